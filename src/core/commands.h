@@ -1,0 +1,50 @@
+// Commands (what Velmora does at logon) and the command file that keeps them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/linklists.h"
+
+enum : uint8_t { ckStartMenu = 0, ckProgram = 1, ckInternal = 2, ckEndOfList = 3 };
+
+constexpr uint32_t HKCU_ROOT = 0x80000001u;  // HKEY_CURRENT_USER as stored in Origin
+constexpr uint32_t HKLM_ROOT = 0x80000002u;  // HKEY_LOCAL_MACHINE
+
+class TRegStartItem;
+class TStartMenuItem;
+
+class TCommand : public TObject {
+public:
+    uint8_t Kind = 0;
+    uint32_t Origin = 0;
+    std::string FileName;
+    std::string Params;
+    int32_t Value = 0;
+    std::string Caption;
+    uint8_t Enabled = 0;  // any byte but 0 counts as enabled; kept as read from the file
+};
+
+// Raised when a file exists but cannot be read or written.
+class EFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TCommandList : public TTypedList<TCommand> {
+public:
+    TCommandList() { OwnsItems = true; }
+
+    std::string ListFileName;  // name of the command file last read or written, no folder
+
+    void LoadFromFile(const std::string& FileName);
+    void SaveToFile(const std::string& FileName);
+    TCommand* NewCommand(uint8_t Kind);
+
+    // Defined in the Windows layer (take-over needs the registry and the file system).
+    void ManageRegItem(TRegStartItem* Item);
+    void ManageStartMenuItem(TStartMenuItem* Item);
+};
+
+// The name part of a path: everything after its last backslash or colon.
+std::string ExtractFileName(const std::string& Path);

@@ -1,0 +1,23 @@
+// Whole-file reading and writing for Velmora's own files (command file, options.ini,
+// update servers.txt). Paths are byte strings in the system code page.
+#pragma once
+
+#include <string>
+
+// True when Path names an existing file (not a folder).
+bool FileExists(const std::string& Path);
+
+// True when Path names an existing folder.
+bool DirectoryExists(const std::string& Path);
+
+// Reads the whole file. Returns false when there is no such file; raises EFileError when
+// the file exists but cannot be read (locked, no access).
+bool ReadWholeFile(const std::string& Path, std::string& Data);
+
+// Replaces Path with Data so that a crash or a full disk in the middle leaves the old file
+// whole: the bytes go to a temporary file beside Path, are flushed, and only then take
+// Path's place. Raises EFileError (and leaves Path as it was) when any step fails.
+void WriteFileAtomic(const std::string& Path, const std::string& Data);
+
+// The message of the last system error, for EFileError texts.
+std::string LastSystemErrorText();

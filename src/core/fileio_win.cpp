@@ -1,0 +1,105 @@
+// The Windows twin of fileio_posix.cpp: the one place where the core touches the system.
+#include "core/fileio.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "core/commands.h"
+
+bool FileExists(const std::string& Path) {
+    DWORD a = GetFileAttributesA(Path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const std::string& Path) {
+    DWORD a = GetFileAttributesA(Path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+static std::string ErrorText(DWORD code) {
+    char* msg = nullptr;
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, code, 0, reinterpret_cast<char*>(&msg), 0, nullptr);
+    std::string s = n && msg ? std::string(msg, n) : "System error " + std::to_string(code) + ".";
+    if (msg)
+        LocalFree(msg);
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' '))
+        s.pop_back();
+    return s;
+}
+
+std::string LastSystemErrorText() {
+    return ErrorText(GetLastError());
+}
+
+namespace {
+struct FileCloser {
+    HANDLE h;
+    ~FileCloser() {
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+    }
+};
+}  // namespace
+
+bool ReadWholeFile(const std::string& Path, std::string& Data) {
+    HANDLE h = CreateFileA(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD err = GetLastError();
+        if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND)
+            return false;
+        throw EFileError("Cannot open file \"" + Path + "\". " + ErrorText(err));
+    }
+    FileCloser closer{h};
+    std::string out;
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(h, &size) && size.QuadPart > 0)
+        out.reserve(static_cast<size_t>(size.QuadPart));
+    char buf[65536];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(h, buf, sizeof buf, &n, nullptr))
+            throw EFileError("Cannot read file \"" + Path + "\". " + LastSystemErrorText());
+        if (n == 0)
+            break;
+        out.append(buf, n);
+    }
+    Data.swap(out);
+    return true;
+}
+
+void WriteFileAtomic(const std::string& Path, const std::string& Data) {
+    std::string tmp = Path + ".tmp";
+    HANDLE h = CreateFileA(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        throw EFileError("Cannot create file \"" + Path + "\". " + LastSystemErrorText());
+    bool ok = true;
+    DWORD err = 0;
+    {
+        FileCloser closer{h};
+        size_t done = 0;
+        while (ok && done < Data.size()) {
+            DWORD chunk = static_cast<DWORD>(std::min<size_t>(Data.size() - done, 1u << 20));
+            DWORD n = 0;
+            if (!WriteFile(h, Data.data() + done, chunk, &n, nullptr) || n == 0) {
+                ok = false;
+                err = GetLastError();
+            }
+            done += n;
+        }
+        if (ok && !FlushFileBuffers(h)) {
+            ok = false;
+            err = GetLastError();
+        }
+    }
+    if (ok && !MoveFileExA(tmp.c_str(), Path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ok = false;
+        err = GetLastError();
+    }
+    if (!ok) {
+        DeleteFileA(tmp.c_str());
+        throw EFileError("Cannot write file \"" + Path + "\". " + ErrorText(err));
+    }
+}

@@ -1,0 +1,105 @@
+// The one list type of Velmora: a doubly linked list of untyped item references with a cursor.
+// Every list of the program (commands, Run values, Startup files) derives from TLinkList.
+// Positions are 1-based; positional access walks from the nearest of head, cursor and tail.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+// Raised on list misuse; the texts are fixed ("List index out of bounds (%d)", ...).
+class EListError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Root of every object a list may own: owned items are destroyed through this destructor.
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+enum TCompareResult : uint8_t { crLess = 0, crEqual = 1, crGreater = 2 };
+
+// A plain function, no context: where the first item sorts against the second.
+using TLinkCompare = TCompareResult (*)(const void* A, const void* B);
+
+enum TInsertPos : uint8_t { ipAfter = 0, ipBefore = 1 };
+
+struct TLinkNode {
+    TLinkNode* PrevNode = nullptr;
+    TLinkNode* NextNode = nullptr;
+    void* Item = nullptr;
+};
+
+class TLinkList : public TObject {
+public:
+    using TNotifyEvent = std::function<void(TLinkList* Sender)>;
+
+    TLinkList();
+    // Calls Clear(false). C++ dispatches a virtual call in a destructor to this class's own
+    // Clear; no list of Velmora overrides Clear, so the effect is the same.
+    ~TLinkList() override;
+    TLinkList(const TLinkList&) = delete;
+    TLinkList& operator=(const TLinkList&) = delete;
+
+    int32_t Count() const { return FCount; }
+    void* Current() const { return Cursor ? Cursor->Item : nullptr; }
+    int32_t CurrentIndex() const { return CursorPos; }
+
+    void* First();
+    void* Last();
+    void* Next();
+    void* Prev();
+
+    void Insert(void* Item, TInsertPos Where);
+    void Append(void* Item);
+    void Prepend(void* Item);
+    void Sort(TLinkCompare C, bool Descending);
+    void Changed();
+
+    // The overridable operations, in their slot order.
+    virtual void Clear(bool KeepItems = false);
+    virtual void Delete(int32_t P);
+    virtual void Remove(bool KeepItem, int32_t P);
+    virtual void DeleteCurrent();
+    virtual void* GoTo(int32_t P);
+    virtual TCompareResult Find(void* Item);
+    virtual void Add(void* Item);
+    virtual void Exchange(int32_t A, int32_t B);
+
+    bool Sorted() const { return FSorted; }
+    TLinkCompare Comparator() const { return FComparator; }
+    bool Descending() const { return FDescending; }
+
+    TNotifyEvent OnChange;
+    bool OwnsItems = false;
+
+protected:
+    TLinkNode* Head = nullptr;
+    TLinkNode* Tail = nullptr;
+    TLinkNode* Cursor = nullptr;
+    int32_t FCount = 0;
+    int32_t CursorPos = 0;
+    bool FSorted = false;
+    TLinkCompare FComparator = nullptr;
+    bool FDescending = false;
+    int32_t UpdateLevel = 0;
+
+private:
+    void ReleaseItem(void* Item);
+    TCompareResult Compare(const void* A, const void* B) const;
+};
+
+// The typed face of a list whose items are all of class T.
+template <class T>
+class TTypedList : public TLinkList {
+public:
+    T* Current() const { return static_cast<T*>(TLinkList::Current()); }
+    T* First() { return static_cast<T*>(TLinkList::First()); }
+    T* Last() { return static_cast<T*>(TLinkList::Last()); }
+    T* Next() { return static_cast<T*>(TLinkList::Next()); }
+    T* Prev() { return static_cast<T*>(TLinkList::Prev()); }
+    T* GoTo(int32_t P) { return static_cast<T*>(TLinkList::GoTo(P)); }
+};
