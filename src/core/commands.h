@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/linklists.h"
 
@@ -41,10 +42,15 @@ public:
     void SaveToFile(const std::string& FileName);
     TCommand* NewCommand(uint8_t Kind);
 
+    // The command file's bytes without the file itself; LoadFromFile and SaveToFile are built on
+    // these. LoadFromBytes replaces the list; SaveToBytes leaves the cursor on the last command.
+    void LoadFromBytes(std::string_view Data);
+    std::string SaveToBytes();
+
     // Defined in the Windows layer (take-over needs the registry and the file system).
     void ManageRegItem(TRegStartItem* Item);
     void ManageStartMenuItem(TStartMenuItem* Item);
 };
 
-// The name part of a path: everything after its last backslash or colon.
+// The name part of a path: everything after its last backslash, slash or colon.
 std::string ExtractFileName(const std::string& Path);

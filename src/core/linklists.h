@@ -53,18 +53,21 @@ public:
     void* Next();
     void* Prev();
 
+    // Positional access; walks from the nearest of head, cursor and tail. Overridden through DoGoTo,
+    // so that a typed list can return its own item type under the same name.
+    void* GoTo(int32_t P) { return DoGoTo(P); }
+
     void Insert(void* Item, TInsertPos Where);
     void Append(void* Item);
     void Prepend(void* Item);
     void Sort(TLinkCompare C, bool Descending);
     void Changed();
 
-    // The overridable operations, in their slot order.
+    // The overridable operations, in their slot order (GoTo's slot is DoGoTo).
     virtual void Clear(bool KeepItems = false);
     virtual void Delete(int32_t P);
     virtual void Remove(bool KeepItem, int32_t P);
     virtual void DeleteCurrent();
-    virtual void* GoTo(int32_t P);
     virtual TCompareResult Find(void* Item);
     virtual void Add(void* Item);
     virtual void Exchange(int32_t A, int32_t B);
@@ -74,9 +77,13 @@ public:
     bool Descending() const { return FDescending; }
 
     TNotifyEvent OnChange;
+    // True: the items are TObject descendants, destroyed through their virtual destructor.
+    // False: the items are memory blocks the owner took from std::malloc; they go back with std::free.
     bool OwnsItems = false;
 
 protected:
+    virtual void* DoGoTo(int32_t P);
+
     TLinkNode* Head = nullptr;
     TLinkNode* Tail = nullptr;
     TLinkNode* Cursor = nullptr;
@@ -86,8 +93,11 @@ protected:
     TLinkCompare FComparator = nullptr;
     bool FDescending = false;
     int32_t UpdateLevel = 0;
+    // Nodes walked by GoTo since the list was made; lets tests and benchmarks see the cost of access.
+    uint64_t WalkSteps = 0;
 
 private:
+    class TUpdateScope;
     void ReleaseItem(void* Item);
     TCompareResult Compare(const void* A, const void* B) const;
 };
