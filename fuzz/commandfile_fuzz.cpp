@@ -1,0 +1,52 @@
+// Any bytes as a command file: loading must stay inside the data, and what it keeps must come
+// back unchanged through a save and a second load.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "core/commands.h"
+
+namespace {
+
+bool SameCommand(const TCommand& A, const TCommand& B) {
+    return A.Kind == B.Kind && A.Origin == B.Origin && A.FileName == B.FileName && A.Params == B.Params &&
+           A.Value == B.Value && A.Caption == B.Caption && A.Enabled == B.Enabled;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    TCommandList First;
+    First.LoadFromBytes(std::string_view(reinterpret_cast<const char*>(Data), Size));
+    if (First.Count() > 0 && First.CurrentIndex() != First.Count())
+        std::abort();
+    std::string Saved = First.SaveToBytes();
+
+    // The saved image is a prefix of the input up to the last complete record, plus the end byte.
+    if (Saved.back() != '\x03' || Saved.size() - 1 > Size ||
+        std::string_view(Saved.data(), Saved.size() - 1) !=
+            std::string_view(reinterpret_cast<const char*>(Data), Saved.size() - 1))
+        std::abort();
+
+    TCommandList Second;
+    Second.LoadFromBytes(Saved);
+    if (Second.Count() != First.Count())
+        std::abort();
+    if (First.Count() > 0) {
+        const TCommand* A = First.First();
+        const TCommand* B = Second.First();
+        for (int32_t I = 1;; ++I) {
+            if (!SameCommand(*A, *B))
+                std::abort();
+            if (I == First.Count())
+                break;
+            A = First.Next();
+            B = Second.Next();
+        }
+    }
+    if (Second.SaveToBytes() != Saved)
+        std::abort();
+    return 0;
+}
