@@ -9,5 +9,7 @@ set(CMAKE_FIND_ROOT_PATH /usr/${TOOLCHAIN_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# The loader itself: /usr/bin/wine is a wrapper script that CTest cannot use.
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+# CTest runs the Windows tests through Wine's loader (/usr/bin/wine is a wrapper script
+# that CTest cannot use), by way of a runner that keeps CTest from waiting on Wine's pipes.
+get_filename_component(_velm_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${_velm_root}/scripts/wine-test-runner)

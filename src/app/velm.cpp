@@ -1,0 +1,74 @@
+// Velm.exe: one copy at a time; "/S" as the first argument runs the managed commands
+// (Windows starts Velmora so at logon), anything else opens the main window.
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "app/ustart.h"
+#include "core/locations.h"
+#include "ui/application.h"
+#include "ui/umain.h"
+#include "win/handles.h"
+
+namespace {
+
+std::string ExecutableDir() {
+    char path[MAX_PATH * 4] = {};
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path - 1);
+    std::string s(path, n);
+    size_t cut = s.find_last_of("\\:");
+    return cut == std::string::npos ? std::string() : s.substr(0, cut + 1);
+}
+
+// The usual splitting of the command line (quotes removed) gives argv; only argv[1] counts.
+bool StartupModeRequested() {
+    return __argc >= 2 && __argv[1] && std::strcmp(__argv[1], "/S") == 0;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    // Its existence alone marks a running copy; it is never waited on.
+    UniqueKernelHandle instance(CreateSemaphoreA(nullptr, 0, 1, "Velm"));
+    if (instance && GetLastError() == ERROR_ALREADY_EXISTS) {
+        instance.Close();
+        Application::MessageBox("Velmora is already running", MB_OK);
+        return 0;
+    }
+
+    AppDir = ExecutableDir();
+    Application::Initialize();
+    Application::SetTitle("Windows Velmora");
+
+    int code = 0;
+    if (StartupModeRequested()) {
+        auto form = std::make_unique<TFStartup>();
+        FStartup = form.get();
+        try {
+            if (form->Create())
+                RunStartup(FStartup);
+        } catch (const std::exception& e) {
+            // The run cannot go on: say why and end, as the logon run has no window to return to.
+            Application::ShowException(e);
+            code = 1;
+        }
+        if (code == 0)
+            code = Application::Run();
+        FStartup = nullptr;
+    } else {
+        auto form = std::make_unique<TFMain>();
+        FMain = form.get();
+        bool created = false;
+        GuardHandler([&] { created = form->Create(); });
+        if (created) {
+            ShowWindow(form->Window(), SW_SHOWNORMAL);
+            code = Application::Run();
+        }
+        FMain = nullptr;
+    }
+
+    Application::Finalize();
+    return code;
+}

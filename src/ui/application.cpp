@@ -1,0 +1,118 @@
+#include "ui/application.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+bool g_comInitialized = false;
+bool g_terminated = false;
+// Before a title is set, message boxes show the program's name.
+std::string g_title = "Velm";
+HWND g_mainForm = nullptr;
+std::vector<HWND> g_modeless;
+
+bool DispatchOne(MSG& msg) {
+    if (msg.message == WM_QUIT) {
+        g_terminated = true;
+        return false;
+    }
+    for (HWND dlg : g_modeless)
+        if (IsWindow(dlg) && IsDialogMessageA(dlg, &msg))
+            return true;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    return true;
+}
+}  // namespace
+
+namespace Application {
+
+void Initialize() {
+    g_comInitialized = SUCCEEDED(CoInitialize(nullptr));
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES |
+                                                ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_UPDOWN_CLASS |
+                                                ICC_LINK_CLASS};
+    InitCommonControlsEx(&icc);
+}
+
+void Finalize() {
+    if (g_comInitialized)
+        CoUninitialize();
+    g_comInitialized = false;
+}
+
+void SetTitle(const std::string& Title) {
+    g_title = Title;
+}
+
+const std::string& Title() {
+    return g_title;
+}
+
+void SetMainForm(HWND Form) {
+    g_mainForm = Form;
+}
+
+HWND MainForm() {
+    return g_mainForm;
+}
+
+int Run() {
+    MSG msg;
+    while (!g_terminated) {
+        BOOL r = GetMessageA(&msg, nullptr, 0, 0);
+        if (r == 0 || r == -1) {
+            g_terminated = true;
+            break;
+        }
+        DispatchOne(msg);
+    }
+    return 0;
+}
+
+void ProcessMessages() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (!DispatchOne(msg)) {
+            // Keep the quit request for the message loop.
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+    }
+}
+
+void Terminate() {
+    PostQuitMessage(0);
+}
+
+bool Terminated() {
+    return g_terminated;
+}
+
+void ShowException(const std::exception& E) {
+    HWND owner = g_mainForm && IsWindowVisible(g_mainForm) ? g_mainForm : nullptr;
+    MessageBoxA(owner, E.what(), g_title.c_str(), MB_OK | MB_ICONERROR);
+}
+
+void ShowUnknownException() {
+    ShowException(std::runtime_error("An unexpected error occurred."));
+}
+
+int MessageBox(const std::string& Text, UINT Flags) {
+    HWND owner = g_mainForm && IsWindowVisible(g_mainForm) ? g_mainForm : nullptr;
+    return MessageBoxA(owner, Text.c_str(), g_title.c_str(), Flags);
+}
+
+void AddModeless(HWND Dialog) {
+    g_modeless.push_back(Dialog);
+}
+
+void RemoveModeless(HWND Dialog) {
+    g_modeless.erase(std::remove(g_modeless.begin(), g_modeless.end(), Dialog), g_modeless.end());
+}
+
+}  // namespace Application

@@ -1,0 +1,56 @@
+// The application object: title, message loop, one-pass message pump and the
+// application-level error box that catches what escapes an event handler.
+#pragma once
+
+#include <windows.h>
+
+#include <exception>
+#include <string>
+
+namespace Application {
+
+// COM for the GUI thread (the shell-link reader needs it) and the common controls.
+void Initialize();
+// Undoes what Initialize did (CoUninitialize only when CoInitialize succeeded).
+void Finalize();
+
+void SetTitle(const std::string& Title);
+const std::string& Title();
+
+// The main form: closing it ends the message loop.
+void SetMainForm(HWND Form);
+HWND MainForm();
+
+// Runs the message loop until the application is asked to end; returns the exit code.
+int Run();
+// Lets every pending message through once, then returns.
+void ProcessMessages();
+// Asks the application to end (the loop ends after the messages already queued).
+void Terminate();
+bool Terminated();
+
+// The error box: the error's text, the application title as caption, error icon, OK.
+void ShowException(const std::exception& E);
+void ShowUnknownException();
+
+// The plain message box: OK only unless Flags says otherwise, captioned with the title.
+int MessageBox(const std::string& Text, UINT Flags = MB_OK);
+
+// Modeless dialogs register themselves so that the loop gives them keyboard navigation.
+void AddModeless(HWND Dialog);
+void RemoveModeless(HWND Dialog);
+
+}  // namespace Application
+
+// Runs F and shows any error it raises in the error box; for handlers that are not
+// reached through a window procedure of ours.
+template <class F>
+void GuardHandler(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        Application::ShowException(e);
+    } catch (...) {
+        Application::ShowUnknownException();
+    }
+}
