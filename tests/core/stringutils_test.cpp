@@ -1,0 +1,71 @@
+#include "core/stringutils.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+TEST(StringUtils, CharsMatch) {
+    EXPECT_TRUE(CharsMatch('a', 'a', true));
+    EXPECT_FALSE(CharsMatch('a', 'A', true));
+    EXPECT_TRUE(CharsMatch('a', 'A', false));
+    EXPECT_TRUE(CharsMatch('Z', 'z', false));
+    EXPECT_FALSE(CharsMatch('a', 'b', false));
+    // Bytes 32 apart that are not letters, and letters above 127, match only themselves.
+    EXPECT_FALSE(CharsMatch('@', '`', false));
+    EXPECT_FALSE(CharsMatch('[', '{', false));
+    EXPECT_FALSE(CharsMatch('\xC4', '\xE4', false));
+    EXPECT_TRUE(CharsMatch('\xC4', '\xC4', false));
+}
+
+TEST(StringUtils, CopyRange) {
+    const std::string s = "abcdef";
+    EXPECT_EQ(CopyRange(s, 2, 4), "bcd");
+    EXPECT_EQ(CopyRange(s, 1, 6), "abcdef");
+    EXPECT_EQ(CopyRange(s, 3, 3), "c");
+    EXPECT_EQ(CopyRange(s, 3, 2), "");
+    EXPECT_EQ(CopyRange(s, 1, -2), "");  // what a failed search (-1) leads to
+    // Out-of-range positions are clamped, never read past the string.
+    EXPECT_EQ(CopyRange(s, 0, 3), "abc");
+    EXPECT_EQ(CopyRange(s, 4, 99), "def");
+    EXPECT_EQ(CopyRange(s, 7, 9), "");
+    EXPECT_EQ(CopyRange(s, -5, -2), "");
+    EXPECT_EQ(CopyRange("", 1, 1), "");
+}
+
+TEST(StringUtils, SearchFrom) {
+    const std::string s = "A;B;;C";
+    EXPECT_EQ(SearchFrom(s, ";"), 2);
+    EXPECT_EQ(SearchFrom(s, ";", 2), 2);
+    EXPECT_EQ(SearchFrom(s, ";", 3), 4);
+    EXPECT_EQ(SearchFrom(s, ";", 5), 5);
+    EXPECT_EQ(SearchFrom(s, ";", 6), -1);
+    EXPECT_EQ(SearchFrom(s, ";", 7), -1);  // beyond the end
+    EXPECT_EQ(SearchFrom(s, ";", 1000), -1);
+    EXPECT_EQ(SearchFrom("", ";", 1), -1);
+    EXPECT_EQ(SearchFrom("aaa", "aa", 2), 2);
+    EXPECT_EQ(SearchFrom("abc", "bcd", 1), -1);  // would run past the end
+    EXPECT_EQ(SearchFrom("abc", "", 1), -1);
+}
+
+TEST(StringUtils, SearchFromLetterCase) {
+    EXPECT_EQ(SearchFrom("xxHTTPxx", "http", 1, true), -1);
+    EXPECT_EQ(SearchFrom("xxHTTPxx", "http", 1, false), 3);
+    EXPECT_EQ(SearchFrom("xxHTTPxx", "http", 1), -1);  // the short forms are case-sensitive
+    EXPECT_EQ(SearchFrom("xxHTTPxx", "HTTP"), 3);
+}
+
+TEST(StringUtils, SearchFromBadStart) {
+    for (int start : {0, -1, -42}) {
+        try {
+            SearchFrom("abc", ";", start);
+            ADD_FAILURE() << "no error for start " << start;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot start string search from " + std::to_string(start));
+        }
+    }
+    EXPECT_THROW(SearchFrom("", ";", 0, false), std::runtime_error);
+}
+
+}  // namespace
