@@ -1,0 +1,28 @@
+#include "core/priority.h"
+
+#include "core/locations.h"
+
+const std::vector<std::string> InternalCommandNames = {"Delay"};
+
+std::string PriorityToName(int32_t Value) {
+    for (const TPriorityClass& p : PriorityClasses)
+        if (p.Value == Value)
+            return p.Name;
+    return std::string();
+}
+
+int32_t NameToPriority(const std::string& Name) {
+    for (const TPriorityClass& p : PriorityClasses)
+        if (Name == p.Name)
+            return p.Value;
+    return kNormalPriority;
+}
+
+std::vector<TPriorityClass> OfferedPriorities(uint8_t OSKind) {
+    const bool allSix = OSKind == osWinXP || OSKind == osWin2000 || OSKind == osOther;
+    std::vector<TPriorityClass> offered;
+    for (const TPriorityClass& p : PriorityClasses)
+        if (allSix || (p.Value != kBelowNormalPriority && p.Value != kAboveNormalPriority))
+            offered.push_back(p);
+    return offered;
+}
