@@ -1,0 +1,78 @@
+#include "core/entries.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+TCompareResult FromSign(int Sign) {
+    return Sign < 0 ? crLess : Sign == 0 ? crEqual : crGreater;
+}
+
+char AsciiLower(char C) {
+    return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;
+}
+
+}  // namespace
+
+int CompareOrdinal(const std::string& A, const std::string& B) {
+    size_t Common = A.size() < B.size() ? A.size() : B.size();
+    // memcmp compares as unsigned bytes, as the order needs.
+    int R = Common ? std::memcmp(A.data(), B.data(), Common) : 0;
+    if (R != 0)
+        return R;
+    return A.size() < B.size() ? -1 : A.size() == B.size() ? 0 : 1;
+}
+
+TCompareResult CompareRegItems(const void* A, const void* B) {
+    auto* X = static_cast<const TRegStartItem*>(A);
+    auto* Y = static_cast<const TRegStartItem*>(B);
+    if (X->Root != Y->Root)
+        return X->Root < Y->Root ? crLess : crGreater;
+    return FromSign(CompareOrdinal(X->Name, Y->Name));
+}
+
+TCompareResult CompareStartMenuItems(const void* A, const void* B) {
+    auto* X = static_cast<const TStartMenuItem*>(A);
+    auto* Y = static_cast<const TStartMenuItem*>(B);
+    if (X->Folder != Y->Folder)
+        return X->Folder < Y->Folder ? crLess : crGreater;
+    return FromSign(CompareOrdinal(X->Name, Y->Name));
+}
+
+bool IsDesktopIni(const std::string& Name) {
+    static const char kName[] = "desktop.ini";
+    if (Name.size() != sizeof kName - 1)
+        return false;
+    for (size_t I = 0; I < Name.size(); ++I)
+        if (AsciiLower(Name[I]) != kName[I])
+            return false;
+    return true;
+}
+
+TRegList::TRegList() {
+    OwnsItems = true;
+    Sort(CompareRegItems, false);
+}
+
+void TRegList::AddItem(const std::string& Name, const std::string& Data, uint32_t Root) {
+    auto Item = std::make_unique<TRegStartItem>();
+    Item->Name = Name;
+    Item->Data = Data;
+    Item->Root = Root;
+    Add(Item.get());
+    Item.release();
+}
+
+TStartMenuList::TStartMenuList() {
+    OwnsItems = true;
+    Sort(CompareStartMenuItems, false);
+}
+
+void TStartMenuList::AddItem(const std::string& Name, int32_t Folder) {
+    auto Item = std::make_unique<TStartMenuItem>();
+    Item->Name = Name;
+    Item->Folder = Folder;
+    Add(Item.get());
+    Item.release();
+}

@@ -1,0 +1,65 @@
+// The startup entries Windows itself would run, as Velmora last saw them: Run values and
+// Startup-folder files, each kind in a list of its own, kept sorted.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/linklists.h"
+
+// The Run key under both roots; the leading backslash makes it absolute to the root.
+inline constexpr const char kRunKeyPath[] = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// Velmora's own Run value under HKEY_LOCAL_MACHINE. Listed like any other, never managed.
+inline constexpr const char kOwnValueName[] = "Velmora (Do not mange!)";
+
+// One Run value.
+class TRegStartItem : public TObject {
+public:
+    std::string Name;   // empty for the key's unnamed default value
+    std::string Data;   // as stored: environment references are not expanded
+    uint32_t Root = 0;  // HKCU_ROOT or HKLM_ROOT
+};
+
+// One file in a Startup folder.
+class TStartMenuItem : public TObject {
+public:
+    std::string Name;    // file name without folder
+    int32_t Folder = 0;  // index into StartupFolders
+};
+
+// Byte-wise, unsigned, case-sensitive; a common prefix makes the shorter string the smaller.
+// Negative, zero or positive as A sorts before, with or after B ("Zeta" < "alpha", "Run" < "Run2").
+int CompareOrdinal(const std::string& A, const std::string& B);
+
+// Run values: by root (HKEY_CURRENT_USER first), then by name.
+TCompareResult CompareRegItems(const void* A, const void* B);
+// Startup files: by folder index, then by name.
+TCompareResult CompareStartMenuItems(const void* A, const void* B);
+
+// True for "desktop.ini" in any ASCII case: the folder's own settings, never a startup entry.
+bool IsDesktopIni(const std::string& Name);
+
+class TRegList : public TTypedList<TRegStartItem> {
+public:
+    TRegList();
+
+    // Replaces the list with the values of the Run keys of HKEY_CURRENT_USER and then
+    // HKEY_LOCAL_MACHINE, read through the shared registry object, which is left with the
+    // HKEY_LOCAL_MACHINE Run key open. A value that cannot start a program (a type other than
+    // a string, with data) is passed over. Defined in the Windows layer.
+    void Load();
+
+    void AddItem(const std::string& Name, const std::string& Data, uint32_t Root);
+};
+
+class TStartMenuList : public TTypedList<TStartMenuItem> {
+public:
+    TStartMenuList();
+
+    // Replaces the list with the files of every Startup folder, desktop.ini left out.
+    // Defined in the Windows layer.
+    void Load();
+
+    void AddItem(const std::string& Name, int32_t Folder);
+};
