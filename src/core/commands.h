@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -48,8 +49,18 @@ public:
     std::string SaveToBytes();
 
     // Defined in the Windows layer (take-over needs the registry and the file system).
+    // Each appends the new command and calls Persist before the Run value is deleted or the
+    // file leaves the Startup folder, so the entry is never only in memory.
     void ManageRegItem(TRegStartItem* Item);
     void ManageStartMenuItem(TStartMenuItem* Item);
+
+    // Makes the list as it now stands last beyond a crash (the main window saves the command
+    // file here). Take-over and restore call it between their steps; empty: nothing is saved.
+    std::function<void(TCommandList&)> Persist;
+    void PersistNow() {
+        if (Persist)
+            Persist(*this);
+    }
 };
 
 // The name part of a path: everything after its last backslash, slash or colon.
