@@ -1,0 +1,159 @@
+#include "win/registry.h"
+
+TRegistry* Reg = nullptr;
+
+namespace {
+
+std::string Formatted(const char* Pattern, const std::string& Name) {
+    std::string S = Pattern;
+    S.replace(S.find("%s"), 2, Name);
+    return S;
+}
+
+bool IsStringType(DWORD Type) {
+    return Type == REG_SZ || Type == REG_EXPAND_SZ;
+}
+
+}  // namespace
+
+TRegistry& SharedReg() {
+    if (!Reg)
+        throw std::logic_error("The shared registry object does not exist");
+    return *Reg;
+}
+
+HKEY RootKeyOf(uint32_t Root) {
+    // HKEY_CLASSES_ROOT (0x80000000) up to HKEY_CURRENT_USER_LOCAL_SETTINGS (0x80000007); the
+    // handle values are the 32-bit numbers sign-extended, as the SDK defines them.
+    if (Root < 0x80000000u || Root > 0x80000007u)
+        return nullptr;
+    return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG>(Root)));
+}
+
+void TRegistry::SetRootKey(HKEY Root) {
+    if (Root == FRootKey)
+        return;
+    FRootKey = Root;
+    CloseKey();
+}
+
+bool TRegistry::OpenKey(const std::string& Path, bool CanCreate) {
+    HKEY Parent = FRootKey;
+    std::string Sub = Path;
+    if (!Sub.empty() && Sub[0] == '\\')
+        Sub.erase(0, 1);
+    else if (FCurrentKey)
+        Parent = FCurrentKey.Get();
+    if (!Parent)
+        return false;
+
+    HKEY Key = nullptr;
+    LONG R;
+    if (CanCreate)
+        R = RegCreateKeyExA(Parent, Sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &Key,
+                            nullptr);
+    else
+        R = RegOpenKeyExA(Parent, Sub.c_str(), 0, KEY_ALL_ACCESS, &Key);
+    if (R != ERROR_SUCCESS)
+        return false;
+    FCurrentKey.Attach(Key);
+    return true;
+}
+
+void TRegistry::WriteTyped(const std::string& Name, const std::string& Value, DWORD Type) {
+    // The terminating zero is part of a string value's data.
+    LONG R = ERROR_INVALID_HANDLE;
+    if (FCurrentKey)
+        R = RegSetValueExA(FCurrentKey.Get(), Name.c_str(), 0, Type, reinterpret_cast<const BYTE*>(Value.c_str()),
+                           static_cast<DWORD>(Value.size() + 1));
+    if (R != ERROR_SUCCESS)
+        throw ERegistryException(Formatted("Failed to set data for '%s'", Name));
+}
+
+void TRegistry::WriteString(const std::string& Name, const std::string& Value) {
+    WriteTyped(Name, Value, REG_SZ);
+}
+
+void TRegistry::WriteExpandString(const std::string& Name, const std::string& Value) {
+    WriteTyped(Name, Value, REG_EXPAND_SZ);
+}
+
+bool TRegistry::TryReadString(const std::string& Name, std::string& Data, DWORD* Type) {
+    Data.clear();
+    if (Type)
+        *Type = REG_NONE;
+    if (!FCurrentKey)
+        return true;
+    if (FBuffer.size() < 1024)
+        FBuffer.resize(1024);
+    for (;;) {
+        // One byte stays free: the stored text may lack its terminating zero.
+        DWORD ValueType = REG_NONE;
+        DWORD Size = static_cast<DWORD>(FBuffer.size() - 1);
+        LONG R = RegQueryValueExA(FCurrentKey.Get(), Name.c_str(), nullptr, &ValueType,
+                                  reinterpret_cast<BYTE*>(FBuffer.data()), &Size);
+        if (R == ERROR_MORE_DATA) {
+            if (!IsStringType(ValueType) && Size > 0) {
+                if (Type)
+                    *Type = ValueType;
+                return false;
+            }
+            // Room for the reported size and our own zero; the value may grow again meanwhile.
+            size_t Wanted = static_cast<size_t>(Size) + 2;
+            FBuffer.resize(Wanted > FBuffer.size() ? Wanted : FBuffer.size() * 2);
+            continue;
+        }
+        if (R != ERROR_SUCCESS)
+            return true;  // no such value
+        if (Type)
+            *Type = ValueType;
+        if (Size == 0)
+            return true;
+        if (!IsStringType(ValueType))
+            return false;
+        FBuffer[Size] = '\0';
+        Data.assign(FBuffer.data());
+        return true;
+    }
+}
+
+std::string TRegistry::ReadString(const std::string& Name) {
+    std::string Data;
+    if (!TryReadString(Name, Data))
+        throw ERegistryException(Formatted("Invalid data type for '%s'", Name));
+    return Data;
+}
+
+bool TRegistry::ValueExists(const std::string& Name) {
+    return FCurrentKey &&
+           RegQueryValueExA(FCurrentKey.Get(), Name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+bool TRegistry::DeleteValue(const std::string& Name) {
+    return FCurrentKey && RegDeleteValueA(FCurrentKey.Get(), Name.c_str()) == ERROR_SUCCESS;
+}
+
+std::vector<std::string> TRegistry::GetValueNames() {
+    std::vector<std::string> Names;
+    DWORD Count = 0;
+    DWORD MaxName = 0;
+    if (!FCurrentKey || RegQueryInfoKeyA(FCurrentKey.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         &Count, &MaxName, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        return Names;
+    Names.reserve(Count);
+    std::string Buffer(static_cast<size_t>(MaxName) + 1, '\0');
+    for (DWORD I = 0; I < Count;) {
+        DWORD Length = static_cast<DWORD>(Buffer.size());
+        LONG R = RegEnumValueA(FCurrentKey.Get(), I, Buffer.data(), &Length, nullptr, nullptr, nullptr, nullptr);
+        if (R == ERROR_MORE_DATA && Buffer.size() < 65536) {
+            // A longer name than the key reported (multi-byte names, or one added meanwhile).
+            Buffer.resize(Buffer.size() * 2);
+            continue;
+        }
+        if (R != ERROR_SUCCESS)
+            break;
+        Names.emplace_back(Buffer.data(), Length);
+        ++I;
+    }
+    return Names;
+}

@@ -1,0 +1,88 @@
+// The registry object the main window shares with the scans and take-over: a root key and at
+// most one open key, every key opened with full access.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "win/handles.h"
+
+// A registry read or write that failed ("Failed to set data for '%s'", ...).
+class ERegistryException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TRegistry {
+public:
+    TRegistry() = default;
+    TRegistry(const TRegistry&) = delete;
+    TRegistry& operator=(const TRegistry&) = delete;
+
+    HKEY RootKey() const { return FRootKey; }
+    // A different root closes the open key; the same root changes nothing.
+    void SetRootKey(HKEY Root);
+
+    // Opens Path (under the root when it begins with a backslash, else under the open key) with
+    // full access, creating it when CanCreate is set. Success closes the key open before; failure
+    // leaves it open.
+    bool OpenKey(const std::string& Path, bool CanCreate);
+    void CloseKey() { FCurrentKey.Close(); }
+    HKEY CurrentKey() const { return FCurrentKey.Get(); }
+
+    // Writes a REG_SZ value (or REG_EXPAND_SZ); raises "Failed to set data for '%s'".
+    void WriteString(const std::string& Name, const std::string& Value);
+    void WriteExpandString(const std::string& Name, const std::string& Value);
+
+    // A value as text: empty when it does not exist or holds no data; for REG_SZ and
+    // REG_EXPAND_SZ the text up to its first zero byte, references not expanded. Any other
+    // type with data raises "Invalid data type for '%s'".
+    std::string ReadString(const std::string& Name);
+    // The same without raising: false (and Data empty) for a value of another type with data.
+    // Type receives the value's type (REG_NONE when the value does not exist).
+    bool TryReadString(const std::string& Name, std::string& Data, DWORD* Type = nullptr);
+
+    bool ValueExists(const std::string& Name);
+    bool DeleteValue(const std::string& Name);
+
+    // Names of the open key's values in the order the registry enumerates them; none when the
+    // key cannot be asked.
+    std::vector<std::string> GetValueNames();
+
+private:
+    void WriteTyped(const std::string& Name, const std::string& Value, DWORD Type);
+
+    HKEY FRootKey = HKEY_CURRENT_USER;
+    UniqueKey FCurrentKey;
+    std::string FBuffer;  // reused by the reads: a scan reads a thousand values in a row
+};
+
+// The shared registry object, owned by the main window (tests make their own): null until made.
+extern TRegistry* Reg;
+
+// Makes a TRegistry the shared one for its lifetime and puts back the one before.
+class TSharedRegistry {
+public:
+    TSharedRegistry() : Previous(Reg) { Reg = &Own; }
+    ~TSharedRegistry() { Reg = Previous; }
+    TSharedRegistry(const TSharedRegistry&) = delete;
+    TSharedRegistry& operator=(const TSharedRegistry&) = delete;
+    TRegistry& Get() { return Own; }
+
+private:
+    TRegistry Own;
+    TRegistry* Previous;
+};
+
+// The shared object; raises std::logic_error when none was made.
+TRegistry& SharedReg();
+
+// The root key an Origin or Root field names (0x80000001 is HKEY_CURRENT_USER); null for a
+// number that is not a predefined root key, so that a stray number never reaches the registry
+// as a handle.
+HKEY RootKeyOf(uint32_t Root);
