@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""A stand-in update server for Velmora's tests, on 127.0.0.1 only.
+
+The test tells it what to answer and reads what it was asked, both over HTTP:
+  GET /__velm/ping                                  -> 200 "pong"
+  GET /__velm/set?path=P&status=N&body=B            -> from now on answer GET P with status N and body B
+                                                       (B percent-encoded, taken as bytes)
+  GET /__velm/clear                                 -> forget all answers and the log
+  GET /__velm/log                                   -> the requests so far, one a line:
+                                                       path TAB User-Agent TAB Accept TAB Cache-Control/Pragma
+  GET /__velm/quit                                  -> stop
+Every other path answers 404 unless an answer was set for it. With --port 0 it picks a free port
+and writes it to --port-file. It stops by itself after --idle seconds without a request, so that a
+test that dies leaves nothing running.
+"""
+import argparse
+import os
+import http.server
+import threading
+import time
+import urllib.parse
+
+
+class State:
+    def __init__(self):
+        self.answers = {}
+        self.log = []
+        self.last = time.monotonic()
+        self.lock = threading.Lock()
+
+
+STATE = State()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.0"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def reply(self, status, body=b"", reason=None):
+        self.send_response(status, reason)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        with STATE.lock:
+            STATE.last = time.monotonic()
+        # The path as it was sent: http.server folds a leading "//" into "/", and a double
+        # slash is exactly what some tests look for.
+        self.path = self.requestline.split(" ")[1]
+        url = urllib.parse.urlsplit(self.path)
+        if url.path.startswith("/__velm/"):
+            self.control(url.path[len("/__velm/"):], urllib.parse.parse_qs(url.query, keep_blank_values=True))
+            return
+        cache = (self.headers.get("Cache-Control", "") + " " + self.headers.get("Pragma", "")).strip()
+        with STATE.lock:
+            STATE.log.append("\t".join([self.path, self.headers.get("User-Agent", ""),
+                                        self.headers.get("Accept", ""), cache]))
+            answer = STATE.answers.get(self.path)
+        if answer is None:
+            self.reply(404, b"not here")
+        else:
+            self.reply(answer[0], answer[1])
+
+    def control(self, command, query):
+        if command == "ping":
+            self.reply(200, b"pong")
+        elif command == "set":
+            path = query["path"][0]
+            status = int(query.get("status", ["200"])[0])
+            body = urllib.parse.unquote_to_bytes(self.path.split("body=", 1)[1].split("&", 1)[0]) \
+                if "body=" in self.path else b""
+            with STATE.lock:
+                STATE.answers[path] = (status, body)
+            self.reply(200, b"ok")
+        elif command == "clear":
+            with STATE.lock:
+                STATE.answers.clear()
+                STATE.log.clear()
+            self.reply(200, b"ok")
+        elif command == "log":
+            with STATE.lock:
+                text = "".join(line + "\n" for line in STATE.log)
+            self.reply(200, text.encode("latin-1", "replace"))
+        elif command == "quit":
+            self.reply(200, b"bye")
+            threading.Thread(target=self.server.shutdown, daemon=True).start()
+        else:
+            self.reply(400, b"unknown command")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port", type=int, default=0, help="0: a free port")
+    parser.add_argument("--port-file", help="where to write the port once the server listens")
+    parser.add_argument("--idle", type=float, default=60.0)
+    args = parser.parse_args()
+    server = http.server.HTTPServer(("127.0.0.1", args.port), Handler)
+    if args.port_file:
+        # Written whole and then renamed, so that a reader never sees half a number.
+        with open(args.port_file + ".tmp", "w") as f:
+            f.write(str(server.server_address[1]))
+        os.replace(args.port_file + ".tmp", args.port_file)
+
+    def watchdog():
+        while True:
+            time.sleep(1)
+            with STATE.lock:
+                idle = time.monotonic() - STATE.last
+            if idle > args.idle:
+                server.shutdown()
+                return
+
+    threading.Thread(target=watchdog, daemon=True).start()
+    server.serve_forever()
+    server.server_close()
+
+
+if __name__ == "__main__":
+    main()

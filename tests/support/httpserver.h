@@ -1,0 +1,52 @@
+// A stand-in update server on 127.0.0.1 for the tests: scripts/http-test-server.py, run by the
+// Unix python3 (Wine starts ELF programs natively). The test sets the answers and reads the
+// requests the server saw; the server is stopped when the object goes, and stops by itself
+// when nobody talks to it for a minute.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace wintest {
+
+class TestHttpServer {
+public:
+    // One request as the server saw it.
+    struct Request {
+        std::string Path;
+        std::string UserAgent;
+        std::string Accept;
+        std::string CacheControl;  // Cache-Control and Pragma, joined
+    };
+
+    TestHttpServer();
+    ~TestHttpServer();
+    TestHttpServer(const TestHttpServer&) = delete;
+    TestHttpServer& operator=(const TestHttpServer&) = delete;
+
+    // False (with Error() telling why) when the server did not come up.
+    bool Running() const { return running_; }
+    const std::string& Error() const { return error_; }
+    int Port() const { return port_; }
+    // "http://127.0.0.1:<port>", without a trailing slash: a base address of the server list.
+    std::string Base() const;
+
+    // From now on a GET of Path answers Status with Body (bytes as they are).
+    void Answer(const std::string& Path, int Status, const std::string& Body);
+    // Forgets every answer and the request log.
+    void Clear();
+    std::vector<Request> Requests();
+    // Stops the server and waits until its port refuses connections; Base() stays what it was,
+    // so a request there meets a refused connection.
+    void Stop();
+
+private:
+    std::string Control(const std::string& Command);
+
+    int port_ = 0;
+    bool running_ = false;
+    std::string error_;
+    std::string portFile_;
+};
+
+}  // namespace wintest
