@@ -14,34 +14,25 @@ size_t StoredLength(const std::string& S) {
     return Zero == std::string::npos ? S.size() : Zero;
 }
 
-size_t RecordSize(const TCommand& C) {
-    return 1 + 4 + StoredLength(C.FileName) + 1 + StoredLength(C.Params) + 1 + 4 + StoredLength(C.Caption) + 1 + 1;
+void AppendU32(std::string& Out, uint32_t V) {
+    const char B[4] = {static_cast<char>(V & 0xFF), static_cast<char>((V >> 8) & 0xFF),
+                       static_cast<char>((V >> 16) & 0xFF), static_cast<char>((V >> 24) & 0xFF)};
+    Out.append(B, 4);
 }
 
-char* PutU32(char* Out, uint32_t V) {
-    Out[0] = static_cast<char>(V & 0xFF);
-    Out[1] = static_cast<char>((V >> 8) & 0xFF);
-    Out[2] = static_cast<char>((V >> 16) & 0xFF);
-    Out[3] = static_cast<char>((V >> 24) & 0xFF);
-    return Out + 4;
+void AppendString(std::string& Out, const std::string& S) {
+    Out.append(S.data(), StoredLength(S));
+    Out.push_back('\0');
 }
 
-char* PutString(char* Out, const std::string& S) {
-    size_t N = StoredLength(S);
-    std::memcpy(Out, S.data(), N);
-    Out[N] = '\0';
-    return Out + N + 1;
-}
-
-char* PutRecord(char* Out, const TCommand& C) {
-    *Out++ = static_cast<char>(C.Kind);
-    Out = PutU32(Out, C.Origin);
-    Out = PutString(Out, C.FileName);
-    Out = PutString(Out, C.Params);
-    Out = PutU32(Out, static_cast<uint32_t>(C.Value));
-    Out = PutString(Out, C.Caption);
-    *Out++ = static_cast<char>(C.Enabled);
-    return Out;
+void AppendRecord(std::string& Out, const TCommand& C) {
+    Out.push_back(static_cast<char>(C.Kind));
+    AppendU32(Out, C.Origin);
+    AppendString(Out, C.FileName);
+    AppendString(Out, C.Params);
+    AppendU32(Out, static_cast<uint32_t>(C.Value));
+    AppendString(Out, C.Caption);
+    Out.push_back(static_cast<char>(C.Enabled));
 }
 
 // The readers below never look past End; false means the file ended inside the field.
@@ -97,20 +88,16 @@ void TCommandList::LoadFromBytes(std::string_view Data) {
 }
 
 std::string TCommandList::SaveToBytes() {
-    size_t Size = 1;
-    for (TLinkNode* N = Head; N; N = N->NextNode)
-        if (N->Item)
-            Size += RecordSize(*static_cast<const TCommand*>(N->Item));
-    std::string Image(Size, '\0');
-    char* Out = Image.data();
+    std::string Image;
+    Image.reserve(static_cast<size_t>(Count()) * 64 + 1);
     TCommand* C = First();
     for (int32_t I = 1; I <= Count(); ++I) {
         if (I > 1)
             C = Next();
         if (C)
-            Out = PutRecord(Out, *C);
+            AppendRecord(Image, *C);
     }
-    *Out = static_cast<char>(ckEndOfList);
+    Image.push_back(static_cast<char>(ckEndOfList));
     return Image;
 }
 

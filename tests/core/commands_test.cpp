@@ -187,8 +187,9 @@ TEST_F(CommandFile, CutAnywhereKeepsTheCompleteRecords) {
         L.LoadFromFile(PathOf("cut.dat"));
         ASSERT_EQ(L.Count(), Complete) << "cut at " << Cut;
         EXPECT_EQ(L.CurrentIndex(), Complete);
-        if (Complete > 0)
+        if (Complete > 0) {
             EXPECT_EQ(L.SaveToBytes(), Bytes.substr(0, Ends[Complete - 1]) + End);
+        }
     }
 }
 

@@ -271,12 +271,14 @@ TEST(SortedList, FindAnswersDescribeTheCursorNode) {
             EXPECT_EQ(AtCursor, K);
         } else if (R == crLess) {
             EXPECT_GT(AtCursor, K);
-            if (P > 1)
+            if (P > 1) {
                 EXPECT_LT(NameOf(L.GoTo(P - 1))[0], K);
+            }
         } else {
             EXPECT_LT(AtCursor, K);
-            if (P < L.Count())
+            if (P < L.Count()) {
                 EXPECT_GT(NameOf(L.GoTo(P + 1))[0], K);
+            }
         }
     }
 }
