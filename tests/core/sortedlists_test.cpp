@@ -174,14 +174,17 @@ TEST(SortedList, AddFindsThePlace) {
 }
 
 TEST(SortedList, AddKeepsOrderFromEmptyAndAfterClear) {
+    int Calls = 0;
     TProbeList L;
     L.Sort(CompareKeys, false);
+    L.OnChange = [&](TLinkList*) { ++Calls; };
     L.Add(new TTestItem("5"));
     EXPECT_EQ(L.CurrentIndex(), 1);
     EXPECT_TRUE(L.Sorted());
     for (const char* N : {"3", "8", "1", "4"})
         L.Add(new TTestItem(N));
     EXPECT_EQ(L.Names(), "1,3,4,5,8");
+    EXPECT_EQ(Calls, 5);  // once per Add, whatever Find and Insert did inside
     L.Clear();
     for (const char* N : {"9", "2", "6"})
         L.Add(new TTestItem(N));
