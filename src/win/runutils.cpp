@@ -1,0 +1,134 @@
+#include "win/runutils.h"
+
+#include <shellapi.h>
+
+#include <vector>
+
+#include "core/fileio.h"
+#include "core/locations.h"
+#include "core/priority.h"
+#include "win/handles.h"
+#include "win/shwmsg.h"
+
+namespace {
+
+bool SameTextAscii(const std::string& A, const char* B) {
+    size_t i = 0;
+    for (; i < A.size() && B[i]; ++i) {
+        char a = A[i], b = B[i];
+        if (a >= 'A' && a <= 'Z')
+            a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z')
+            b = static_cast<char>(b - 'A' + 'a');
+        if (a != b)
+            return false;
+    }
+    return i == A.size() && !B[i];
+}
+
+// Run values and shortcut targets often read %ProgramFiles%\... or %windir%\...; Windows expands
+// them before it starts the program, and so does Velmora.
+std::string ExpandEnvironment(const std::string& Text) {
+    if (Text.find('%') == std::string::npos)
+        return Text;
+    DWORD n = ExpandEnvironmentStringsA(Text.c_str(), nullptr, 0);
+    if (n == 0)
+        return Text;
+    std::string out(n, '\0');
+    n = ExpandEnvironmentStringsA(Text.c_str(), out.data(), n);
+    if (n == 0 || n > out.size())
+        return Text;
+    out.resize(n - 1);
+    return out;
+}
+
+// A bare name ("ctfmon.exe", "rundll32") is looked up where Windows looks for it; the full path
+// when it is found, the name unchanged otherwise.
+std::string SearchBareName(const std::string& FileName) {
+    if (FileName.empty() || !DirectoryOf(FileName).empty())
+        return FileName;
+    std::vector<char> found(MAX_PATH);
+    for (;;) {
+        DWORD n =
+            SearchPathA(nullptr, FileName.c_str(), ".exe", static_cast<DWORD>(found.size()), found.data(), nullptr);
+        if (n == 0)
+            return FileName;
+        if (n < found.size())
+            return std::string(found.data(), n);
+        found.resize(n + 1);
+    }
+}
+
+bool IsPriorityClass(DWORD Value) {
+    for (const TPriorityClass& c : PriorityClasses)
+        if (static_cast<DWORD>(c.Value) == Value)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool HasExtension(const std::string& FileName, const char* Extension) {
+    return SameTextAscii(ExtensionOf(FileName), Extension);
+}
+
+void ShellOpen(const std::string& Target) {
+    ShellExecuteA(nullptr, "open", Target.c_str(), "", nullptr, SW_SHOWNORMAL);
+}
+
+void ShellRun(const std::string& FileName, const std::string& Params, const std::string& WorkDir, int ShowCmd) {
+    std::string dir = WorkDir.empty() ? DirectoryOf(FileName) : WorkDir;
+    HINSTANCE r = ShellExecuteA(nullptr, "open", FileName.c_str(), Params.c_str(), dir.c_str(), ShowCmd);
+    if (reinterpret_cast<INT_PTR>(r) == SE_ERR_FNF)
+        ShowMsgFmt("File not found: \"%s\"", FileName.c_str());
+}
+
+void RunWithPriority(const std::string& FileName,
+                     const std::string& Params,
+                     DWORD Priority,
+                     const std::string& WorkDir,
+                     int ShowCmd) {
+    std::string file = ExpandEnvironment(FileName);
+    std::string dir = ExpandEnvironment(WorkDir);
+    int shellShow = ShowCmd == kDefaultShow ? SW_SHOWNORMAL : ShowCmd;
+
+    // Batch files always go through the shell.
+    if (HasExtension(file, ".bat")) {
+        ShellRun(file, Params, dir, shellShow);
+        return;
+    }
+
+    file = SearchBareName(file);
+    if (!FileExists(file))
+        ShowMsgFmt("File not found: \"%s\"", file.c_str());
+    if (dir.empty())
+        dir = DirectoryOf(file);
+
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    if (ShowCmd != kDefaultShow) {
+        si.dwFlags = STARTF_USESHOWWINDOW;
+        si.wShowWindow = static_cast<WORD>(ShowCmd);
+    }
+
+    // The program's own path comes first, as a C program takes its first word for its name.
+    std::string cmd = "\"" + file + "\"";
+    if (!Params.empty())
+        cmd += " " + Params;
+    std::vector<char> cmdBuf(cmd.begin(), cmd.end());
+    cmdBuf.push_back('\0');
+
+    // Only a priority class may go into the creation flags: a damaged command file must not be
+    // able to start a program suspended or under a debugger.
+    DWORD priority = IsPriorityClass(Priority) ? Priority : 0;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(file.c_str(), cmdBuf.data(), nullptr, nullptr, TRUE, priority, nullptr,
+                        dir.empty() ? nullptr : dir.c_str(), &si, &pi)) {
+        ShellRun(file, Params, dir, shellShow);
+        return;
+    }
+    UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
+    // Some systems (Wine) ignore the class in the creation flags.
+    if (priority != 0 && GetPriorityClass(process.Get()) != priority)
+        SetPriorityClass(process.Get(), priority);
+}

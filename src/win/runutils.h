@@ -1,0 +1,33 @@
+// Starting things: documents and links through the shell, programs as new processes with a
+// chosen priority class. Nothing here waits for what it started.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// True when FileName's extension (".bat") is Extension, ASCII letters compared without case.
+bool HasExtension(const std::string& FileName, const char* Extension);
+
+// Hands a document, web address or mail link to the shell's "open" verb; says nothing.
+void ShellOpen(const std::string& Target);
+
+// Starts FileName through the shell in WorkDir (FileName's own folder when WorkDir is empty);
+// tells the user when the shell cannot find the file.
+void ShellRun(const std::string& FileName,
+              const std::string& Params,
+              const std::string& WorkDir = "",
+              int ShowCmd = SW_SHOWNORMAL);
+
+// No show state of its own: the new process opens its windows as it likes.
+constexpr int kDefaultShow = -1;
+
+// Starts FileName as a new process of the priority class Priority, with the command line Windows
+// gives a Run value ("FileName" Params). Batch files, and programs that cannot be started as a
+// process (documents, folders), go through the shell. WorkDir and ShowCmd carry what a shortcut
+// asks for; by default the program runs in its own folder and in its own window state.
+void RunWithPriority(const std::string& FileName,
+                     const std::string& Params,
+                     DWORD Priority,
+                     const std::string& WorkDir = "",
+                     int ShowCmd = kDefaultShow);

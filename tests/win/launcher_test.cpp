@@ -1,0 +1,401 @@
+// The launcher and command execution against the real system: what a started program receives
+// (command line, working directory, priority class, show state), shortcuts, the shell path and
+// the launcher's messages. The started program is tests/tools/probe.exe, which logs its start.
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <chrono>
+#include <climits>
+
+#include "core/locations.h"
+#include "core/priority.h"
+#include "support/probelog.h"
+#include "support/wintest.h"
+#include "win/handles.h"
+#include "win/runcommand.h"
+#include "win/runutils.h"
+#include "win/shwmsg.h"
+
+using namespace wintest;
+
+namespace {
+
+std::vector<std::string> g_messages;
+
+void CollectMessage(const std::string& Text) {
+    g_messages.push_back(Text);
+}
+
+std::string NotFound(const std::string& Name) {
+    return "File not found: \"" + Name + "\"";
+}
+
+std::string WithoutTrailingBackslash(std::string Path) {
+    if (Path.size() > 3 && Path.back() == '\\')
+        Path.pop_back();
+    return Path;
+}
+
+std::string Quoted(const std::string& Path) {
+    return "\"" + Path + "\"";
+}
+
+bool SaveShortcut(const std::string& Path,
+                  const std::string& Target,
+                  const std::string& Arguments,
+                  const std::string& WorkDir,
+                  int ShowCmd) {
+    ComPtr<IShellLinkA> link;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.PutVoid())))
+        return false;
+    link->SetPath(Target.c_str());
+    link->SetArguments(Arguments.c_str());
+    if (!WorkDir.empty())
+        link->SetWorkingDirectory(WorkDir.c_str());
+    link->SetShowCmd(ShowCmd);
+    ComPtr<IPersistFile> file;
+    if (FAILED(link->QueryInterface(IID_IPersistFile, file.PutVoid())))
+        return false;
+    WCHAR wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, Path.c_str(), -1, wide, MAX_PATH);
+    return SUCCEEDED(file->Save(wide, TRUE));
+}
+
+int LoadedShowCmd(const std::string& Path) {
+    ComPtr<IShellLinkA> link;
+    ComPtr<IPersistFile> file;
+    int show = -1;
+    WCHAR wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, Path.c_str(), -1, wide, MAX_PATH);
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.PutVoid())) &&
+        SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.PutVoid())) && SUCCEEDED(file->Load(wide, STGM_READ)))
+        link->GetShowCmd(&show);
+    return show;
+}
+
+TCommand MakeCommand(uint8_t Kind,
+                     const std::string& FileName,
+                     const std::string& Params = "",
+                     int32_t Value = kNormalPriority,
+                     uint32_t Origin = 0,
+                     uint8_t Enabled = 1) {
+    TCommand c;
+    c.Kind = Kind;
+    c.FileName = FileName;
+    c.Params = Params;
+    c.Value = Value;
+    c.Origin = Origin;
+    c.Enabled = Enabled;
+    return c;
+}
+
+// Puts an environment variable in place for one test.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* Name, const std::string& Value) : name_(Name) {
+        char buf[32768];
+        DWORD n = GetEnvironmentVariableA(Name, buf, sizeof buf);
+        had_ = n > 0 && n < sizeof buf;
+        if (had_)
+            old_.assign(buf, n);
+        SetEnvironmentVariableA(Name, Value.c_str());
+    }
+    ~ScopedEnv() { SetEnvironmentVariableA(name_, had_ ? old_.c_str() : nullptr); }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+class Launcher : public ::testing::Test {
+protected:
+    void SetUp() override {
+        comInitialized_ = SUCCEEDED(CoInitialize(nullptr));
+        g_messages.clear();
+        SetMessageSink(CollectMessage);
+        oldAppDir_ = AppDir;
+        SetAppDir(dir_.Path());
+    }
+    void TearDown() override {
+        SetMessageSink(nullptr);
+        AppDir = oldAppDir_;
+        if (comInitialized_)
+            CoUninitialize();
+    }
+
+    // A copy of the probe in a folder of the test's own.
+    std::string CopyProbe(const std::string& Folder, const std::string& Name = "probe.exe") {
+        CreateDirectoryA(Folder.c_str(), nullptr);
+        std::string path = Folder + "\\" + Name;
+        EXPECT_TRUE(CopyFileTo(ProbeExe(), path));
+        return path;
+    }
+
+    ProbeRecord OneRecord() {
+        EXPECT_TRUE(log_.WaitForRecords(1));
+        auto records = log_.Records();
+        return records.empty() ? ProbeRecord() : records.front();
+    }
+
+    TempDir dir_{"launch"};
+    ProbeLog log_;
+    std::string oldAppDir_;
+    bool comInitialized_ = false;
+};
+
+}  // namespace
+
+TEST_F(Launcher, EachPriorityClassArrives) {
+    for (const TPriorityClass& c : PriorityClasses)
+        RunWithPriority(ProbeExe(), std::to_string(c.Value), static_cast<DWORD>(c.Value));
+    ASSERT_TRUE(log_.WaitForRecords(PriorityClasses.size()));
+    for (const TPriorityClass& c : PriorityClasses) {
+        ProbeRecord r;
+        ASSERT_TRUE(log_.Find(std::to_string(c.Value), r)) << c.Name;
+        EXPECT_EQ(r.Priority, static_cast<DWORD>(c.Value)) << c.Name;
+    }
+    EXPECT_TRUE(g_messages.empty());
+}
+
+TEST_F(Launcher, CommandLineIsTheQuotedProgramThenTheParameters) {
+    struct Case {
+        std::string params;
+        int argc;
+        std::string arg1;
+    };
+    const Case cases[] = {
+        {"-min", 2, "-min"},
+        {"", 1, ""},
+        {"-a \"b c\" d", 4, "-a"},
+    };
+    for (const Case& c : cases) {
+        ProbeLog log;
+        RunWithPriority(ProbeExe(), c.params, kNormalPriority);
+        ASSERT_TRUE(log.WaitForRecords(1)) << c.params;
+        ProbeRecord r = log.Records().front();
+        EXPECT_EQ(r.CommandLine, c.params.empty() ? Quoted(ProbeExe()) : Quoted(ProbeExe()) + " " + c.params);
+        EXPECT_EQ(r.Argc, c.argc) << c.params;
+        EXPECT_EQ(r.Arg1, c.arg1) << c.params;
+        EXPECT_EQ(r.Exe, ProbeExe());
+        EXPECT_EQ(r.Show, -1) << "no show state of Velmora's own";
+    }
+    EXPECT_TRUE(g_messages.empty());
+}
+
+TEST_F(Launcher, WorkingDirectoryIsTheProgramsFolder) {
+    std::string folder = dir_ / "in a folder";
+    std::string probe = CopyProbe(folder);
+    RunWithPriority(probe, "-x", kNormalPriority);
+    ProbeRecord r = OneRecord();
+    EXPECT_EQ(WithoutTrailingBackslash(r.Cwd), folder);
+    EXPECT_EQ(r.Exe, probe);
+}
+
+TEST_F(Launcher, AfterAStartNoHandleOfTheNewProcessStaysOpen) {
+    // High makes the launcher correct the class through the process handle before it lets go.
+    RunWithPriority(ProbeExe(), "-h", kHighPriority);
+    ProbeRecord r = OneRecord();
+    ASSERT_NE(r.Pid, 0u);
+    // Once the probe has ended, its process object lives on only while someone holds a handle.
+    EXPECT_TRUE(WaitUntil([&] {
+        UniqueKernelHandle h(OpenProcess(SYNCHRONIZE, FALSE, r.Pid));
+        return !h;
+    }));
+}
+
+TEST_F(Launcher, BatchFilesGoThroughTheShellWithoutAnExistenceCheck) {
+    std::string bat = dir_ / "run.BAT";
+    ASSERT_TRUE(WriteFileBytes(bat, "@\"" + ProbeExe() + "\" %*\r\n"));
+    RunWithPriority(bat, "-min", kHighPriority);
+    ProbeRecord r = OneRecord();
+    EXPECT_EQ(r.Arg1, "-min");
+    EXPECT_TRUE(g_messages.empty());
+
+    // Only the shell reports a missing batch file: one message, not the launcher's two.
+    std::string gone = dir_ / "gone.Bat";
+    RunWithPriority(gone, "", kNormalPriority);
+    EXPECT_EQ(g_messages, std::vector<std::string>{NotFound(gone)});
+}
+
+TEST_F(Launcher, MissingProgramIsReportedByTheLauncherAndAgainByTheShell) {
+    for (std::string missing : {dir_ / "missing.exe", std::string("velm-no-such-program.exe")}) {
+        g_messages.clear();
+        RunWithPriority(missing, "-x", kNormalPriority);
+        EXPECT_EQ(g_messages, (std::vector<std::string>{NotFound(missing), NotFound(missing)}));
+    }
+}
+
+TEST_F(Launcher, BareNameOnTheSearchPathStartsWithoutAMessage) {
+    char path[32768];
+    DWORD n = GetEnvironmentVariableA("PATH", path, sizeof path);
+    ScopedEnv env("PATH", ProbeDir() + ";" + std::string(path, n < sizeof path ? n : 0));
+    for (const char* name : {"probe.exe", "PROBE", "probe"}) {
+        ProbeLog log;
+        RunWithPriority(name, "-bare", kAboveNormalPriority);
+        ASSERT_TRUE(log.WaitForRecords(1)) << name;
+        ProbeRecord r = log.Records().front();
+        EXPECT_EQ(r.CommandLine.substr(0, 1), "\"") << name;
+        EXPECT_EQ(r.Arg1, "-bare") << name;
+        EXPECT_EQ(r.Priority, static_cast<DWORD>(kAboveNormalPriority)) << name;
+        EXPECT_EQ(WithoutTrailingBackslash(r.Cwd), WithoutTrailingBackslash(ProbeDir())) << name;
+    }
+    EXPECT_TRUE(g_messages.empty());
+}
+
+TEST_F(Launcher, EnvironmentReferencesInTheProgramPathAreExpanded) {
+    ScopedEnv env("VELM_TOOLS", WithoutTrailingBackslash(ProbeDir()));
+    RunWithPriority("%VELM_TOOLS%\\probe.exe", "-env", kIdlePriority);
+    ProbeRecord r = OneRecord();
+    EXPECT_EQ(r.CommandLine, Quoted(ProbeExe()) + " -env");
+    EXPECT_EQ(r.Priority, static_cast<DWORD>(kIdlePriority));
+    EXPECT_TRUE(g_messages.empty());
+}
+
+TEST_F(Launcher, ShortcutInStorageStartsItsTargetAsTheShortcutSays) {
+    std::string work = dir_ / "work";
+    CreateDirectoryA(work.c_str(), nullptr);
+    CreateDirectoryA(StorageRoot().c_str(), nullptr);
+    CreateDirectoryA(StorageFolder(1).c_str(), nullptr);
+    std::string link = StoredFilePath(1, "Tray.LNK");
+    ASSERT_TRUE(SaveShortcut(link, ProbeExe(), "-tray", work, SW_SHOWMINNOACTIVE));
+
+    TCommand c = MakeCommand(ckStartMenu, "Tray.LNK", "-params-play-no-part", kBelowNormalPriority, 1);
+    RunCommand(c);
+    ProbeRecord r = OneRecord();
+    EXPECT_EQ(r.CommandLine, Quoted(ProbeExe()) + " -tray");
+    EXPECT_EQ(WithoutTrailingBackslash(r.Cwd), work);
+    // Wine 8 loses a shortcut's show state when it loads the link (it always reads back
+    // SW_SHOWNORMAL); what the link object reports is what must reach the program.
+    EXPECT_EQ(r.Show, LoadedShowCmd(link));
+    EXPECT_EQ(r.Priority, static_cast<DWORD>(kBelowNormalPriority));
+    EXPECT_TRUE(g_messages.empty());
+}
+
+TEST_F(Launcher, ShowStateReachesTheProgram) {
+    for (int show : {SW_SHOWMINNOACTIVE, SW_SHOWMAXIMIZED, SW_SHOWNORMAL}) {
+        ProbeLog log;
+        RunWithPriority(ProbeExe(), "-show", kNormalPriority, "", show);
+        ASSERT_TRUE(log.WaitForRecords(1)) << show;
+        EXPECT_EQ(log.Records().front().Show, show);
+    }
+}
+
+TEST_F(Launcher, ShortcutWithoutWorkingDirectoryRunsInItsTargetsFolder) {
+    CreateDirectoryA(StorageRoot().c_str(), nullptr);
+    CreateDirectoryA(StorageFolder(0).c_str(), nullptr);
+    ASSERT_TRUE(SaveShortcut(StoredFilePath(0, "plain.lnk"), ProbeExe(), "", "", SW_SHOWNORMAL));
+    TCommand c = MakeCommand(ckStartMenu, "plain.lnk", "-x", kNormalPriority, 0);
+    RunCommand(c);
+    ProbeRecord r = OneRecord();
+    EXPECT_EQ(r.CommandLine, Quoted(ProbeExe()));
+    EXPECT_EQ(WithoutTrailingBackslash(r.Cwd), WithoutTrailingBackslash(ProbeDir()));
+    EXPECT_EQ(r.Show, SW_SHOWNORMAL);
+}
+
+TEST_F(Launcher, EnvironmentReferencesInAShortcutsWorkingDirectoryAreExpanded) {
+    std::string work = dir_ / "work";
+    CreateDirectoryA(work.c_str(), nullptr);
+    ScopedEnv env("VELM_WORK", work);
+    CreateDirectoryA(StorageRoot().c_str(), nullptr);
+    CreateDirectoryA(StorageFolder(2).c_str(), nullptr);
+    ASSERT_TRUE(SaveShortcut(StoredFilePath(2, "env.lnk"), ProbeExe(), "-env", "%VELM_WORK%", SW_SHOWNORMAL));
+    TCommand c = MakeCommand(ckStartMenu, "env.lnk", "", kNormalPriority, 2);
+    RunCommand(c);
+    ProbeRecord r = OneRecord();
+    EXPECT_EQ(r.Arg1, "-env");
+    EXPECT_EQ(WithoutTrailingBackslash(r.Cwd), work);
+    EXPECT_TRUE(g_messages.empty());
+}
+
+TEST_F(Launcher, StoredFileThatIsNoShortcutStartsFromItsStorageFolder) {
+    CreateDirectoryA(StorageRoot().c_str(), nullptr);
+    std::string probe = CopyProbe(WithoutTrailingBackslash(StorageFolder(0)));
+    TCommand c = MakeCommand(ckStartMenu, "probe.exe", "-params-play-no-part", kNormalPriority, 0);
+    RunCommand(c);
+    ProbeRecord r = OneRecord();
+    EXPECT_EQ(r.CommandLine, Quoted(probe));
+    EXPECT_EQ(WithoutTrailingBackslash(r.Cwd), WithoutTrailingBackslash(StorageFolder(0)));
+}
+
+TEST_F(Launcher, MissingStoredFilesAreReported) {
+    CreateDirectoryA(StorageRoot().c_str(), nullptr);
+    TCommand program = MakeCommand(ckStartMenu, "gone.exe", "", kNormalPriority, 1);
+    RunCommand(program);
+    ASSERT_FALSE(g_messages.empty());
+    EXPECT_EQ(g_messages.front(), NotFound(StoredFilePath(1, "gone.exe")));
+
+    // A shortcut that is gone has no target: the launcher names none.
+    g_messages.clear();
+    TCommand link = MakeCommand(ckStartMenu, "gone.lnk", "", kNormalPriority, 1);
+    RunCommand(link);
+    ASSERT_FALSE(g_messages.empty());
+    EXPECT_EQ(g_messages.front(), NotFound(""));
+}
+
+TEST_F(Launcher, ShortcutPathTooLongForALinkLeavesThePresetValues) {
+    std::string path = "C:\\" + std::string(300, 'a') + ".lnk";
+    std::string target = "keep-target", args = "keep-args", workDir = "keep-dir";
+    int show = 12345;
+    ResolveShortcut(path, target, args, workDir, show);
+    EXPECT_EQ(target, "keep-target");
+    EXPECT_EQ(args, "keep-args");
+    EXPECT_EQ(workDir, "keep-dir");
+    EXPECT_EQ(show, 12345);
+}
+
+TEST_F(Launcher, DisabledAndUnknownCommandsDoNothing) {
+    const TCommand cases[] = {
+        MakeCommand(ckProgram, dir_ / "missing.exe", "", kNormalPriority, HKLM_ROOT, 0),
+        MakeCommand(ckStartMenu, "missing.lnk", "", kNormalPriority, 0, 0),
+        MakeCommand(ckInternal, "", "", INT_MAX, 0, 0),  // would wait for weeks if run
+        MakeCommand(ckEndOfList, dir_ / "missing.exe", "", kNormalPriority, 0, 1),
+        MakeCommand(7, dir_ / "missing.exe", "", kNormalPriority, 0, 1),
+    };
+    for (TCommand c : cases)
+        RunCommand(c);
+    EXPECT_TRUE(g_messages.empty());
+
+    // Any byte but 0 counts as enabled.
+    TCommand c = MakeCommand(ckProgram, dir_ / "missing.exe", "", kNormalPriority, HKLM_ROOT, 2);
+    RunCommand(c);
+    EXPECT_FALSE(g_messages.empty());
+}
+
+TEST(Delay, TimeIsTheValueKeptWithinTheDialogsRange) {
+    struct Case {
+        uint8_t kind;
+        uint32_t origin;
+        int32_t value;
+        uint8_t enabled;
+        DWORD expected;
+    };
+    const Case cases[] = {
+        {ckInternal, 0, 5000, 1, 5000},
+        {ckInternal, 0, 0, 1, 0},
+        {ckInternal, 0, 1000000, 1, 1000000},
+        {ckInternal, 0, 1000001, 1, 1000000},
+        {ckInternal, 0, INT32_MAX, 1, 1000000},
+        {ckInternal, 0, -1, 1, 0},  // the all-ones value would otherwise wait for ever
+        {ckInternal, 0, INT32_MIN, 1, 0},
+        {ckInternal, 1, 5000, 1, 0},  // only Origin 0 is a Delay
+        {ckInternal, 0, 5000, 0, 0},
+        {ckProgram, 0, 5000, 1, 0},
+        {ckStartMenu, 0, 5000, 1, 0},
+    };
+    for (const Case& c : cases) {
+        TCommand cmd = MakeCommand(c.kind, "", "", c.value, c.origin, c.enabled);
+        EXPECT_EQ(DelayTime(cmd), c.expected) << "kind " << int(c.kind) << " origin " << c.origin << " value "
+                                              << c.value << " enabled " << int(c.enabled);
+    }
+}
+
+TEST(Delay, WaitsAtLeastItsTime) {
+    TCommand c = MakeCommand(ckInternal, "", "", 300, 0, 1);
+    auto start = std::chrono::steady_clock::now();
+    RunCommand(c);
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(waited.count(), 250);
+}
