@@ -1,0 +1,80 @@
+#include "win/ceversioninfo.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+#include "core/versionsplit.h"
+
+namespace {
+
+std::string RunningExecutable() {
+    std::vector<char> path(MAX_PATH);
+    for (;;) {
+        DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n < path.size())
+            return std::string(path.data(), n);
+        path.resize(path.size() * 2);
+    }
+}
+
+}  // namespace
+
+TCEVersionInfo::TCEVersionInfo() {
+    GetInfo(RunningExecutable());
+}
+
+TCEVersionInfo::TCEVersionInfo(const std::string& FileName) {
+    GetInfo(FileName);
+}
+
+void TCEVersionInfo::GetInfo(const std::string& FileName) {
+    std::string* const strings[] = {&CompanyName,     &FileDescription,  &FileVersion, &Internalname,   &LegalCopyright,
+                                    &LegalTradeMarks, &OriginalFilename, &ProductName, &ProductVersion, &Comments};
+    const char* const names[] = {"CompanyName",    "FileDescription", "FileVersion",      "InternalName",
+                                 "LegalCopyright", "LegalTradeMarks", "OriginalFilename", "ProductName",
+                                 "ProductVersion", "Comments"};
+    auto notAvailable = [&] {
+        for (std::string* s : strings)
+            *s = kInfoNotAvailable;
+        MajorVersion = MinorVersion = Release = Build = kInfoNotAvailable;
+    };
+
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeA(FileName.c_str(), &handle);
+    if (size == 0) {
+        notAvailable();
+        return;
+    }
+    std::vector<char> data(size, '\0');
+    GetFileVersionInfoA(FileName.c_str(), 0, size, data.data());
+
+    // The first language and code page of the translation table name the string table.
+    void* translation = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueA(data.data(), "\\VarFileInfo\\Translation", &translation, &length) || !translation ||
+        length < 2 * sizeof(WORD)) {
+        notAvailable();
+        return;
+    }
+    WORD language = 0, codePage = 0;
+    std::memcpy(&language, translation, sizeof language);
+    std::memcpy(&codePage, static_cast<char*>(translation) + sizeof language, sizeof codePage);
+
+    for (size_t i = 0; i < std::size(names); ++i) {
+        char block[96];
+        std::snprintf(block, sizeof block, "\\StringFileInfo\\%04x%04x\\%s", language, codePage, names[i]);
+        void* value = nullptr;
+        UINT chars = 0;
+        strings[i]->clear();
+        if (VerQueryValueA(data.data(), block, &value, &chars) && value && chars > 0) {
+            // Up to the terminating 0, and never past what the query vouched for.
+            const char* text = static_cast<const char*>(value);
+            *strings[i] = std::string(text, strnlen(text, chars));
+        }
+    }
+    SplitFileVersion(FileVersion, MajorVersion, MinorVersion, Release, Build);
+}
