@@ -9,7 +9,12 @@
 #include "app/ustart.h"
 #include "core/locations.h"
 #include "ui/application.h"
+#include "ui/uedit.h"
 #include "ui/umain.h"
+#if __has_include("ui/uabout.h")
+#include "ui/uabout.h"
+#define VELM_HAVE_ABOUT 1
+#endif
 #include "win/handles.h"
 
 namespace {
@@ -58,14 +63,25 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             code = Application::Run();
         FStartup = nullptr;
     } else {
+        // The main window first (it becomes the main form), then the dialogs it opens.
         auto form = std::make_unique<TFMain>();
         FMain = form.get();
         bool created = false;
         GuardHandler([&] { created = form->Create(); });
+        auto edit = std::make_unique<TFEdit>();
+        FEdit = edit.get();
+#ifdef VELM_HAVE_ABOUT
+        auto about = std::make_unique<TFAbout>();
+        FAbout = about.get();
+#endif
         if (created) {
             ShowWindow(form->Window(), SW_SHOWNORMAL);
             code = Application::Run();
         }
+#ifdef VELM_HAVE_ABOUT
+        FAbout = nullptr;
+#endif
+        FEdit = nullptr;
         FMain = nullptr;
     }
 

@@ -21,3 +21,9 @@
 
 // Menus and dialogs.
 #define IDM_MAIN 200
+#define IDM_OPEN1 201
+#define IDM_SAVECOMMANDSAS1 202
+#define IDM_EXIT1 203
+#define IDM_HELP2 204
+#define IDM_ABOUT1 205
+#define IDM_CHECKFORUPDATES1 206

@@ -1,9 +1,137 @@
 #include "ui/umain.h"
 
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "core/fileio.h"
+#include "core/inifile.h"
+#include "core/locations.h"
+#include "core/priority.h"
+#include "ui/picturebutton.h"
+#include "ui/resource.h"
+#if __has_include("ui/uabout.h")
+#include "ui/uabout.h"
+#define VELM_HAVE_ABOUT 1
+#endif
+#include "ui/uedit.h"
+#include "ui/update.h"
+#include "win/ceversioninfo.h"
+#include "win/registry.h"
+#include "win/runcommand.h"
+#include "win/startup_locations.h"
+#include "win/takeover.h"
+
 TFMain* FMain = nullptr;
 
+namespace {
+
+constexpr int kDesignWidth = 747;
+constexpr int kDesignHeight = 578;
+constexpr int kDefaultColumnWidth = 150;
+constexpr char kOptionsName[] = "options.ini";
+constexpr char kCommandFilter[] = "Command List\0*.dat\0All Files\0*.*\0";
+
+const char* const kColumnCaptions[TFMain::kColumnCount] = {"Enabled", "Name", "Command", "Parameters", "Priority"};
+
+// Which edges of its parent a control follows when the window is resized.
+enum Anchor : unsigned { akRight = 1, akBottom = 2 };
+
+struct AnchoredControl {
+    int Id;
+    unsigned Anchors;
+};
+
+const AnchoredControl kAnchored[] = {
+    {TFMain::IDC_PCMAIN, akBottom},
+    {TFMain::IDC_LBSTART, akBottom},
+    {TFMain::IDC_LBREGS, akBottom},
+    {TFMain::IDC_LVCOMMS, akRight | akBottom},
+};
+
+std::string WindowText(HWND Wnd) {
+    int n = GetWindowTextLengthA(Wnd);
+    std::string s(static_cast<size_t>(n) + 1, '\0');
+    n = GetWindowTextA(Wnd, s.data(), n + 1);
+    s.resize(static_cast<size_t>(std::max(n, 0)));
+    return s;
+}
+
+bool SameText(const std::string& A, const std::string& B) {
+    return A.size() == B.size() && CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, A.data(),
+                                                  static_cast<int>(A.size()), B.data(),
+                                                  static_cast<int>(B.size())) == CSTR_EQUAL;
+}
+
+std::string FullPath(const std::string& Path) {
+    char buffer[MAX_PATH * 4];
+    DWORD n = GetFullPathNameA(Path.c_str(), sizeof buffer, buffer, nullptr);
+    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : Path;
+}
+
+std::string Quoted(const std::string& Text) {
+    return "\"" + Text + "\"";
+}
+
+// Runs a change to the lists; whatever happens, the views show the lists afterwards, so that no
+// row is left pointing at a command that an error part-way has already removed.
+template <class F>
+void Changing(TFMain& Form, F&& Change) {
+    try {
+        Change();
+    } catch (...) {
+        Form.RefreshLists();
+        throw;
+    }
+    Form.RefreshLists();
+}
+
+// An ANSI file dialog over Owner; false when the user cancelled it.
+bool ChooseFile(HWND Owner, bool ForSaving, const char* Title, std::string& Path) {
+    char file[MAX_PATH * 4] = {};
+    std::string initialDir = AppDir;
+    OPENFILENAMEA ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = Owner;
+    ofn.lpstrFilter = kCommandFilter;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrInitialDir = initialDir.c_str();
+    ofn.lpstrTitle = Title;
+    ofn.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_NOCHANGEDIR;
+    if (!ForSaving)
+        ofn.Flags |= OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+    BOOL chosen = ForSaving ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+    if (!chosen)
+        return false;
+    Path = file;
+    return true;
+}
+
+}  // namespace
+
+TFMain::TFMain() = default;
+
+TFMain::~TFMain() {
+    if (Reg == reg_.get())
+        Reg = nullptr;
+    if (font_)
+        DeleteObject(font_);
+}
+
 bool TFMain::Create() {
-    if (!CreateWindowOf("TFMain", "Windows Velmora", WS_OVERLAPPEDWINDOW, 0, CW_USEDEFAULT, CW_USEDEFAULT, 747, 578))
+    RECT area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    const int x = area.left + std::max(0L, (area.right - area.left - kDesignWidth) / 2);
+    const int y = area.top + std::max(0L, (area.bottom - area.top - kDesignHeight) / 2);
+    HMENU menu = LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDM_MAIN));
+    if (!CreateWindowOf(kClassName, "Windows Velmora", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, x, y, kDesignWidth,
+                        kDesignHeight, nullptr, menu))
         return false;
     Application::SetMainForm(hwnd_);
     return true;
@@ -11,9 +139,653 @@ bool TFMain::Create() {
 
 LRESULT TFMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
+        case WM_CREATE:
+            CreateControls();
+            FormCreate();
+            return 0;
+        case WM_SIZE:
+            FormResize(LOWORD(lParam), HIWORD(lParam));
+            return 0;
+        case WM_GETMINMAXINFO: {
+            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+            info->ptMinTrackSize = {480, 320};
+            return 0;
+        }
+        case WM_TIMER:
+            if (wParam == IDT_STARTUP)
+                StartupTimerTimer();
+            return 0;
+        case WM_COMMAND:
+            OnCommand(LOWORD(wParam), HIWORD(wParam));
+            return 0;
+        case WM_NOTIFY:
+            return OnNotify(reinterpret_cast<NMHDR*>(lParam));
+        case WM_CLOSE:
+            FormClose();
+            DestroyWindow(hwnd_);
+            return 0;
+        case WM_QUERYENDSESSION:
+            // Windows is logging off: the list must be on disk before the process may end.
+            try {
+                if (CommandList)
+                    SaveCommands(*CommandList);
+            } catch (...) {
+            }
+            return TRUE;
+        case WM_ENDSESSION:
+            if (wParam) {
+                try {
+                    if (CommandList)
+                        SaveCommands(*CommandList);
+                    SaveOptions(true);
+                } catch (...) {
+                }
+            }
+            return 0;
         case WM_DESTROY:
             Application::Terminate();
             return 0;
     }
     return Default(msg, wParam, lParam);
+}
+
+void TFMain::CreateControls() {
+    HINSTANCE inst = GetModuleHandleA(nullptr);
+    NONCLIENTMETRICSA metrics = {};
+    metrics.cbSize = offsetof(NONCLIENTMETRICSA, iPaddedBorderWidth);
+    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0))
+        font_ = CreateFontIndirectA(&metrics.lfMessageFont);
+    HGDIOBJ font = font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT);
+
+    auto make = [&](DWORD exStyle, const char* cls, const char* text, DWORD style, int x, int y, int w, int h,
+                    int id) {
+        HWND c = CreateWindowExA(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, hwnd_,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), inst, nullptr);
+        SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        return c;
+    };
+
+    // Created in keyboard focus order: the list view, Edit, the page control, Test.
+    LVComms = make(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
+                   WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER, 424, 16, 305, 501, IDC_LVCOMMS);
+    ListView_SetExtendedListViewStyle(LVComms, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    for (int i = 0; i < kColumnCount; ++i) {
+        LVCOLUMNA col = {};
+        col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+        col.pszText = const_cast<char*>(kColumnCaptions[i]);
+        col.cx = kDefaultColumnWidth;
+        col.iSubItem = i;
+        SendMessageA(LVComms, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&col));
+    }
+    BEdit = make(0, "BUTTON", "Edit", WS_TABSTOP | BS_PUSHBUTTON, 336, 344, 81, 25, IDC_BEDIT);
+    PCMain = make(0, WC_TABCONTROLA, "", WS_TABSTOP | WS_CLIPSIBLINGS, 0, 8, 329, 509, IDC_PCMAIN);
+    const char* pages[] = {"Start Menu Items", "Registry Items"};
+    for (int i = 0; i < 2; ++i) {
+        TCITEMA item = {};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>(pages[i]);
+        SendMessageA(PCMain, TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item));
+    }
+    BTest = CreateWindowExA(0, "BUTTON", "Test", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 336, 384, 75, 25, hwnd_,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_BTEST)), inst, nullptr);
+    SendMessageA(BTest, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+
+    // The pages: the list boxes lie in the page control's display area, 8 pixels in.
+    RECT page = {0, 0, 329, 509};
+    TabCtrl_AdjustRect(PCMain, FALSE, &page);
+    const int lbX = page.left + 8, lbY = 8 + page.top + 8;
+    const int lbW = 305, lbH = std::max(0L, page.bottom - page.top - 16);
+    const DWORD lbStyle = WS_VSCROLL | WS_HSCROLL | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY;
+    LBStart = make(WS_EX_CLIENTEDGE, "LISTBOX", "", lbStyle, lbX, lbY, lbW, lbH, IDC_LBSTART);
+    LBRegs = make(WS_EX_CLIENTEDGE, "LISTBOX", "", lbStyle, lbX, lbY, lbW, lbH, IDC_LBREGS);
+    for (HWND lb : {LBStart, LBRegs}) {
+        SendMessageA(lb, LB_SETHORIZONTALEXTENT, 1000, 0);
+        SetWindowPos(lb, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    }
+    TabCtrl_SetCurSel(PCMain, 1);
+    ShowPage(1);
+
+    BMvUp = CreatePictureButton(hwnd_, IDC_BMVUP, 384, 16, IDP_MVUP, "Move item(s) up");
+    BMvDn = CreatePictureButton(hwnd_, IDC_BMVDN, 384, 56, IDP_MVDN, "Move item(s) down");
+    BUnMan = CreatePictureButton(hwnd_, IDC_BUNMAN, 344, 160, IDP_UNMAN, "Unmange selected item(s)");
+    BMan = CreatePictureButton(hwnd_, IDC_BMAN, 384, 160, IDP_MAN, "Mange selected item(s)");
+    BDelete = CreatePictureButton(hwnd_, IDC_BDELETE, 384, 208, IDP_DELETE, "Delete selected item(s)");
+    BNewProg = CreatePictureButton(hwnd_, IDC_BNEWPROG, 336, 248, IDP_NEWPROG, "Add new program");
+    BNewCom = CreatePictureButton(hwnd_, IDC_BNEWCOM, 336, 288, IDP_NEWCOM, "Add new command");
+    // The two labels end before the list view; a wide font moves them left rather than cut them.
+    auto labelLeft = [&](const char* text) {
+        SIZE size = {48, 16};
+        if (HDC dc = GetDC(hwnd_)) {
+            HGDIOBJ old = SelectObject(dc, font);
+            GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+            SelectObject(dc, old);
+            ReleaseDC(hwnd_, dc);
+        }
+        return std::clamp(424 - 2 - static_cast<int>(size.cx), 370, 376);
+    };
+    const int programX = labelLeft("Program"), commandX = labelLeft("Command");
+    LProgram = make(0, "STATIC", "Program", SS_LEFT | SS_NOPREFIX, programX, 256, 422 - programX, 16, IDC_LPROGRAM);
+    LCommand = make(0, "STATIC", "Command", SS_LEFT | SS_NOPREFIX, commandX, 296, 422 - commandX, 16, IDC_LCOMMAND);
+    LManaged = make(0, "STATIC", "Managed Items", SS_LEFT | SS_NOPREFIX, 424, 0, 120, 16, IDC_LMANAGED);
+    RememberLayout();
+}
+
+void TFMain::FormCreate() {
+    Refreshing = false;
+    // The lists exist before anything can fail, so that every operation finds them.
+    StartMenuList = std::make_unique<TStartMenuList>();
+    RegList = std::make_unique<TRegList>();
+    CommandList = std::make_unique<TCommandList>();
+    CommandList->Persist = [this](TCommandList& List) { SaveCommands(List); };
+
+    reg_ = std::make_unique<TRegistry>();
+    Reg = reg_.get();
+    // Without administrator rights the value cannot be written; the rest works all the same.
+    GuardHandler([] { SelfRegister(); });
+    SetAppDir(DirectoryOf(ExecutablePath()));
+
+    GuardHandler([] { InitStartupFolders(); });
+    GuardHandler([this] { StartMenuList->Load(); });
+    GuardHandler([this] { RegList->Load(); });
+
+    TIniFile ini;
+    GuardHandler([&] { ini.LoadFromFile(AppDir + kOptionsName); });
+    const std::string listName = ini.ReadString("", "Commands", "comms.dat");
+    optionsCommands_ = ini.ValueExists("", "Commands") ? listName : std::string();
+    try {
+        CommandList->LoadFromFile(AppDir + listName);
+    } catch (const std::exception& e) {
+        // The file holds the user's commands: an empty list must never be saved over it.
+        keepOff_ = true;
+        CommandList->ListFileName = listName;
+        const std::string ext = ExtensionOf(listName);
+        keptOffName_ = listName.substr(0, listName.size() - ext.size()) + " (unsaved changes)" +
+                       (ext.empty() ? std::string(".dat") : ext);
+        Application::MessageBox("Velmora cannot read its command file " + Quoted(AppDir + listName) + ": " +
+                                    e.what() + "\n\nThat file is left as it is. Changes made in this run are saved in " +
+                                    Quoted(AppDir + keptOffName_) + ".",
+                                MB_OK | MB_ICONERROR);
+    }
+    for (int i = 0; i < kColumnCount; ++i) {
+        columnWidths_[i] = ini.ReadInteger("Columns", std::to_string(i), kDefaultColumnWidth);
+        SendMessageA(LVComms, LVM_SETCOLUMNWIDTH, i, columnWidths_[i]);
+    }
+
+    TCEVersionInfo info;
+    ProductVersion = info.ProductVersion;
+    Comments = info.Comments;
+    const std::string caption = "Windows Velmora Version " + ProductVersion;
+    SetWindowTextA(hwnd_, caption.c_str());
+    Web.SetUserAgent(caption);
+
+    SetTimer(hwnd_, IDT_STARTUP, 10, nullptr);
+}
+
+void TFMain::RememberLayout() {
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    designClientWidth_ = client.right;
+    designClientHeight_ = client.bottom;
+    for (size_t i = 0; i < std::size(kAnchored); ++i) {
+        GetWindowRect(GetDlgItem(hwnd_, kAnchored[i].Id), &anchoredRects_[i]);
+        MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&anchoredRects_[i]), 2);
+    }
+    layoutKnown_ = true;
+}
+
+void TFMain::FormResize(int Width, int Height) {
+    // Controls that follow an edge keep the distance to it that they had when they were made.
+    if (!layoutKnown_ || (Width == 0 && Height == 0))
+        return;
+    const int dw = Width - designClientWidth_, dh = Height - designClientHeight_;
+    HDWP batch = BeginDeferWindowPos(static_cast<int>(std::size(kAnchored)));
+    for (size_t i = 0; i < std::size(kAnchored) && batch; ++i) {
+        const RECT& r = anchoredRects_[i];
+        const int w = r.right - r.left + ((kAnchored[i].Anchors & akRight) ? dw : 0);
+        const int h = r.bottom - r.top + ((kAnchored[i].Anchors & akBottom) ? dh : 0);
+        batch = DeferWindowPos(batch, GetDlgItem(hwnd_, kAnchored[i].Id), nullptr, r.left, r.top, std::max(w, 0),
+                               std::max(h, 0), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (batch)
+        EndDeferWindowPos(batch);
+}
+
+void TFMain::OnCommand(int Id, int Code) {
+    switch (Id) {
+        case IDC_BMVUP: BMvUpClick(); break;
+        case IDC_BMVDN: BMvDnClick(); break;
+        case IDC_BUNMAN: BUnManClick(); break;
+        case IDC_BMAN: BManClick(); break;
+        case IDC_BDELETE: BDeleteClick(); break;
+        case IDC_BNEWPROG: BNewProgClick(); break;
+        case IDC_BNEWCOM: BNewComClick(); break;
+        case IDC_BEDIT:
+            if (Code == BN_CLICKED)
+                BEditClick();
+            break;
+        case IDC_BTEST:
+            if (Code == BN_CLICKED)
+                BTestClick();
+            break;
+        case IDM_OPEN1: Open1Click(); break;
+        case IDM_SAVECOMMANDSAS1: SaveCommandsAs1Click(); break;
+        case IDM_EXIT1: Exit1Click(); break;
+        case IDM_ABOUT1: About1Click(); break;
+        case IDM_CHECKFORUPDATES1: Checkforupdates1Click(); break;
+        default: break;
+    }
+}
+
+LRESULT TFMain::OnNotify(NMHDR* Header) {
+    if (Header->hwndFrom == PCMain && Header->code == TCN_SELCHANGE) {
+        ShowPage(TabCtrl_GetCurSel(PCMain));
+    } else if (Header->hwndFrom == LVComms) {
+        if (Header->code == LVN_ITEMCHANGED)
+            LVCommsChange(*reinterpret_cast<NMLISTVIEW*>(Header));
+        else if (Header->code == NM_DBLCLK)
+            BEditClick();
+    }
+    return 0;
+}
+
+void TFMain::ShowPage(int Page) {
+    ShowWindow(LBStart, Page == 0 ? SW_SHOW : SW_HIDE);
+    ShowWindow(LBRegs, Page == 0 ? SW_HIDE : SW_SHOW);
+}
+
+void TFMain::StartupTimerTimer() {
+    KillTimer(hwnd_, IDT_STARTUP);
+    RefreshLists();
+}
+
+void TFMain::RefreshLists() {
+    struct RefreshScope {
+        TFMain& Form;
+        explicit RefreshScope(TFMain& F) : Form(F) {
+            Form.Refreshing = true;
+            for (HWND c : {Form.LBStart, Form.LBRegs, Form.LVComms})
+                SendMessageA(c, WM_SETREDRAW, FALSE, 0);
+        }
+        ~RefreshScope() {
+            for (HWND c : {Form.LBStart, Form.LBRegs, Form.LVComms}) {
+                SendMessageA(c, WM_SETREDRAW, TRUE, 0);
+                InvalidateRect(c, nullptr, TRUE);
+            }
+            Form.Refreshing = false;
+        }
+    } scope(*this);
+
+    // Each list is walked once, from first to last.
+    SendMessageA(LBStart, LB_RESETCONTENT, 0, 0);
+    if (StartMenuList)
+        for (int32_t i = 1, n = StartMenuList->Count(); i <= n; ++i) {
+            TStartMenuItem* item = i == 1 ? StartMenuList->First() : StartMenuList->Next();
+            SendMessageA(LBStart, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item->Name.c_str()));
+        }
+
+    SendMessageA(LBRegs, LB_RESETCONTENT, 0, 0);
+    if (RegList)
+        for (int32_t i = 1, n = RegList->Count(); i <= n; ++i) {
+            TRegStartItem* item = i == 1 ? RegList->First() : RegList->Next();
+            const std::string row = item->Name + " (" + item->Data + ")";
+            SendMessageA(LBRegs, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+        }
+
+    SendMessageA(LVComms, LVM_DELETEALLITEMS, 0, 0);
+    if (!CommandList)
+        return;
+    const int32_t n = CommandList->Count();
+    SendMessageA(LVComms, LVM_SETITEMCOUNT, n, 0);
+    for (int32_t i = 1; i <= n; ++i) {
+        TCommand* c = i == 1 ? CommandList->First() : CommandList->Next();
+        std::string cells[kColumnCount];
+        cells[1] = c->Caption;
+        switch (c->Kind) {
+            case ckStartMenu:
+                cells[2] = c->FileName;
+                cells[4] = PriorityToName(c->Value);
+                break;
+            case ckProgram:
+                cells[2] = c->FileName;
+                cells[3] = c->Params;
+                cells[4] = PriorityToName(c->Value);
+                break;
+            case ckInternal: {
+                if (FEdit)
+                    cells[2] = FEdit->CommandName(c->Origin);
+                else if (c->Origin < InternalCommandNames.size())
+                    cells[2] = InternalCommandNames[c->Origin];
+                char ms[32];
+                std::snprintf(ms, sizeof ms, "%d ms", static_cast<int>(c->Value));
+                cells[3] = ms;
+                break;
+            }
+            default:
+                break;
+        }
+        LVITEMA item = {};
+        item.mask = LVIF_TEXT | LVIF_PARAM;
+        item.iItem = i - 1;
+        item.pszText = const_cast<char*>("");
+        item.lParam = reinterpret_cast<LPARAM>(c);
+        const int row = static_cast<int>(SendMessageA(LVComms, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+        for (int col = 1; col < kColumnCount; ++col) {
+            LVITEMA sub = {};
+            sub.iSubItem = col;
+            sub.pszText = const_cast<char*>(cells[col].c_str());
+            SendMessageA(LVComms, LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&sub));
+        }
+        ListView_SetCheckState(LVComms, row, c->Enabled != 0);
+    }
+}
+
+std::vector<int> TFMain::SelectedRows(HWND ListBox) const {
+    const int n = static_cast<int>(SendMessageA(ListBox, LB_GETSELCOUNT, 0, 0));
+    std::vector<int> rows(static_cast<size_t>(std::max(n, 0)));
+    if (n > 0)
+        SendMessageA(ListBox, LB_GETSELITEMS, n, reinterpret_cast<LPARAM>(rows.data()));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+std::vector<int> TFMain::SelectedCommandRows() const {
+    std::vector<int> rows;
+    int row = -1;
+    while ((row = static_cast<int>(SendMessageA(LVComms, LVM_GETNEXTITEM, row, LVNI_SELECTED))) >= 0)
+        rows.push_back(row);
+    return rows;
+}
+
+void TFMain::SelectCommandRows(const std::vector<int>& Rows) {
+    for (int row : Rows)
+        ListView_SetItemState(LVComms, row, LVIS_SELECTED, LVIS_SELECTED);
+    if (!Rows.empty())
+        ListView_SetItemState(LVComms, Rows.front(), LVIS_FOCUSED, LVIS_FOCUSED);
+}
+
+TCommand* TFMain::RowCommand(int Row) const {
+    LVITEMA item = {};
+    item.mask = LVIF_PARAM;
+    item.iItem = Row;
+    if (!SendMessageA(LVComms, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)))
+        return nullptr;
+    return reinterpret_cast<TCommand*>(item.lParam);
+}
+
+void TFMain::LVCommsChange(const NMLISTVIEW& Change) {
+    if (Refreshing || Change.iItem < 0)
+        return;
+    try {
+        auto* command = reinterpret_cast<TCommand*>(Change.lParam);
+        if (!command)
+            command = RowCommand(Change.iItem);
+        if (!command)
+            return;
+        const uint8_t enabled = ListView_GetCheckState(LVComms, Change.iItem) ? 1 : 0;
+        // Any byte but 0 counts as enabled: only a real change is written.
+        if ((command->Enabled != 0) == (enabled != 0))
+            return;
+        command->Enabled = enabled;
+        SaveCommands(*CommandList);
+    } catch (...) {
+        // A tick must never end in an error box; the list is saved again at the next change.
+    }
+}
+
+void TFMain::BManClick() {
+    if (TabCtrl_GetCurSel(PCMain) == 0)
+        BManSClick();
+    else
+        BManRClick();
+}
+
+void TFMain::BManSClick() {
+    const std::vector<int> rows = SelectedRows(LBStart);
+    Changing(*this, [&] { ManageStartMenuItems(*CommandList, *StartMenuList, rows); });
+}
+
+void TFMain::BManRClick() {
+    const std::vector<int> rows = SelectedRows(LBRegs);
+    Changing(*this, [&] { ManageRegItems(*CommandList, *RegList, rows); });
+}
+
+void TFMain::BUnManClick() {
+    const std::vector<int> rows = SelectedCommandRows();
+    Changing(*this, [&] { UnmanageCommands(*CommandList, *RegList, *StartMenuList, rows); });
+}
+
+void TFMain::BMvUpClick() {
+    const std::vector<int> rows = SelectedCommandRows();
+    if (rows.empty() || rows.front() == 0)
+        return;
+    std::vector<int> noted;
+    Changing(*this, [&] {
+        for (int r : rows) {
+            CommandList->Exchange(r + 1, r);
+            noted.push_back(r - 1);
+        }
+        SaveCommands(*CommandList);
+    });
+    SelectCommandRows(noted);
+    SetFocus(LVComms);
+}
+
+void TFMain::BMvDnClick() {
+    const std::vector<int> rows = SelectedCommandRows();
+    if (rows.empty() || rows.back() == CommandList->Count() - 1)
+        return;
+    std::vector<int> noted;
+    Changing(*this, [&] {
+        for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
+            CommandList->Exchange(*r + 1, *r + 2);
+            noted.push_back(*r + 1);
+        }
+        SaveCommands(*CommandList);
+    });
+    SelectCommandRows(noted);
+    SetFocus(LVComms);
+}
+
+void TFMain::BDeleteClick() {
+    const std::vector<int> rows = SelectedCommandRows();
+    if (rows.empty())
+        return;
+    if (MessageBoxA(hwnd_, "Are you sure you want to delete the selected items?", "Confirm",
+                    MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    Changing(*this, [&] {
+        int removed = 0;
+        for (int r : rows) {
+            CommandList->GoTo(r - removed + 1);
+            CommandList->DeleteCurrent();
+            ++removed;
+        }
+        SaveCommands(*CommandList);
+    });
+}
+
+void TFMain::AddNewCommand(uint8_t Kind) {
+    TCommand* command = CommandList->NewCommand(Kind);
+    if (FEdit->Execute(command) == TFEdit::mrCancel) {
+        // The new command is the last one; take it out by identity, wherever the cursor went.
+        if (CommandList->Count() > 0 && CommandList->Last() == command)
+            CommandList->DeleteCurrent();
+    } else {
+        Changing(*this, [&] { SaveCommands(*CommandList); });
+        return;
+    }
+    RefreshLists();
+}
+
+void TFMain::BNewProgClick() {
+    AddNewCommand(ckProgram);
+}
+
+void TFMain::BNewComClick() {
+    AddNewCommand(ckInternal);
+}
+
+void TFMain::BEditClick() {
+    const std::vector<int> rows = SelectedCommandRows();
+    if (rows.size() >= 2) {
+        Application::MessageBox("Select a single item to edit");
+        return;
+    }
+    if (rows.empty())
+        return;
+    TCommand* command = RowCommand(rows.front());
+    const bool changed = FEdit->Execute(command) == TFEdit::mrOK;
+    Changing(*this, [&] {
+        if (changed)
+            SaveCommands(*CommandList);
+    });
+}
+
+void TFMain::BTestClick() {
+    const std::vector<int> rows = SelectedCommandRows();
+    if (rows.size() >= 2) {
+        Application::MessageBox("Select a single item to test");
+        return;
+    }
+    if (rows.empty())
+        return;
+    if (TCommand* command = RowCommand(rows.front()))
+        RunCommand(*command);
+}
+
+void TFMain::Open1Click() {
+    if (MessageBoxA(hwnd_, "Are you sure you want to open a new command list and replace the current list?",
+                    "Confirm", MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
+    std::string path;
+    if (!ChooseFile(hwnd_, false, "Open command list", path))
+        return;
+    // Read into a list of its own: a file that cannot be read leaves the current list in place.
+    auto opened = std::make_unique<TCommandList>();
+    Changing(*this, [&] {
+        opened->LoadFromFile(path);
+        const std::string name = opened->ListFileName;
+        // From now on the list lives in AppDir under its own name. A different file there (the
+        // list being replaced, or an older one) is kept as a copy first.
+        if (!SameText(FullPath(AppDir + name), FullPath(path)))
+            KeepCopyOf(name);
+        opened->Persist = [this](TCommandList& List) { SaveCommands(List); };
+        // The replaced list is already on disk: it was saved after its last change.
+        CommandList = std::move(opened);
+        keepOff_ = false;
+        SaveCommands(*CommandList);
+    });
+}
+
+void TFMain::SaveCommandsAs1Click() {
+    std::string path;
+    if (!ChooseFile(hwnd_, true, "Save command list", path))
+        return;
+    CommandList->SaveToFile(path);
+    const std::string name = CommandList->ListFileName;
+    if (!SameText(FullPath(AppDir + name), FullPath(path)))
+        KeepCopyOf(name);
+    keepOff_ = false;
+    SaveCommands(*CommandList);
+}
+
+void TFMain::Exit1Click() {
+    PostMessageA(hwnd_, WM_CLOSE, 0, 0);
+}
+
+void TFMain::About1Click() {
+#ifdef VELM_HAVE_ABOUT
+    if (FAbout)
+        FAbout->Execute();
+#endif
+}
+
+void TFMain::Checkforupdates1Click() {
+    CheckForUpdates("Velm", Web);
+}
+
+void TFMain::SaveCommands(TCommandList& List) {
+    if (keepOff_) {
+        WriteFileAtomic(AppDir + keptOffName_, List.SaveToBytes());
+        return;
+    }
+    const std::string name = List.ListFileName;
+    List.SaveToFile(AppDir + name);
+    // options.ini names the list the logon run is to start.
+    if (optionsCommands_ != name)
+        SaveOptions(false);
+}
+
+void TFMain::SaveOptions(bool WithWidths) {
+    TIniFile ini;
+    const std::string path = AppDir + kOptionsName;
+    ini.LoadFromFile(path);
+    if (CommandList && !keepOff_)
+        ini.WriteString("", "Commands", CommandList->ListFileName);
+    for (int i = 0; i < kColumnCount; ++i) {
+        if (WithWidths && LVComms && IsWindow(LVComms))
+            columnWidths_[i] = static_cast<int>(SendMessageA(LVComms, LVM_GETCOLUMNWIDTH, i, 0));
+        ini.WriteInteger("Columns", std::to_string(i), columnWidths_[i]);
+    }
+    ini.SaveToFile(path);
+    if (CommandList && !keepOff_)
+        optionsCommands_ = CommandList->ListFileName;
+}
+
+void TFMain::KeepCopyOf(const std::string& Name) {
+    const std::string source = AppDir + Name;
+    std::string data;
+    if (!ReadWholeFile(source, data))
+        return;  // nothing there to lose
+    if (CommandList && data == CommandList->SaveToBytes())
+        return;  // it holds the list that is about to be written there anyway
+    const std::string ext = ExtensionOf(Name);
+    const std::string stem = Name.substr(0, Name.size() - ext.size());
+    std::string copy;
+    for (int n = 1;; ++n) {
+        copy = stem + (n == 1 ? std::string(" (backup)") : " (backup " + std::to_string(n) + ")") +
+               (ext.empty() ? std::string(".dat") : ext);
+        if (!FileExists(AppDir + copy) && !DirectoryExists(AppDir + copy))
+            break;
+    }
+    WriteFileAtomic(AppDir + copy, data);
+    Application::MessageBox("The command list that was in " + Quoted(Name) + " is kept in " + Quoted(copy) +
+                            ": open it from the File menu to use it again.");
+}
+
+void TFMain::FormClose() {
+    if (closed_)
+        return;
+    closed_ = true;
+    KillTimer(hwnd_, IDT_STARTUP);
+    for (int i = 0; i < kColumnCount; ++i)
+        columnWidths_[i] = static_cast<int>(SendMessageA(LVComms, LVM_GETCOLUMNWIDTH, i, 0));
+    Refreshing = true;
+    SendMessageA(LVComms, LVM_DELETEALLITEMS, 0, 0);
+    SendMessageA(LBStart, LB_RESETCONTENT, 0, 0);
+    SendMessageA(LBRegs, LB_RESETCONTENT, 0, 0);
+    Refreshing = false;
+
+    if (Reg == reg_.get())
+        Reg = nullptr;
+    reg_.reset();
+    StartMenuList.reset();
+    RegList.reset();
+
+    // The window closes whatever happens here; the user learns which file was not written.
+    const std::string listPath = AppDir + (keepOff_ ? keptOffName_ : CommandList->ListFileName);
+    try {
+        SaveCommands(*CommandList);
+    } catch (const std::exception& e) {
+        Application::MessageBox("The command list could not be saved to " + Quoted(listPath) + ": " + e.what(),
+                                MB_OK | MB_ICONERROR);
+    }
+    try {
+        SaveOptions(false);
+    } catch (const std::exception& e) {
+        Application::MessageBox("The settings could not be saved to " + Quoted(AppDir + kOptionsName) + ": " +
+                                    e.what(),
+                                MB_OK | MB_ICONERROR);
+    }
+    CommandList.reset();
 }

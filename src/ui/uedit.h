@@ -1,0 +1,76 @@
+// The command edit dialog: caption and enabled flag of any command, and the program, parameters
+// and priority class of a program, the priority class of a Startup-folder command, or the
+// internal command and its time. The command changes only on OK.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/commands.h"
+#include "ui/dialog.h"
+
+class TFEdit : public Dialog {
+public:
+    // Window class and caption: tests and automation find the dialog by them.
+    static constexpr const char* kClassName = "TFEdit";
+    static constexpr const char* kCaption = "Edit Command";
+
+    // Control ids (none is IDOK or IDCANCEL: Enter and Escape must not reach OK and Cancel).
+    enum : int {
+        IDC_ECAP = 101,
+        IDC_CBENABLED,
+        IDC_CBCOMMAND,
+        IDC_EPARI,
+        IDC_EPARI_SPIN,
+        IDC_CBPRIO,
+        IDC_ECOMMAND,
+        IDC_EPARAMS,
+        IDC_BOK,
+        IDC_BCANCEL,
+        IDC_LCAP,
+        IDC_LCOMMAND,
+        IDC_LTIME,
+        IDC_LPROGRAM,
+        IDC_LPRIO,
+        IDC_LPARAMS,
+    };
+
+    // The modal results of Execute.
+    static constexpr int mrOK = 1;
+    static constexpr int mrCancel = 2;
+
+    // Shows the dialog for Command over the main window and returns mrOK or mrCancel; nullptr
+    // gives mrCancel without showing anything.
+    int Execute(TCommand* Command);
+
+    // The name of internal command Code as CBCommand lists it ("Delay" for 0); empty when
+    // there is no such command.
+    std::string CommandName(uint32_t Code) const;
+
+    TCommand* EditedCommand = nullptr;  // not owned
+
+protected:
+    bool OnInit() override;
+    bool OnCommand(int Id, int Code, HWND Control) override;
+    bool OnNotify(NMHDR* Header, LRESULT& Result) override;
+    void OnClose() override;
+
+private:
+    void CreateControls();
+    void FormShow();
+    void BOKClick();
+    void BCancelClick();
+    void EParIStep(int Direction);
+    void EParIExit();
+    void SetEParI(int32_t Value);
+    static void ShowGroup(const std::vector<HWND>& Group, bool Visible);
+
+    HWND ECap = nullptr, CBEnabled = nullptr, CBCommand = nullptr, EParI = nullptr, EParISpin = nullptr,
+         CBPrio = nullptr, ECommand = nullptr, EParams = nullptr;
+    // The panels: groups of controls shown and hidden together.
+    std::vector<HWND> PCommand, PProgram, PParams;
+};
+
+// Created once in interactive mode, right after the main window.
+extern TFEdit* FEdit;

@@ -1,0 +1,257 @@
+#include "ui/update.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "core/commands.h"
+#include "core/fileio.h"
+#include "core/locations.h"
+#include "core/updatetext.h"
+#include "ui/application.h"
+#include "ui/links.h"
+#include "win/ceversioninfo.h"
+
+namespace {
+
+// Shows an error of the set-up once the dialog is on screen, above it.
+constexpr UINT WM_SHOWSETUPERROR = WM_APP + 1;
+
+// The form's outer size at 96 DPI.
+constexpr int kFormWidth = 475;
+constexpr int kFormHeight = 247;
+
+void PutOnClipboard(HWND Owner, const std::string& Text) {
+    // Another program may hold the clipboard for a moment.
+    bool open = false;
+    for (int i = 0; i < 10 && !(open = OpenClipboard(Owner)); ++i)
+        Sleep(20);
+    if (!open)
+        throw std::runtime_error("Cannot open the clipboard.");
+    struct Closer {
+        ~Closer() { CloseClipboard(); }
+    } closer;
+    EmptyClipboard();
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, Text.size() + 1);
+    if (!mem)
+        throw std::runtime_error("Not enough memory to copy the link.");
+    if (void* p = GlobalLock(mem)) {
+        std::memcpy(p, Text.c_str(), Text.size() + 1);
+        GlobalUnlock(mem);
+    }
+    // The clipboard owns the memory once it took it.
+    if (!SetClipboardData(CF_TEXT, mem)) {
+        GlobalFree(mem);
+        throw std::runtime_error("Cannot copy the link to the clipboard.");
+    }
+}
+
+// The request blocks the dialog; the pointer says so.
+class WaitCursor {
+public:
+    WaitCursor() : old_(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
+    ~WaitCursor() { SetCursor(old_); }
+
+private:
+    HCURSOR old_;
+};
+
+const char* IncompleteAnswerText(int FieldsFound) {
+    switch (FieldsFound) {
+        case 0:
+            return "The update server's answer is incomplete: it names no version.";
+        case 1:
+            return "The update server's answer is incomplete: the information and download links are missing.";
+        default:
+            return "The update server's answer is incomplete: the download link is missing.";
+    }
+}
+
+}  // namespace
+
+int TFUpdate::Execute(const std::string& ProductId) {
+    this->ProductId = ProductId;
+    HWND owner = Application::MainForm();
+    if (owner && !IsWindow(owner))
+        owner = nullptr;
+    // The size is the form's outer size; the dialog base wants the client area.
+    RECT frame = {0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, FALSE, WS_EX_DLGMODALFRAME);
+    const int clientWidth = kFormWidth - (frame.right - frame.left);
+    const int clientHeight = kFormHeight - (frame.bottom - frame.top);
+    INT_PTR r = ShowModal(owner, kClassName, "Check for updates for " + ProductId, clientWidth, clientHeight);
+    return r == mrOK ? mrOK : mrCancel;
+}
+
+bool TFUpdate::OnInit() {
+    CreateControls();
+    try {
+        FormShow();
+    } catch (const std::exception& e) {
+        // The dialog still opens, with what could be set up; the error shows above it.
+        showError_ = e.what();
+        PostMessageA(hwnd_, WM_SHOWSETUPERROR, 0, 0);
+    }
+    SetFocus(CServer);
+    return false;
+}
+
+void TFUpdate::CreateControls() {
+    const DWORD label = WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
+    const DWORD button = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+    const DWORD edit = WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY;
+
+    AddControl("STATIC", "Current version:", label, 8, 8, 221, 0, IDC_LCURVER);
+    AddControl("STATIC", "Latest version:", label, 240, 8, 221, 0, IDC_LLATVER);
+    AddControl("STATIC", "Update Server:", label, 8, 39, 0, 0, IDC_LABEL3);
+    CServer = AddControl("COMBOBOX", "", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 88,
+                         35, 250, 160, IDC_CSERVER);
+    AddControl("BUTTON", "Check for Updates", button, 346, 34, 113, 25, IDC_BCHECK);
+
+    AddControl("STATIC", "Latest version information:", label, 8, 72, 0, 0, IDC_LABEL1);
+    AddControl("EDIT", "", edit, 8, 90, 289, 21, IDC_EINFO, WS_EX_CLIENTEDGE);
+    AddControl("BUTTON", "Copy Link", button, 305, 88, 75, 25, IDC_BCOPYINFO);
+    AddControl("BUTTON", "Open Link", button, 386, 88, 75, 25, IDC_BOPENINFO);
+
+    AddControl("STATIC", "Latest version download:", label, 8, 122, 0, 0, IDC_LABEL2);
+    AddControl("EDIT", "", edit, 8, 140, 289, 21, IDC_EDOWN, WS_EX_CLIENTEDGE);
+    AddControl("BUTTON", "Copy Link", button, 305, 138, 75, 25, IDC_BCOPYDOWN);
+    AddControl("BUTTON", "Open Link", button, 386, 138, 75, 25, IDC_BOPENDOWN);
+
+    AddControl("BUTTON", "OK", button, 197, 178, 75, 25, IDC_BOK);
+}
+
+void TFUpdate::FormShow() {
+    SendMessageA(CServer, CB_RESETCONTENT, 0, 0);
+    const std::string path = AppDir + kServerListName;
+    std::string text;
+    if (!ReadWholeFile(path, text))
+        throw EFileError("Cannot open file \"" + path + "\". The file does not exist.");
+    for (const std::string& server : ParseServerList(text))
+        SendMessageA(CServer, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(server.c_str()));
+    SendMessageA(CServer, CB_SETCURSEL, 0, 0);
+
+    TCEVersionInfo info;
+    CurrentVersion = info.ProductVersion;
+    SetItemText(IDC_LCURVER, "Current version " + CurrentVersion);
+}
+
+std::string TFUpdate::SelectedServer() const {
+    // The entry chosen in the list; what is typed into the field is not an entry.
+    LRESULT index = SendMessageA(CServer, CB_GETCURSEL, 0, 0);
+    if (index == CB_ERR)
+        return std::string();
+    LRESULT n = SendMessageA(CServer, CB_GETLBTEXTLEN, index, 0);
+    if (n == CB_ERR || n <= 0)
+        return std::string();
+    std::string s(static_cast<size_t>(n) + 1, '\0');
+    n = SendMessageA(CServer, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(s.data()));
+    s.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return s;
+}
+
+std::string TFUpdate::Fetch(const std::string& Url) {
+    if (!WebClient)
+        throw std::runtime_error("No HTTP client to ask the update server with.");
+    WaitCursor wait;
+    return WebClient->Get(Url);
+}
+
+void TFUpdate::BCheckClick() {
+    const std::string base = SelectedServer();
+    const TVersionAnswer answer = ParseVersionFile(Fetch(base + "/update/" + ProductId + ".txt"));
+
+    // Whatever arrived is shown; a check goes on only with both the version and the
+    // information link, the download link alone may be missing.
+    SetItemText(IDC_EINFO, answer.Info);
+    SetItemText(IDC_EDOWN, answer.Download);
+    if (answer.FieldsFound >= 1)
+        SetItemText(IDC_LLATVER, "Latest version " + answer.Latest);
+    if (answer.FieldsFound < 3)
+        Application::MessageBox(IncompleteAnswerText(answer.FieldsFound), MB_OK | MB_ICONWARNING);
+    if (!answer.Complete)
+        return;
+
+    Application::MessageBox(answer.Latest == CurrentVersion ? "No updates available" : "Update available!");
+
+    const std::string servers = Fetch(base + "/update/servers.txt");
+    // A list that names no web server would leave the user with nothing to ask next time.
+    if (!ServerListUsable(ParseServerList(servers))) {
+        Application::MessageBox(std::string("The update server's list of servers names no server with an http:// or "
+                                            "https:// address; \"") +
+                                    kServerListName + "\" was left as it was.",
+                                MB_OK | MB_ICONWARNING);
+        return;
+    }
+    WriteFileAtomic(AppDir + kServerListName, servers);
+}
+
+void TFUpdate::CopyLink(int EditId) {
+    SendMessageA(Item(EditId), EM_SETSEL, 0, -1);
+    PutOnClipboard(hwnd_, ItemText(EditId));
+}
+
+void TFUpdate::OpenLinkOf(int EditId) {
+    const std::string link = ItemText(EditId);
+    // The text came from a server, perhaps over plain HTTP: handed to the shell, a file path
+    // or another scheme would start whatever it names on this machine.
+    if (link.empty()) {
+        Application::MessageBox("There is no link to open.", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    if (!IsWebLink(link)) {
+        Application::MessageBox("This link was not opened: only links that begin with http:// or https:// are "
+                                "opened.\n\n" +
+                                    link,
+                                MB_OK | MB_ICONWARNING);
+        return;
+    }
+    OpenLink(link);
+}
+
+bool TFUpdate::OnCommand(int Id, int Code, HWND Control) {
+    if (Code != BN_CLICKED)
+        return Id == IDOK || Id == IDCANCEL;
+    switch (Id) {
+        case IDC_BCHECK:
+            BCheckClick();
+            return true;
+        case IDC_BCOPYINFO:
+            CopyLink(IDC_EINFO);
+            return true;
+        case IDC_BOPENINFO:
+            OpenLinkOf(IDC_EINFO);
+            return true;
+        case IDC_BCOPYDOWN:
+            CopyLink(IDC_EDOWN);
+            return true;
+        case IDC_BOPENDOWN:
+            OpenLinkOf(IDC_EDOWN);
+            return true;
+        case IDC_BOK:
+            End(mrOK);
+            return true;
+        case IDOK:
+        case IDCANCEL:
+            // Enter and Escape: the dialog has no default and no cancel button.
+            return true;
+    }
+    return false;
+}
+
+bool TFUpdate::OnMessage(UINT Msg, WPARAM wParam, LPARAM lParam, INT_PTR& Result) {
+    if (Msg == WM_SHOWSETUPERROR) {
+        std::string text;
+        text.swap(showError_);
+        if (!text.empty())
+            Application::ShowException(std::runtime_error(text));
+        return true;
+    }
+    return false;
+}
+
+void CheckForUpdates(const std::string& ProductId, THttpClient& Web) {
+    TFUpdate dialog;
+    dialog.WebClient = &Web;
+    dialog.Execute(ProductId);
+}

@@ -1,0 +1,67 @@
+// The update check: asks a server from "update servers.txt" for the latest version and its
+// two links, and takes the server's own list of update servers home.
+#pragma once
+
+#include <string>
+
+#include "ui/dialog.h"
+#include "win/http.h"
+
+class TFUpdate : public Dialog {
+public:
+    // Window class: tests and automation find the dialog by it.
+    static constexpr const char* kClassName = "TFUpdate";
+    // The server list beside the executable.
+    static constexpr const char* kServerListName = "update servers.txt";
+
+    // Control ids (none is IDOK or IDCANCEL, so that Enter does not close the dialog).
+    enum : int {
+        IDC_LCURVER = 101,
+        IDC_LLATVER,
+        IDC_LABEL3,
+        IDC_CSERVER,
+        IDC_BCHECK,
+        IDC_LABEL1,
+        IDC_EINFO,
+        IDC_BCOPYINFO,
+        IDC_BOPENINFO,
+        IDC_LABEL2,
+        IDC_EDOWN,
+        IDC_BCOPYDOWN,
+        IDC_BOPENDOWN,
+        IDC_BOK,
+    };
+
+    static constexpr int mrOK = 1;
+    static constexpr int mrCancel = 2;
+
+    // Sets the caption "Check for updates for <ProductId>" and shows the dialog modally over
+    // the main window; returns how it was closed.
+    int Execute(const std::string& ProductId);
+
+    std::string CurrentVersion;
+    std::string ProductId;
+    THttpClient* WebClient = nullptr;  // not owned
+
+protected:
+    bool OnInit() override;
+    bool OnCommand(int Id, int Code, HWND Control) override;
+    bool OnMessage(UINT Msg, WPARAM wParam, LPARAM lParam, INT_PTR& Result) override;
+
+private:
+    void CreateControls();
+    void FormShow();
+    void BCheckClick();
+    void CopyLink(int EditId);
+    void OpenLinkOf(int EditId);
+    std::string SelectedServer() const;
+    std::string Fetch(const std::string& Url);
+
+    HWND CServer = nullptr;
+    // An error met while the dialog was being set up, shown once the dialog is on screen.
+    std::string showError_;
+};
+
+// Creates the dialog, lets it ask through Web, shows it for ProductId and frees it when it has
+// closed. The main window calls it with "Velm" and its Web client.
+void CheckForUpdates(const std::string& ProductId, THttpClient& Web);
