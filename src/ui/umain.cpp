@@ -134,6 +134,8 @@ bool TFMain::Create() {
                         kDesignHeight, nullptr, menu))
         return false;
     Application::SetMainForm(hwnd_);
+    // Tab and Shift+Tab move between the controls, as in a dialog.
+    Application::AddModeless(hwnd_);
     return true;
 }
 
@@ -183,6 +185,7 @@ LRESULT TFMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_DESTROY:
+            Application::RemoveModeless(hwnd_);
             Application::Terminate();
             return 0;
     }
