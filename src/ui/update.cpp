@@ -104,9 +104,9 @@ void TFUpdate::CreateControls() {
     AddControl("STATIC", "Current version:", label, 8, 8, 221, 0, IDC_LCURVER);
     AddControl("STATIC", "Latest version:", label, 240, 8, 221, 0, IDC_LLATVER);
     AddControl("STATIC", "Update Server:", label, 8, 39, 0, 0, IDC_LABEL3);
-    CServer = AddControl("COMBOBOX", "", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 88,
-                         35, 250, 160, IDC_CSERVER);
-    AddControl("BUTTON", "Check for Updates", button, 346, 34, 113, 25, IDC_BCHECK);
+    CServer = AddControl("COMBOBOX", "", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 98,
+                         35, 232, 160, IDC_CSERVER);
+    AddControl("BUTTON", "Check for Updates", button, 338, 34, 123, 25, IDC_BCHECK);
 
     AddControl("STATIC", "Latest version information:", label, 8, 72, 0, 0, IDC_LABEL1);
     AddControl("EDIT", "", edit, 8, 90, 289, 21, IDC_EINFO, WS_EX_CLIENTEDGE);
@@ -243,6 +243,12 @@ bool TFUpdate::OnMessage(UINT Msg, WPARAM wParam, LPARAM lParam, INT_PTR& Result
     if (Msg == WM_SHOWSETUPERROR) {
         std::string text;
         text.swap(showError_);
+        // The message can come before the dialog manager has shown the dialog: the user sees
+        // the dialog first, then what went wrong above it.
+        if (!IsWindowVisible(hwnd_)) {
+            ShowWindow(hwnd_, SW_SHOWNORMAL);
+            UpdateWindow(hwnd_);
+        }
         if (!text.empty())
             Application::ShowException(std::runtime_error(text));
         return true;

@@ -1,0 +1,448 @@
+// The update check dialog against a local update server: the dialog runs modally on the test's
+// thread as the Help menu runs it, a second thread picks, clicks and answers the message boxes,
+// and the server's log and the files beside the "executable" are checked afterwards.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/locations.h"
+#include "support/httpserver.h"
+#include "support/wintest.h"
+#include "ui/application.h"
+#include "ui/links.h"
+#include "ui/update.h"
+#include "win/ceversioninfo.h"
+
+using namespace wintest;
+
+namespace {
+
+using U = TFUpdate;
+
+HWND FindUpdateDialog() {
+    for (HWND w : TopWindows(GetCurrentProcessId(), TFUpdate::kClassName, true))
+        return w;
+    return nullptr;
+}
+
+// The dialog as the second thread sees it.
+struct Driver {
+    HWND Dlg;
+
+    HWND Item(int Id) const { return GetDlgItem(Dlg, Id); }
+    std::string Text(int Id) const { return WindowText(Item(Id)); }
+    std::vector<std::string> Servers() const {
+        std::vector<std::string> out;
+        int n = static_cast<int>(SendMessageA(Item(U::IDC_CSERVER), CB_GETCOUNT, 0, 0));
+        for (int i = 0; i < n; ++i) {
+            char buf[512] = {};
+            SendMessageA(Item(U::IDC_CSERVER), CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(buf));
+            out.push_back(buf);
+        }
+        return out;
+    }
+    int Selected() const { return static_cast<int>(SendMessageA(Item(U::IDC_CSERVER), CB_GETCURSEL, 0, 0)); }
+    void Select(int Row) const { SendMessageA(Item(U::IDC_CSERVER), CB_SETCURSEL, Row, 0); }
+    // Waits until the dialog's thread has finished what it was doing (a handler, a request).
+    void Settle() const {
+        DWORD_PTR r = 0;
+        SendMessageTimeoutA(Dlg, WM_NULL, 0, 0, SMTO_NORMAL, 40000, &r);
+    }
+    // Waits for the next message box, answers it with OK and returns what it showed.
+    MessageBoxInfo NextBox() const {
+        MessageBoxInfo box;
+        if (!WaitForMessageBox(GetCurrentProcessId(), box, 40000)) {
+            ADD_FAILURE() << "no message box appeared";
+            return box;
+        }
+        PressButton(box.Wnd, "OK");
+        WaitUntil([&] { return !IsWindow(box.Wnd); }, 5000);
+        return box;
+    }
+    // Clicks a button and collects every box the click brings up, answering each with OK.
+    std::vector<MessageBoxInfo> Press(int Id, size_t ExpectedBoxes) const {
+        Click(Item(Id));
+        std::vector<MessageBoxInfo> boxes;
+        for (size_t i = 0; i < ExpectedBoxes; ++i)
+            boxes.push_back(NextBox());
+        Settle();
+        MessageBoxInfo extra;
+        if (WaitForMessageBox(GetCurrentProcessId(), extra, 300)) {
+            ADD_FAILURE() << "one box too many: " << extra.Text;
+            PressButton(extra.Wnd, "OK");
+            WaitUntil([&] { return !IsWindow(extra.Wnd); }, 5000);
+            Settle();
+        }
+        return boxes;
+    }
+    bool Usable() const { return IsWindow(Dlg) && IsWindowVisible(Dlg) && IsWindowEnabled(Dlg); }
+    bool WaitClosed() const {
+        return WaitUntil([&] { return !IsWindow(Dlg); }, 5000);
+    }
+};
+
+std::string Contents(const std::string& Path) {
+    std::string data;
+    if (!ReadFileBytes(Path, data))
+        return "(missing)";
+    return data;
+}
+
+class UpdateDialog : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = new TestHttpServer(); }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(server_->Running()) << server_->Error();
+        server_->Clear();
+        savedAppDir_ = AppDir;
+        SetAppDir(dir_.Path());
+        Application::SetTitle("Windows Velmora");
+        version_ = TCEVersionInfo().ProductVersion;
+        ASSERT_FALSE(version_.empty());
+        web_.SetUserAgent("Windows Velmora Version " + version_);
+        SetLinkSink([this](const std::string& Link) {
+            std::lock_guard<std::mutex> lock(linksLock_);
+            links_.push_back(Link);
+        });
+    }
+    void TearDown() override {
+        SetLinkSink(nullptr);
+        AppDir = savedAppDir_;
+    }
+
+    std::string ListPath() const { return dir_ / TFUpdate::kServerListName; }
+    void WriteList(const std::string& Text) const { ASSERT_TRUE(WriteFileBytes(ListPath(), Text)); }
+    std::vector<std::string> Links() {
+        std::lock_guard<std::mutex> lock(linksLock_);
+        return links_;
+    }
+
+    // Runs CheckForUpdates as the Help menu does while Drive works the dialog, then closes it
+    // with OK if Drive left it open.
+    void Run(const std::function<void(const Driver&)>& Drive) {
+        std::thread user([&] {
+            HWND dlg = nullptr;
+            WaitUntil([&] { return (dlg = FindUpdateDialog()) != nullptr; }, 10000);
+            if (!dlg) {
+                ADD_FAILURE() << "the dialog did not show";
+                return;
+            }
+            Driver d{dlg};
+            Drive(d);
+            if (IsWindow(dlg)) {
+                Click(d.Item(U::IDC_BOK));
+                if (!d.WaitClosed()) {
+                    ADD_FAILURE() << "the dialog did not close";
+                    PostMessageA(dlg, WM_CLOSE, 0, 0);
+                }
+            }
+        });
+        CheckForUpdates("Velm", web_);
+        user.join();
+    }
+
+    static TestHttpServer* server_;
+    TempDir dir_{"velm-update"};
+    THttpClient web_;
+    std::string version_;
+
+private:
+    std::string savedAppDir_;
+    std::mutex linksLock_;
+    std::vector<std::string> links_;
+};
+
+TestHttpServer* UpdateDialog::server_ = nullptr;
+
+}  // namespace
+
+TEST_F(UpdateDialog, ShowsTheLocalServerListWithTheFirstEntrySelected) {
+    struct Case {
+        const char* File;
+        std::vector<std::string> Listed;
+    };
+    const Case cases[] = {
+        {"A;B;", {"A", "B"}},
+        {"A;;B;", {"A", "", "B"}},
+        // A list typed by hand: the last entry keeps its address without a ";" or with a line
+        // break after it.
+        {"A;B", {"A", "B"}},
+        {"A;B;\r\n", {"A", "B"}},
+        {"A;B\r\n", {"A", "B"}},
+    };
+    for (const Case& c : cases) {
+        WriteList(c.File);
+        Run([&](const Driver& d) {
+            EXPECT_EQ(d.Servers(), c.Listed) << c.File;
+            EXPECT_EQ(d.Selected(), 0) << c.File;
+        });
+    }
+}
+
+TEST_F(UpdateDialog, ShowsTheRunningVersionAndTheProductInTheCaption) {
+    WriteList("A;B;");
+    Run([&](const Driver& d) {
+        EXPECT_EQ(WindowText(d.Dlg), "Check for updates for Velm");
+        EXPECT_EQ(d.Text(U::IDC_LCURVER), "Current version " + version_);
+        EXPECT_EQ(d.Text(U::IDC_LLATVER), "Latest version:");
+        EXPECT_EQ(d.Text(U::IDC_EINFO), "");
+        EXPECT_EQ(d.Text(U::IDC_EDOWN), "");
+        SaveScreenshot(d.Dlg, "update-opened");
+    });
+}
+
+TEST_F(UpdateDialog, EmptyListOpensWithNothingToPickAndNoError) {
+    WriteList("");
+    Run([&](const Driver& d) {
+        EXPECT_TRUE(d.Servers().empty());
+        EXPECT_EQ(d.Selected(), -1);
+        d.Settle();
+        MessageBoxInfo box;
+        EXPECT_FALSE(WaitForMessageBox(GetCurrentProcessId(), box, 300)) << box.Text;
+        EXPECT_EQ(d.Text(U::IDC_LCURVER), "Current version " + version_);
+    });
+}
+
+TEST_F(UpdateDialog, MissingListIsReportedAndTheDialogStillOpens) {
+    Run([&](const Driver& d) {
+        MessageBoxInfo box = d.NextBox();
+        EXPECT_NE(box.Text.find(TFUpdate::kServerListName), std::string::npos) << box.Text;
+        EXPECT_TRUE(box.HasErrorIcon);
+        EXPECT_TRUE(d.Servers().empty());
+        EXPECT_TRUE(d.Usable());
+    });
+    EXPECT_EQ(Contents(ListPath()), "(missing)");
+}
+
+TEST_F(UpdateDialog, SameVersionMeansNoUpdateAndTheServersListIsTakenHome) {
+    const std::string newList = "http://mirror.example/velm;" + server_->Base() + ";";
+    server_->Answer("/update/Velm.txt", 200, version_ + ";I;D;");
+    server_->Answer("/update/servers.txt", 200, newList);
+    WriteList("http://unused.example;" + server_->Base() + ";");
+    Run([&](const Driver& d) {
+        d.Select(1);
+        std::vector<MessageBoxInfo> boxes = d.Press(U::IDC_BCHECK, 1);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Text, "No updates available");
+        EXPECT_EQ(boxes[0].Caption, "Windows Velmora");
+        EXPECT_EQ(boxes[0].Buttons, std::vector<std::string>{"OK"});
+        EXPECT_EQ(d.Text(U::IDC_EINFO), "I");
+        EXPECT_EQ(d.Text(U::IDC_EDOWN), "D");
+        EXPECT_EQ(d.Text(U::IDC_LLATVER), "Latest version " + version_);
+        // The list in the open dialog stays as it was read.
+        EXPECT_EQ(d.Servers().size(), 2u);
+        SaveScreenshot(d.Dlg, "update-checked");
+    });
+    EXPECT_EQ(Contents(ListPath()), newList);
+
+    std::vector<TestHttpServer::Request> seen = server_->Requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].Path, "/update/Velm.txt");
+    EXPECT_EQ(seen[1].Path, "/update/servers.txt");
+    for (const TestHttpServer::Request& r : seen) {
+        EXPECT_EQ(r.UserAgent, "Windows Velmora Version " + version_);
+        EXPECT_EQ(r.Accept, "text/html, */*");
+    }
+}
+
+TEST_F(UpdateDialog, AnyOtherVersionIsAnUpdate) {
+    // Older, newer, another case, an invisible byte in front: all differ from ours as text.
+    const std::string others[] = {"0.1", "99.0", version_ + " ", "\xEF\xBB\xBF" + version_};
+    server_->Answer("/update/servers.txt", 200, server_->Base() + ";");
+    WriteList(server_->Base() + ";");
+    for (const std::string& latest : others) {
+        server_->Answer("/update/Velm.txt", 200, latest + ";http://i.example/;http://d.example/;ignored");
+        Run([&](const Driver& d) {
+            std::vector<MessageBoxInfo> boxes = d.Press(U::IDC_BCHECK, 1);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].Text, "Update available!") << latest;
+            EXPECT_EQ(d.Text(U::IDC_LLATVER), "Latest version " + latest);
+            EXPECT_EQ(d.Text(U::IDC_EINFO), "http://i.example/");
+            EXPECT_EQ(d.Text(U::IDC_EDOWN), "http://d.example/");
+        });
+    }
+}
+
+TEST_F(UpdateDialog, BaseEndingInASlashGivesADoubleSlash) {
+    server_->Answer("//update/Velm.txt", 200, version_ + ";I;D;");
+    server_->Answer("//update/servers.txt", 200, server_->Base() + "/;");
+    WriteList(server_->Base() + "/;");
+    Run([&](const Driver& d) {
+        std::vector<MessageBoxInfo> boxes = d.Press(U::IDC_BCHECK, 1);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Text, "No updates available");
+    });
+    std::vector<TestHttpServer::Request> seen = server_->Requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].Path, "//update/Velm.txt");
+    EXPECT_EQ(seen[1].Path, "//update/servers.txt");
+}
+
+TEST_F(UpdateDialog, RequestErrorsAreShownInWordsAndTheDialogGoesOn) {
+    TestHttpServer gone;
+    ASSERT_TRUE(gone.Running()) << gone.Error();
+    gone.Stop();
+    const std::string list = server_->Base() + ";" + gone.Base() + ";";
+    WriteList(list);
+    Run([&](const Driver& d) {
+        // Nothing answers at the server: 404.
+        std::vector<MessageBoxInfo> boxes = d.Press(U::IDC_BCHECK, 1);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].Text.find("404"), std::string::npos) << boxes[0].Text;
+        EXPECT_TRUE(boxes[0].HasErrorIcon);
+        EXPECT_TRUE(d.Usable());
+        EXPECT_EQ(d.Text(U::IDC_LLATVER), "Latest version:");
+
+        // A server that is not there: the connection is refused.
+        d.Select(1);
+        boxes = d.Press(U::IDC_BCHECK, 1);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].Text.find("refused"), std::string::npos) << boxes[0].Text;
+        EXPECT_TRUE(d.Usable());
+
+        // The first server answers now; the same dialog checks as usual.
+        server_->Answer("/update/Velm.txt", 200, version_ + ";I;D;");
+        server_->Answer("/update/servers.txt", 404, "");
+        d.Select(0);
+        boxes = d.Press(U::IDC_BCHECK, 2);
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0].Text, "No updates available");
+        // The list could not be fetched: the results stay on screen, the local list as it was.
+        EXPECT_NE(boxes[1].Text.find("404"), std::string::npos) << boxes[1].Text;
+        EXPECT_EQ(d.Text(U::IDC_EINFO), "I");
+        EXPECT_EQ(d.Text(U::IDC_LLATVER), "Latest version " + version_);
+        EXPECT_TRUE(d.Usable());
+    });
+    EXPECT_EQ(Contents(ListPath()), list);
+}
+
+TEST_F(UpdateDialog, IncompleteVersionFileIsShownAsFarAsItGoes) {
+    struct Case {
+        std::string Body;
+        std::string Info, Down, LatestLabel;
+        // Only with the version and the information link does the check go on.
+        bool GoesOn;
+    };
+    const Case cases[] = {
+        {"", "", "", "Latest version:", false},
+        {version_, "", "", "Latest version:", false},
+        {version_ + ";I", "", "", "Latest version " + version_, false},
+        {version_ + ";I;D", "I", "", "Latest version " + version_, true},
+    };
+    const std::string list = server_->Base() + ";";
+    for (const Case& c : cases) {
+        server_->Clear();
+        server_->Answer("/update/Velm.txt", 200, c.Body);
+        server_->Answer("/update/servers.txt", 200, "http://elsewhere.example;");
+        WriteList(list);
+        Run([&](const Driver& d) {
+            std::vector<MessageBoxInfo> boxes = d.Press(U::IDC_BCHECK, c.GoesOn ? 2 : 1);
+            ASSERT_GE(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].Text.find("incomplete"), std::string::npos) << c.Body << ": " << boxes[0].Text;
+            if (c.GoesOn) {
+                ASSERT_EQ(boxes.size(), 2u);
+                EXPECT_EQ(boxes[1].Text, "No updates available");
+            }
+            EXPECT_EQ(d.Text(U::IDC_EINFO), c.Info) << c.Body;
+            EXPECT_EQ(d.Text(U::IDC_EDOWN), c.Down) << c.Body;
+            EXPECT_EQ(d.Text(U::IDC_LLATVER), c.LatestLabel) << c.Body;
+            EXPECT_TRUE(d.Usable());
+        });
+        EXPECT_EQ(Contents(ListPath()), c.GoesOn ? "http://elsewhere.example;" : list) << c.Body;
+        EXPECT_EQ(server_->Requests().size(), c.GoesOn ? 2u : 1u) << c.Body;
+    }
+}
+
+TEST_F(UpdateDialog, ServerListWithoutAWebAddressLeavesTheLocalListAlone) {
+    const std::string list = server_->Base() + ";";
+    server_->Answer("/update/Velm.txt", 200, version_ + ";I;D;");
+    for (const char* answer : {"", ";", "\r\n", "ftp://files.example;C:\\Velmora;"}) {
+        server_->Answer("/update/servers.txt", 200, answer);
+        WriteList(list);
+        Run([&](const Driver& d) {
+            std::vector<MessageBoxInfo> boxes = d.Press(U::IDC_BCHECK, 2);
+            ASSERT_EQ(boxes.size(), 2u);
+            EXPECT_EQ(boxes[0].Text, "No updates available");
+            EXPECT_NE(boxes[1].Text.find("left as it was"), std::string::npos) << boxes[1].Text;
+        });
+        EXPECT_EQ(Contents(ListPath()), list) << answer;
+    }
+    // One web address among others is enough; the list is kept byte for byte.
+    const std::string mixed = "ftp://files.example;\r\nhttps://velmora.example;";
+    server_->Answer("/update/servers.txt", 200, mixed);
+    Run([&](const Driver& d) { EXPECT_EQ(d.Press(U::IDC_BCHECK, 1).size(), 1u); });
+    EXPECT_EQ(Contents(ListPath()), mixed);
+}
+
+TEST_F(UpdateDialog, OpenLinkOpensOnlyWebAddresses) {
+    WriteList(server_->Base() + ";");
+    server_->Answer("/update/servers.txt", 200, server_->Base() + ";");
+    server_->Answer("/update/Velm.txt", 200, version_ + ";file:///C:/windows/notepad.exe;C:\\windows\\notepad.exe;");
+    Run([&](const Driver& d) {
+        d.Press(U::IDC_BCHECK, 1);
+        for (int open : {U::IDC_BOPENINFO, U::IDC_BOPENDOWN}) {
+            std::vector<MessageBoxInfo> boxes = d.Press(open, 1);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].Text.find("not opened"), std::string::npos) << boxes[0].Text;
+            EXPECT_NE(boxes[0].Text.find("http://"), std::string::npos) << boxes[0].Text;
+        }
+        EXPECT_TRUE(Links().empty());
+        EXPECT_TRUE(d.Usable());
+
+        server_->Answer("/update/Velm.txt", 200, version_ + ";http://velmora.example/news;HTTPS://velmora.example/get;");
+        d.Press(U::IDC_BCHECK, 1);
+        d.Press(U::IDC_BOPENINFO, 0);
+        d.Press(U::IDC_BOPENDOWN, 0);
+    });
+    EXPECT_EQ(Links(), (std::vector<std::string>{"http://velmora.example/news", "HTTPS://velmora.example/get"}));
+}
+
+TEST_F(UpdateDialog, CopyLinkPutsTheWholeLinkOnTheClipboard) {
+    WriteList(server_->Base() + ";");
+    server_->Answer("/update/servers.txt", 200, server_->Base() + ";");
+    // Copying is harmless whatever the text is, so it is not examined.
+    server_->Answer("/update/Velm.txt", 200, version_ + ";http://velmora.example/news?a=1&b=2;C:\\setup.exe;");
+    auto clipboard = [] {
+        std::string text;
+        if (OpenClipboard(nullptr)) {
+            if (HANDLE h = GetClipboardData(CF_TEXT)) {
+                if (const char* p = static_cast<const char*>(GlobalLock(h))) {
+                    text = p;
+                    GlobalUnlock(h);
+                }
+            }
+            CloseClipboard();
+        }
+        return text;
+    };
+    Run([&](const Driver& d) {
+        d.Press(U::IDC_BCHECK, 1);
+        d.Press(U::IDC_BCOPYINFO, 0);
+        EXPECT_EQ(clipboard(), "http://velmora.example/news?a=1&b=2");
+        d.Press(U::IDC_BCOPYDOWN, 0);
+        EXPECT_EQ(clipboard(), "C:\\setup.exe");
+    });
+    EXPECT_TRUE(Links().empty());
+}
+
+TEST_F(UpdateDialog, EnterAndEscapeDoNotCloseButTheCloseBoxDoes) {
+    WriteList("A;");
+    Run([&](const Driver& d) {
+        PostMessageA(d.Dlg, WM_COMMAND, IDOK, 0);
+        PostMessageA(d.Dlg, WM_COMMAND, IDCANCEL, 0);
+        d.Settle();
+        EXPECT_TRUE(d.Usable());
+        PostMessageA(d.Dlg, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(d.WaitClosed());
+    });
+}
