@@ -1,0 +1,38 @@
+// The baseline of the logon-run benchmark: the least a launcher can do. It starts PROGRAM COUNT
+// times with CreateProcessA (quoted path and PARAMS, the program's folder as working folder),
+// closes both handles at once and ends; no window, no command file, no settings.
+//   bench_launcher PROGRAM COUNT [PARAMS]
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    if (__argc < 3)
+        return 2;
+    const std::string program = __argv[1];
+    const int count = std::atoi(__argv[2]);
+    const std::string params = __argc > 3 ? __argv[3] : "";
+    std::string dir = program.substr(0, program.find_last_of("\\:") + 1);
+
+    int failed = 0;
+    for (int i = 0; i < count; ++i) {
+        std::string cmd = "\"" + program + "\"";
+        if (!params.empty())
+            cmd += " " + params;
+        std::vector<char> cmdBuf(cmd.begin(), cmd.end());
+        cmdBuf.push_back('\0');
+        STARTUPINFOA si = {};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi = {};
+        if (!CreateProcessA(program.c_str(), cmdBuf.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
+                            dir.empty() ? nullptr : dir.c_str(), &si, &pi)) {
+            ++failed;
+            continue;
+        }
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    return failed == 0 ? 0 : 1;
+}
