@@ -650,9 +650,11 @@ TEST_F(MainWindow, OpenCommandsFromAnotherFolderKeepsTheListInAppDir) {
 }
 
 TEST_F(MainWindow, ColumnWidthsFromOptionsAndCellsOfUnknownValues) {
-    // A lower-case section header, letters, hexadecimal in both cases, a plain number, a gap.
+    // A Commands line before the first section header (ignored), a lower-case section header,
+    // letters, hexadecimal in both cases, a plain number, a missing key.
     ASSERT_TRUE(WriteFileBytes(app.File("options.ini"),
-                               "[]\r\nCommands=comms.dat\r\n\r\n[columns]\r\n0=wide\r\n1=0x64\r\n2=77\r\n4=0X20\r\n"));
+                               "Commands=work.dat\r\n[columns]\r\n0=wide\r\n1=0x64\r\n2=77\r\n4=0X20\r\n"));
+    WriteCommands(app.File("work.dat"), {Delay("Not this list")});
     WriteCommands(CommandFile(), {
                                      Prog("Shown", kTestExeDir + std::string("a.exe"), "-a", kHighPriority),
                                      Delay("Known", 500),
@@ -672,8 +674,7 @@ TEST_F(MainWindow, ColumnWidthsFromOptionsAndCellsOfUnknownValues) {
     ASSERT_NO_FATAL_FAILURE(Close());
 
     const std::string options = ReadText(app.File("options.ini"));
-    EXPECT_NE(options.find("[columns]\r\n0=150\r\n1=100\r\n2=77\r\n4=32\r\n3=150\r\n"), std::string::npos)
-        << options;
+    EXPECT_EQ(options, "[columns]\r\n0=150\r\n1=100\r\n2=77\r\n4=32\r\n3=150\r\n\r\n[]\r\nCommands=comms.dat\r\n\r\n");
 }
 
 // Kill safety: whenever Velmora dies, every startup entry is in its Windows place, in the command
