@@ -11,10 +11,7 @@
 #include "ui/application.h"
 #include "ui/uedit.h"
 #include "ui/umain.h"
-#if __has_include("ui/uabout.h")
 #include "ui/uabout.h"
-#define VELM_HAVE_ABOUT 1
-#endif
 #include "win/handles.h"
 
 namespace {
@@ -70,17 +67,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         GuardHandler([&] { created = form->Create(); });
         auto edit = std::make_unique<TFEdit>();
         FEdit = edit.get();
-#ifdef VELM_HAVE_ABOUT
         auto about = std::make_unique<TFAbout>();
         FAbout = about.get();
-#endif
         if (created) {
             ShowWindow(form->Window(), SW_SHOWNORMAL);
             code = Application::Run();
         }
-#ifdef VELM_HAVE_ABOUT
         FAbout = nullptr;
-#endif
         FEdit = nullptr;
         FMain = nullptr;
     }

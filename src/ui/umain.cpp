@@ -14,10 +14,7 @@
 #include "core/priority.h"
 #include "ui/picturebutton.h"
 #include "ui/resource.h"
-#if __has_include("ui/uabout.h")
 #include "ui/uabout.h"
-#define VELM_HAVE_ABOUT 1
-#endif
 #include "ui/uedit.h"
 #include "ui/update.h"
 #include "win/ceversioninfo.h"
@@ -697,10 +694,8 @@ void TFMain::Exit1Click() {
 }
 
 void TFMain::About1Click() {
-#ifdef VELM_HAVE_ABOUT
     if (FAbout)
         FAbout->Execute();
-#endif
 }
 
 void TFMain::Checkforupdates1Click() {
