@@ -119,6 +119,8 @@ TFMain::~TFMain() {
         Reg = nullptr;
     if (font_)
         DeleteObject(font_);
+    if (labelFont_)
+        DeleteObject(labelFont_);
 }
 
 bool TFMain::Create() {
@@ -252,20 +254,37 @@ void TFMain::CreateControls() {
     BDelete = CreatePictureButton(hwnd_, IDC_BDELETE, 384, 208, IDP_DELETE, "Delete selected item(s)");
     BNewProg = CreatePictureButton(hwnd_, IDC_BNEWPROG, 336, 248, IDP_NEWPROG, "Add new program");
     BNewCom = CreatePictureButton(hwnd_, IDC_BNEWCOM, 336, 288, IDP_NEWCOM, "Add new command");
-    // The two labels end before the list view; a wide font moves them left rather than cut them.
-    auto labelLeft = [&](const char* text) {
-        SIZE size = {48, 16};
+    // The two labels sit between the buttons and the list view. Where the dialog font is too wide
+    // for that gap they start nearer the buttons, and only then take a slightly smaller font.
+    constexpr int kLabelRight = 423, kLabelMinLeft = 369, kLabelDesignLeft = 376;
+    auto textWidth = [&](HGDIOBJ f, const char* text) {
+        SIZE size = {0, 0};
         if (HDC dc = GetDC(hwnd_)) {
-            HGDIOBJ old = SelectObject(dc, font);
+            HGDIOBJ old = SelectObject(dc, f);
             GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
             SelectObject(dc, old);
             ReleaseDC(hwnd_, dc);
         }
-        return std::clamp(424 - 2 - static_cast<int>(size.cx), 370, 376);
+        return static_cast<int>(size.cx);
     };
-    const int programX = labelLeft("Program"), commandX = labelLeft("Command");
-    LProgram = make(0, "STATIC", "Program", SS_LEFT | SS_NOPREFIX, programX, 256, 422 - programX, 16, IDC_LPROGRAM);
-    LCommand = make(0, "STATIC", "Command", SS_LEFT | SS_NOPREFIX, commandX, 296, 422 - commandX, 16, IDC_LCOMMAND);
+    const int widest = std::max(textWidth(font, "Program"), textWidth(font, "Command"));
+    HGDIOBJ labelFont = font;
+    if (widest > kLabelRight - kLabelMinLeft && font_) {
+        LOGFONTA lf = {};
+        GetObjectA(font_, sizeof lf, &lf);
+        lf.lfHeight = lf.lfHeight * (kLabelRight - kLabelMinLeft) / widest;
+        lf.lfWidth = 0;
+        if ((labelFont_ = CreateFontIndirectA(&lf)))
+            labelFont = labelFont_;
+    }
+    auto label = [&](const char* text, int y, int id) {
+        const int left = std::clamp(kLabelRight - textWidth(labelFont, text), kLabelMinLeft, kLabelDesignLeft);
+        HWND c = make(0, "STATIC", text, SS_LEFTNOWORDWRAP | SS_NOPREFIX, left, y, kLabelRight - left, 16, id);
+        SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont), FALSE);
+        return c;
+    };
+    LProgram = label("Program", 256, IDC_LPROGRAM);
+    LCommand = label("Command", 296, IDC_LCOMMAND);
     LManaged = make(0, "STATIC", "Managed Items", SS_LEFT | SS_NOPREFIX, 424, 0, 120, 16, IDC_LMANAGED);
     RememberLayout();
 }

@@ -117,6 +117,7 @@ private:
     HWND BMvUp = nullptr, BMvDn = nullptr, BUnMan = nullptr, BMan = nullptr, BDelete = nullptr,
          BNewProg = nullptr, BNewCom = nullptr, LManaged = nullptr, LProgram = nullptr, LCommand = nullptr;
     HFONT font_ = nullptr;
+    HFONT labelFont_ = nullptr;
     std::unique_ptr<TRegistry> reg_;
     int columnWidths_[kColumnCount] = {150, 150, 150, 150, 150};
     // The name options.ini holds for the command file, as last written or read.
