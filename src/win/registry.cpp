@@ -1,5 +1,7 @@
 #include "win/registry.h"
 
+#include <algorithm>
+
 TRegistry* Reg = nullptr;
 
 namespace {
@@ -156,4 +158,39 @@ std::vector<std::string> TRegistry::GetValueNames() {
         ++I;
     }
     return Names;
+}
+
+std::vector<std::pair<std::string, std::string>> TRegistry::GetStringValues() {
+    std::vector<std::pair<std::string, std::string>> Values;
+    DWORD Count = 0, MaxName = 0, MaxData = 0;
+    if (!FCurrentKey || RegQueryInfoKeyA(FCurrentKey.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         &Count, &MaxName, &MaxData, nullptr, nullptr) != ERROR_SUCCESS)
+        return Values;
+    Values.reserve(Count);
+    std::string Name(static_cast<size_t>(MaxName) + 1, '\0');
+    // One byte stays free: the stored text may lack its terminating zero.
+    std::string Data(static_cast<size_t>(MaxData) + 2, '\0');
+    for (DWORD I = 0; I < Count;) {
+        DWORD NameLength = static_cast<DWORD>(Name.size());
+        DWORD Size = static_cast<DWORD>(Data.size() - 1);
+        DWORD Type = REG_NONE;
+        LONG R = RegEnumValueA(FCurrentKey.Get(), I, Name.data(), &NameLength, nullptr, &Type,
+                               reinterpret_cast<BYTE*>(Data.data()), &Size);
+        if (R == ERROR_MORE_DATA && Name.size() < 65536) {
+            // A longer name or more data than the key reported (a value changed meanwhile).
+            Name.resize(Name.size() * 2);
+            Data.resize(std::max<size_t>(Data.size() * 2, static_cast<size_t>(Size) + 2));
+            continue;
+        }
+        if (R != ERROR_SUCCESS)
+            break;
+        ++I;
+        if (Size == 0) {
+            Values.emplace_back(std::string(Name.data(), NameLength), std::string());
+        } else if (IsStringType(Type)) {
+            Data[Size] = '\0';
+            Values.emplace_back(std::string(Name.data(), NameLength), std::string(Data.data()));
+        }
+    }
+    return Values;
 }

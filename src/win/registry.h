@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "win/handles.h"
@@ -53,6 +54,11 @@ public:
     // Names of the open key's values in the order the registry enumerates them; none when the
     // key cannot be asked.
     std::vector<std::string> GetValueNames();
+
+    // The open key's values that TryReadString reads as text (REG_SZ and REG_EXPAND_SZ, and any
+    // value without data), each with that text, in the order the registry enumerates them; a
+    // value of another type with data is left out. Name and data come from one call per value.
+    std::vector<std::pair<std::string, std::string>> GetStringValues();
 
 private:
     void WriteTyped(const std::string& Name, const std::string& Value, DWORD Type);

@@ -1,7 +1,11 @@
 // The scans behind the "Registry Items" and "Start Menu Items" pages.
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/commands.h"
 #include "core/entries.h"
@@ -17,16 +21,13 @@ void TRegList::Load() {
         // A key that cannot be opened (no rights) gives no entries; never list another key instead.
         if (!R.OpenKey(kRunKeyPath, true))
             continue;
-        for (const std::string& Name : R.GetValueNames()) {
-            auto Item = std::make_unique<TRegStartItem>();
-            // A value of another type cannot start a program: pass it over and list the rest.
-            if (!R.TryReadString(Name, Item->Data))
-                continue;
-            Item->Name = Name;
-            Item->Root = Root;
-            Add(Item.get());
-            Item.release();
-        }
+        auto Values = R.GetStringValues();
+        // Added in the list's own order, each item goes in after the last one at once instead of
+        // being searched for (names are unique under one key, so the list ends up the same).
+        std::sort(Values.begin(), Values.end(),
+                  [](const auto& A, const auto& B) { return CompareOrdinal(A.first, B.first) < 0; });
+        for (auto& [Name, Data] : Values)
+            AddItem(Name, Data, Root);
     }
 }
 
@@ -36,11 +37,17 @@ void TStartMenuList::Load() {
     for (size_t I = 0; I < StartupFolders.size(); ++I) {
         Paths.clear();
         FindFiles(StartupFolders[I], "*.*", false, false, nullptr, Paths);
+        std::vector<std::string> Names;
+        Names.reserve(Paths.size());
         for (const std::string& Path : Paths) {
             std::string Name = Path.substr(Path.rfind('\\') + 1);
-            if (IsDesktopIni(Name))
-                continue;
-            AddItem(Name, static_cast<int32_t>(I));
+            if (!IsDesktopIni(Name))
+                Names.push_back(std::move(Name));
         }
+        // In the list's own order, as for the Run values: each one is appended without a search.
+        std::sort(Names.begin(), Names.end(),
+                  [](const std::string& A, const std::string& B) { return CompareOrdinal(A, B) < 0; });
+        for (const std::string& Name : Names)
+            AddItem(Name, static_cast<int32_t>(I));
     }
 }
