@@ -15,6 +15,15 @@ std::string g_title = "Velm";
 HWND g_mainForm = nullptr;
 std::vector<HWND> g_modeless;
 
+// The window a box belongs to: the main form, or the modal dialog open over it. A box owned by
+// the main form while a dialog is open would enable the main form again when it closes.
+HWND BoxOwner() {
+    if (!g_mainForm || !IsWindowVisible(g_mainForm))
+        return nullptr;
+    HWND popup = GetLastActivePopup(g_mainForm);
+    return popup && IsWindowEnabled(popup) ? popup : g_mainForm;
+}
+
 bool DispatchOne(MSG& msg) {
     if (msg.message == WM_QUIT) {
         g_terminated = true;
@@ -94,8 +103,7 @@ bool Terminated() {
 }
 
 void ShowException(const std::exception& E) {
-    HWND owner = g_mainForm && IsWindowVisible(g_mainForm) ? g_mainForm : nullptr;
-    MessageBoxA(owner, E.what(), g_title.c_str(), MB_OK | MB_ICONERROR);
+    MessageBoxA(BoxOwner(), E.what(), g_title.c_str(), MB_OK | MB_ICONERROR);
 }
 
 void ShowUnknownException() {
@@ -103,8 +111,7 @@ void ShowUnknownException() {
 }
 
 int MessageBox(const std::string& Text, UINT Flags) {
-    HWND owner = g_mainForm && IsWindowVisible(g_mainForm) ? g_mainForm : nullptr;
-    return MessageBoxA(owner, Text.c_str(), g_title.c_str(), Flags);
+    return MessageBoxA(BoxOwner(), Text.c_str(), g_title.c_str(), Flags);
 }
 
 void AddModeless(HWND Dialog) {

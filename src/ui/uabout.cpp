@@ -138,8 +138,9 @@ void TFAbout::CreateControls() {
     if (image1 && logo_)
         SendMessageA(image1, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(logo_));
 
-    AddControl("STATIC", "", label, kTextLeft, 8, kTextRoom, 0, IDC_LABEL1);
-    AddControl("STATIC", "", label, kTextLeft, 24, kTextRoom, 0, IDC_LABEL2);
+    // A version or comment too long for the box ends in "..." rather than in the middle of a word.
+    AddControl("STATIC", "", label | SS_ENDELLIPSIS, kTextLeft, 8, kTextRoom, 0, IDC_LABEL1);
+    AddControl("STATIC", "", label | SS_ENDELLIPSIS, kTextLeft, 24, kTextRoom, 0, IDC_LABEL2);
     Label4 = AddControl("STATIC", "", link, kTextLeft, 37, 217, 16, IDC_LABEL4);
     Label3 = AddControl("STATIC", "", link, kTextLeft, 61, 304, 16, IDC_LABEL3);
 

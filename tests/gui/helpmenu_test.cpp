@@ -1,0 +1,126 @@
+// The Help menu of the real Velm.exe: the About box with the program's own version information,
+// and the update check through the main window's HTTP client, driven from outside as a user
+// would.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "support/httpserver.h"
+#include "support/wintest.h"
+#include "ui/resource.h"
+#include "ui/uabout.h"
+#include "ui/umain.h"
+#include "ui/update.h"
+#include "version.h"
+
+using namespace wintest;
+
+namespace {
+
+class HelpMenu : public ::testing::Test {
+protected:
+    void TearDown() override { proc.Kill(); }
+
+    void Start() {
+        proc = app.Start();
+        ASSERT_TRUE(proc.Valid());
+        main = WaitForTopWindow(proc.Id(), TFMain::kClassName);
+        ASSERT_NE(main, nullptr);
+    }
+    void Close() {
+        PostMessageA(main, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(proc.Wait(15000));
+        EXPECT_EQ(proc.ExitCode(), 0u);
+    }
+    // Chooses a menu item; what it opens is modal, so the command is posted.
+    HWND Open(int MenuItem, const char* ClassName) {
+        PostMessageA(main, WM_COMMAND, MenuItem, 0);
+        return WaitForTopWindow(proc.Id(), ClassName);
+    }
+    // Answers the next message box with OK and returns its text.
+    std::string AnswerBox() {
+        MessageBoxInfo box;
+        if (!WaitForMessageBox(proc.Id(), box, 40000))
+            return "(no box)";
+        PressButton(box.Wnd, "OK");
+        WaitUntil([&] { return !IsWindow(box.Wnd); }, 5000);
+        return box.Text;
+    }
+
+    VelmCopy app;
+    Process proc;
+    HWND main = nullptr;
+};
+
+}  // namespace
+
+TEST_F(HelpMenu, AboutShowsTheProgramsOwnVersionAndComments) {
+    Start();
+    HWND about = Open(IDM_ABOUT1, TFAbout::kClassName);
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(WindowText(about), "About");
+    EXPECT_EQ(WindowText(GetDlgItem(about, TFAbout::IDC_LABEL1)),
+              std::string("Windows Velmora Version ") + VELM_VERSION_STRING);
+    EXPECT_EQ(WindowText(GetDlgItem(about, TFAbout::IDC_LABEL2)), VELM_COMMENTS);
+    // Modal: the main window waits until the box is closed.
+    EXPECT_FALSE(IsWindowEnabled(main));
+    SaveScreenshot(about, "about-from-menu");
+
+    Click(GetDlgItem(about, TFAbout::IDC_BOK));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(about); }, 5000));
+    EXPECT_TRUE(IsWindowEnabled(main));
+
+    // Shown again from the same menu item, as often as the user asks.
+    about = Open(IDM_ABOUT1, TFAbout::kClassName);
+    ASSERT_NE(about, nullptr);
+    PostMessageA(about, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(about); }, 5000));
+    Close();
+}
+
+TEST_F(HelpMenu, CheckForUpdatesAsksWithTheWindowTitleAndTakesTheListHome) {
+    TestHttpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    const std::string newList = server.Base() + ";http://mirror.example;";
+    server.Answer("/update/Velm.txt", 200, std::string(VELM_VERSION_STRING) + ";http://i.example/;http://d.example/;");
+    server.Answer("/update/servers.txt", 200, newList);
+    ASSERT_TRUE(WriteFileBytes(app.File(TFUpdate::kServerListName), server.Base() + ";"));
+
+    Start();
+    const std::string title = WindowText(main);
+    HWND dlg = Open(IDM_CHECKFORUPDATES1, TFUpdate::kClassName);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(WindowText(dlg), "Check for updates for Velm");
+    EXPECT_EQ(WindowText(GetDlgItem(dlg, TFUpdate::IDC_LCURVER)), std::string("Current version ") + VELM_VERSION_STRING);
+    Click(GetDlgItem(dlg, TFUpdate::IDC_BCHECK));
+    EXPECT_EQ(AnswerBox(), "No updates available");
+    ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() == 2; }, 20000));
+    char info[256] = {};
+    SendMessageA(GetDlgItem(dlg, TFUpdate::IDC_EINFO), WM_GETTEXT, sizeof info, reinterpret_cast<LPARAM>(info));
+    EXPECT_STREQ(info, "http://i.example/");
+    // The box is gone, the dialog is still modal over the main window.
+    EXPECT_TRUE(IsWindow(dlg));
+    EXPECT_FALSE(IsWindowEnabled(main));
+
+    for (const TestHttpServer::Request& r : server.Requests()) {
+        EXPECT_EQ(r.UserAgent, title);
+        EXPECT_EQ(r.Accept, "text/html, */*");
+    }
+    std::string list;
+    ASSERT_TRUE(WaitUntil([&] { return ReadFileBytes(app.File(TFUpdate::kServerListName), list) && list == newList; },
+                          5000))
+        << list;
+
+    // Freed when it closes; the next check makes a new dialog with the new list.
+    Click(GetDlgItem(dlg, TFUpdate::IDC_BOK));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dlg); }, 5000));
+    EXPECT_TRUE(IsWindowEnabled(main));
+    dlg = Open(IDM_CHECKFORUPDATES1, TFUpdate::kClassName);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(SendMessageA(GetDlgItem(dlg, TFUpdate::IDC_CSERVER), CB_GETCOUNT, 0, 0), 2);
+    PostMessageA(dlg, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dlg); }, 5000));
+    Close();
+}
