@@ -682,14 +682,15 @@ void TFMain::Open1Click() {
     // Read into a list of its own: a file that cannot be read leaves the current list in place.
     auto opened = std::make_unique<TCommandList>();
     Changing(*this, [&] {
+        // The list being replaced stays in its file, where the user can open it again.
+        SaveCommands(*CommandList);
         opened->LoadFromFile(path);
         const std::string name = opened->ListFileName;
         // From now on the list lives in AppDir under its own name. A different file there (the
         // list being replaced, or an older one) is kept as a copy first.
         if (!SameText(FullPath(AppDir + name), FullPath(path)))
-            KeepCopyOf(name);
+            KeepCopyOf(name, opened->SaveToBytes());
         opened->Persist = [this](TCommandList& List) { SaveCommands(List); };
-        // The replaced list is already on disk: it was saved after its last change.
         CommandList = std::move(opened);
         keepOff_ = false;
         SaveCommands(*CommandList);
@@ -703,7 +704,7 @@ void TFMain::SaveCommandsAs1Click() {
     CommandList->SaveToFile(path);
     const std::string name = CommandList->ListFileName;
     if (!SameText(FullPath(AppDir + name), FullPath(path)))
-        KeepCopyOf(name);
+        KeepCopyOf(name, CommandList->SaveToBytes());
     keepOff_ = false;
     SaveCommands(*CommandList);
 }
@@ -749,13 +750,13 @@ void TFMain::SaveOptions(bool WithWidths) {
         optionsCommands_ = CommandList->ListFileName;
 }
 
-void TFMain::KeepCopyOf(const std::string& Name) {
+void TFMain::KeepCopyOf(const std::string& Name, const std::string& Incoming) {
     const std::string source = AppDir + Name;
     std::string data;
     if (!ReadWholeFile(source, data))
         return;  // nothing there to lose
-    if (CommandList && data == CommandList->SaveToBytes())
-        return;  // it holds the list that is about to be written there anyway
+    if (data == Incoming)
+        return;  // it already holds the list about to be written there
     const std::string ext = ExtensionOf(Name);
     const std::string stem = Name.substr(0, Name.size() - ext.size());
     std::string copy;

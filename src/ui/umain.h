@@ -108,9 +108,9 @@ private:
     // holds is not the list's any more. Raises the file error.
     void SaveCommands(TCommandList& List);
     void SaveOptions(bool WithWidths);
-    // Keeps a copy of AppDir + Name, which is about to be written with another list, under a
-    // free name, and tells the user where.
-    void KeepCopyOf(const std::string& Name);
+    // Keeps a copy of AppDir + Name, which is about to be overwritten with the command file
+    // Incoming, under a free name, and tells the user where.
+    void KeepCopyOf(const std::string& Name, const std::string& Incoming);
 
     HWND PCMain = nullptr, LBStart = nullptr, LBRegs = nullptr, LVComms = nullptr, BEdit = nullptr,
          BTest = nullptr;

@@ -190,6 +190,33 @@ protected:
 
     HWND Control(int Id) const { return GetDlgItem(main, Id); }
 
+    // File > Open Commands answered OK, then Path typed into the open dialog and opened.
+    void OpenFromMenu(const std::string& Path) {
+        PostMessageA(main, WM_COMMAND, IDM_OPEN1, 0);
+        MessageBoxInfo box;
+        ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+        ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
+        HWND dlg = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            for (HWND w : TopWindows(proc.Id(), "#32770", true))
+                if (WindowText(w) == "Open command list")
+                    dlg = w;
+            return dlg != nullptr;
+        }));
+        // The file name field: an edit of its own (edt1) or the edit inside the file name combo
+        // box (cmb13), whatever depth the dialog puts it at.
+        HWND name = GetDlgItem(dlg, 0x480);
+        if (!name || !IsWindowVisible(name))
+            if (HWND combo = GetDlgItem(dlg, 0x47c))
+                name = ClassOf(combo) == "Edit" ? combo : FindChild(combo, "Edit");
+        ASSERT_NE(name, nullptr);
+        SaveScreenshot(dlg, "open-dialog");
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Path.c_str()), SMTO_NORMAL, 5000, &result);
+        ASSERT_TRUE(PressButton(dlg, "&Open"));
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dlg); }));
+    }
+
     // A button whose handler opens nothing modal: sent, so that the handler has run when this
     // returns.
     void Press(int Id) {
@@ -609,30 +636,8 @@ TEST_F(MainWindow, OpenCommandsFromAnotherFolderKeepsTheListInAppDir) {
     EXPECT_TRUE(TopWindows(proc.Id(), "#32770", true).empty());
     EXPECT_EQ(Column(1), std::vector<std::string>{"Current"});
 
-    PostMessageA(main, WM_COMMAND, IDM_OPEN1, 0);
-    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
-    ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
-    HWND dlg = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (HWND w : TopWindows(proc.Id(), "#32770", true))
-            if (WindowText(w) == "Open command list")
-                dlg = w;
-        return dlg != nullptr;
-    }));
-    // The file name field: an edit of its own (edt1) or the edit inside the file name combo box
-    // (cmb13), whatever depth the dialog puts it at.
-    HWND name = GetDlgItem(dlg, 0x480);
-    if (!name || !IsWindowVisible(name))
-        if (HWND combo = GetDlgItem(dlg, 0x47c))
-            name = ClassOf(combo) == "Edit" ? combo : FindChild(combo, "Edit");
-    ASSERT_NE(name, nullptr);
-    SaveScreenshot(dlg, "open-dialog");
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(otherPath.c_str()), SMTO_NORMAL, 5000,
-                        &result);
-    ASSERT_TRUE(PressButton(dlg, "&Open"));
+    ASSERT_NO_FATAL_FAILURE(OpenFromMenu(otherPath));
     ASSERT_TRUE(WaitUntil([&] { return ListViewCount(lv) == 2; })) << "the chosen list is shown";
-    EXPECT_FALSE(IsWindow(dlg));
     EXPECT_EQ(Column(1), (std::vector<std::string>{"Other 1", "Other 2"}));
     EXPECT_EQ(Column(3), (std::vector<std::string>{"200 ms", "300 ms"}));
     ASSERT_NO_FATAL_FAILURE(Close());
@@ -646,6 +651,30 @@ TEST_F(MainWindow, OpenCommandsFromAnotherFolderKeepsTheListInAppDir) {
     // The next start shows the opened list.
     ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_EQ(Column(1), (std::vector<std::string>{"Other 1", "Other 2"}));
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+TEST_F(MainWindow, OpeningAListOfTheSameNameKeepsTheReplacedListInACopy) {
+    // comms.dat from another folder would be saved over the list in AppDir's comms.dat.
+    const std::vector<Cmd> current = {Delay("Current", 100)};
+    const std::vector<Cmd> other = {Delay("Other", 200)};
+    WriteCommands(CommandFile(), current);
+    WriteCommands(app.File("comms (backup).dat"), {Delay("An older copy")});
+    TempDir elsewhere("velmsame");
+    const std::string otherPath = elsewhere / "comms.dat";
+    WriteCommands(otherPath, other);
+    ASSERT_NO_FATAL_FAILURE(Start());
+
+    ASSERT_NO_FATAL_FAILURE(OpenFromMenu(otherPath));
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+    EXPECT_EQ(box.Caption, "Windows Velmora");
+    EXPECT_NE(box.Text.find("\"comms (backup 2).dat\""), std::string::npos) << box.Text;
+    ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
+    ASSERT_TRUE(WaitUntil([&] { return Column(1) == std::vector<std::string>{"Other"}; }));
+    EXPECT_EQ(ReadCommands(CommandFile()), other) << "saved at once under its own name";
+    EXPECT_EQ(ReadCommands(app.File("comms (backup 2).dat")), current);
+    EXPECT_EQ(ReadCommands(app.File("comms (backup).dat")), std::vector<Cmd>{Delay("An older copy")});
     ASSERT_NO_FATAL_FAILURE(Close());
 }
 
