@@ -1,0 +1,241 @@
+// The main window with many entries: the time from starting Velm.exe until "Start Menu Items"
+// and "Registry Items" hold every Startup file and Run value, with 1,000 of each, against the
+// bare RegEnumValueA and FindFirstFileA loops over the same entries plus the time the same
+// Velm.exe needs to fill its views when there are none.
+//   bench_views VELM_EXE [RUNS]      (RUNS defaults to 7)
+// VELM_EXE is a copy of Velm.exe in a folder of its own: each run closes the window, which
+// writes comms.dat and options.ini beside it, and both are deleted before the next run. The
+// entries (500 values under each Run root, 500 files in each of the first two Startup folders)
+// and Velmora's own Run value, where Velm.exe wrote it, are removed at the end.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench_entries.h"
+#include "core/entries.h"
+#include "core/locations.h"
+#include "win/startup_locations.h"
+
+namespace {
+
+using namespace bench;
+
+constexpr int kListBoxStart = 1002;  // TFMain's IDC_LBSTART
+constexpr int kListBoxRegs = 1003;   // TFMain's IDC_LBREGS
+constexpr DWORD kGiveUpMs = 60000;
+
+// The milestones of one start, in milliseconds from CreateProcess.
+struct TStart {
+    double Window = 0;  // the main window exists
+    double Shown = 0;   // it is visible: the lists are loaded, the views not yet filled
+    double Filled = 0;  // both list boxes hold every row
+};
+
+HWND MainWindowOf(DWORD ProcessId) {
+    for (HWND W = FindWindowA("TFMain", nullptr); W; W = FindWindowExA(nullptr, W, "TFMain", nullptr)) {
+        DWORD Owner = 0;
+        GetWindowThreadProcessId(W, &Owner);
+        if (Owner == ProcessId)
+            return W;
+    }
+    return nullptr;
+}
+
+// The rows of a list box of Main; -1 while it does not exist. The answer comes only when
+// Velm.exe's window thread takes the message, so a count asked for while the views are being
+// filled arrives when the filling is done.
+int Rows(HWND Main, int Id) {
+    HWND Box = GetDlgItem(Main, Id);
+    DWORD_PTR Count = 0;
+    if (!Box || !SendMessageTimeoutA(Box, LB_GETCOUNT, 0, 0, SMTO_NORMAL, kGiveUpMs, &Count))
+        return -1;
+    return static_cast<int>(Count);
+}
+
+class TVelm {
+public:
+    explicit TVelm(std::string ExePath) : FExe(std::move(ExePath)), FDir(DirectoryOf(FExe)) {}
+
+    // Starts Velm.exe and waits until its views hold StartRows files and RegRows values, then
+    // closes it and waits for its end.
+    TStart Run(int StartRows, int RegRows) {
+        DeleteFiles();
+        std::string CommandLine = "\"" + FExe + "\"";
+        STARTUPINFOA Si = {};
+        Si.cb = sizeof Si;
+        PROCESS_INFORMATION Pi = {};
+        const double T0 = Now();
+        if (!CreateProcessA(FExe.c_str(), CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, FDir.c_str(), &Si,
+                            &Pi))
+            throw std::runtime_error("cannot start " + FExe);
+        CloseHandle(Pi.hThread);
+        TStart Times;
+        HWND Main = nullptr;
+        int Files = -1, Values = -1;
+        std::string Failure;
+        for (;;) {
+            const double T = Now() - T0;
+            if (T > kGiveUpMs) {
+                Failure = "the views never filled (" + std::to_string(Files) + " files, " + std::to_string(Values) +
+                          " values)";
+                break;
+            }
+            if (WaitForSingleObject(Pi.hProcess, 0) == WAIT_OBJECT_0) {
+                Failure = "Velm.exe ended before its views were filled";
+                break;
+            }
+            if (!Main && (Main = MainWindowOf(Pi.dwProcessId)))
+                Times.Window = T;
+            if (Main && !Times.Shown && IsWindowVisible(Main))
+                Times.Shown = Now() - T0;
+            if (Main && Times.Shown) {
+                Files = Rows(Main, kListBoxStart);
+                Values = Rows(Main, kListBoxRegs);
+                if (Files == StartRows && Values == RegRows) {
+                    Times.Filled = Now() - T0;
+                    break;
+                }
+            }
+            Sleep(1);
+        }
+        if (Main)
+            PostMessageA(Main, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(Pi.hProcess, kGiveUpMs) != WAIT_OBJECT_0) {
+            TerminateProcess(Pi.hProcess, 1);
+            WaitForSingleObject(Pi.hProcess, kGiveUpMs);
+            if (Failure.empty())
+                Failure = "Velm.exe did not end after WM_CLOSE";
+        }
+        CloseHandle(Pi.hProcess);
+        DeleteFiles();
+        if (!Failure.empty())
+            throw std::runtime_error(Failure);
+        return Times;
+    }
+
+private:
+    void DeleteFiles() const {
+        for (const char* Name : {"comms.dat", "options.ini"})
+            DeleteFileA((FDir + Name).c_str());
+    }
+
+    std::string FExe, FDir;
+};
+
+bool OwnValueExists() {
+    HKEY Key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_READ, &Key) != ERROR_SUCCESS)
+        return false;
+    const bool Exists = RegQueryValueExA(Key, kOwnValueName, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    RegCloseKey(Key);
+    return Exists;
+}
+
+// Velm.exe writes its own Run value at every start; the benchmark takes it out again where it
+// was not there before (the next wineboot would start Velm.exe /S).
+class TOwnValueGuard {
+public:
+    TOwnValueGuard() : FExisted(OwnValueExists()) {}
+    ~TOwnValueGuard() {
+        HKEY Key = nullptr;
+        if (FExisted || RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_ALL_ACCESS, &Key) != ERROR_SUCCESS)
+            return;
+        RegDeleteValueA(Key, kOwnValueName);
+        RegCloseKey(Key);
+    }
+    TOwnValueGuard(const TOwnValueGuard&) = delete;
+    TOwnValueGuard& operator=(const TOwnValueGuard&) = delete;
+
+private:
+    bool FExisted;
+};
+
+struct TSeries {
+    std::vector<double> Window, Shown, Filled;
+    void Add(const TStart& S) {
+        Window.push_back(S.Window);
+        Shown.push_back(S.Shown);
+        Filled.push_back(S.Filled);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_views VELM_EXE [RUNS]\n");
+        return 2;
+    }
+    const int Runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+    try {
+        SetAppDir(DirectoryOf(ExecutablePath()));
+        InitStartupFolders();
+        if (StartupFolders.size() < 2)
+            throw std::runtime_error("fewer than two Startup folders");
+        if (HANDLE Running = OpenSemaphoreA(SYNCHRONIZE, FALSE, "Velm")) {
+            CloseHandle(Running);
+            throw std::runtime_error("Velm.exe is running already in this prefix");
+        }
+        TOwnValueGuard OwnValue;
+        TVelm Velm(argv[1]);
+
+        // One start first, not counted: it writes Velmora's own value, and the first start of
+        // an exe touches cold caches.
+        Velm.Run(BareFolderScan(), BareRegistryScan() + (OwnValueExists() ? 0 : 1));
+        const int EmptyFiles = BareFolderScan(), EmptyValues = BareRegistryScan();
+        TSeries Empty;
+        for (int I = 0; I < Runs; ++I)
+            Empty.Add(Velm.Run(EmptyFiles, EmptyValues));
+
+        TFixture Fixture({500, 500}, {500, 500});
+        Fixture.Fill();
+        const int FullFiles = BareFolderScan(), FullValues = BareRegistryScan();
+        if (FullFiles != EmptyFiles + Fixture.StartupFiles() || FullValues != EmptyValues + Fixture.RunValues())
+            throw std::runtime_error("the bare scans do not find the entries just made");
+        TSeries Full;
+        std::vector<double> BareRegs, BareFiles, Bare;
+        Velm.Run(FullFiles, FullValues);
+        BareRegistryScan();
+        BareFolderScan();
+        for (int I = 0; I < Runs; ++I) {
+            Full.Add(Velm.Run(FullFiles, FullValues));
+            const double T0 = Now();
+            BareRegistryScan();
+            const double T1 = Now();
+            BareFolderScan();
+            const double T2 = Now();
+            BareRegs.push_back(T1 - T0);
+            BareFiles.push_back(T2 - T1);
+            Bare.push_back(T2 - T0);
+        }
+
+        const double TFull = Median(Full.Filled), TEmpty = Median(Empty.Filled), TBare = Median(Bare);
+        std::printf(
+            "%d Run values (500 under HKCU, 500 under HKLM), %d Startup files (500 in each of\n"
+            "  %s\n  %s),\nmedian of %d runs, ms from CreateProcess:\n",
+            Fixture.RunValues(), Fixture.StartupFiles(), StartupFolders[0].c_str(), StartupFolders[1].c_str(), Runs);
+        std::printf(
+            "                                  window made  window shown  views filled  rows (files, values)\n");
+        const auto Row = [](const char* What, const TSeries& S, int Files, int Values) {
+            std::printf("  %-30s %11.1f %13.1f %13.1f  %d, %d\n", What, Median(S.Window), Median(S.Shown),
+                        Median(S.Filled), Files, Values);
+        };
+        Row("Velm.exe, entries (T_full)", Full, FullFiles, FullValues);
+        Row("Velm.exe, no entries (T_empty)", Empty, EmptyFiles, EmptyValues);
+        std::printf("  bare loops (T_bare): RegEnumValueA %.1f + FindFirstFileA %.1f = %.1f\n", Median(BareRegs),
+                    Median(BareFiles), TBare);
+        std::printf("  T_full / (T_bare + T_empty) = %.1f / (%.1f + %.1f) = %.2f   (target 2)\n", TFull, TBare, TEmpty,
+                    TFull / (TBare + TEmpty));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_views: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
