@@ -50,14 +50,6 @@ const AnchoredControl kAnchored[] = {
     {TFMain::IDC_LVCOMMS, akRight | akBottom},
 };
 
-std::string WindowText(HWND Wnd) {
-    int n = GetWindowTextLengthA(Wnd);
-    std::string s(static_cast<size_t>(n) + 1, '\0');
-    n = GetWindowTextA(Wnd, s.data(), n + 1);
-    s.resize(static_cast<size_t>(std::max(n, 0)));
-    return s;
-}
-
 bool SameText(const std::string& A, const std::string& B) {
     return A.size() == B.size() && CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, A.data(),
                                                   static_cast<int>(A.size()), B.data(),
