@@ -1,17 +1,69 @@
 #include "app/ustart.h"
 
+#include <commctrl.h>
+
+#include <cstddef>
+
+#include "core/commands.h"
+#include "core/inifile.h"
+#include "core/locations.h"
+#include "core/progress.h"
+#include "win/runcommand.h"
+#include "win/startup_locations.h"
+
 TFStartup* FStartup = nullptr;
 
+namespace {
+
+constexpr int kClientWidth = 295;
+constexpr int kClientHeight = 46;
+
+// The font Windows uses in message boxes; the stock GUI font where it cannot be had.
+HFONT CreateDialogFont() {
+    NONCLIENTMETRICSA metrics = {};
+    // Before Vista the record ends before iPaddedBorderWidth, and a larger size is refused.
+    metrics.cbSize = offsetof(NONCLIENTMETRICSA, iPaddedBorderWidth);
+    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0))
+        if (HFONT font = CreateFontIndirectA(&metrics.lfMessageFont))
+            return font;
+    return nullptr;
+}
+
+}  // namespace
+
+TFStartup::~TFStartup() {
+    if (font_)
+        DeleteObject(font_);
+}
+
 bool TFStartup::Create() {
-    DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    RECT r = {0, 0, 295, 46};
-    AdjustWindowRectEx(&r, style, FALSE, WS_EX_TOPMOST | WS_EX_DLGMODALFRAME);
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
+    RECT r = {0, 0, kClientWidth, kClientHeight};
+    AdjustWindowRectEx(&r, style, FALSE, exStyle);
     int w = r.right - r.left, h = r.bottom - r.top;
     int x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
-    if (!CreateWindowOf("TFStartup", "Velmora Starting...", style, WS_EX_TOPMOST | WS_EX_DLGMODALFRAME, x, y, w, h))
+    if (!CreateWindowOf("TFStartup", "Velmora Starting...", style, exStyle, x, y, w, h))
         return false;
     Application::SetMainForm(hwnd_);
     return true;
+}
+
+void TFStartup::FormCreate() {
+    HINSTANCE inst = GetModuleHandleA(nullptr);
+    LCap = CreateWindowExA(0, "STATIC", "LCap", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, 8, 8,
+                           kClientWidth - 16, 16, hwnd_, nullptr, inst, nullptr);
+    pbar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 8, 24, 249, 17, hwnd_, nullptr, inst,
+                           nullptr);
+    // Centred on the bar's height, so that the number sits beside the bar.
+    LPer = CreateWindowExA(0, "STATIC", "LPer", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, 264,
+                           24, kClientWidth - 264, 17, hwnd_, nullptr, inst, nullptr);
+    SendMessageA(pbar, PBM_SETRANGE32, 0, 0);
+
+    font_ = CreateDialogFont();
+    HGDIOBJ font = font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT);
+    for (HWND control : {LCap, LPer})
+        SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 
 void TFStartup::Show() {
@@ -25,15 +77,49 @@ void TFStartup::Close() {
 
 LRESULT TFStartup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
+        case WM_CREATE:
+            FormCreate();
+            return 0;
+        case WM_CLOSE:
+            // The run cannot be stopped: it closes the window itself after the last command.
+            return 0;
         case WM_DESTROY:
             Application::Terminate();
+            return 0;
+        case WM_NCDESTROY:
+            if (font_)
+                DeleteObject(font_);
+            font_ = nullptr;
             return 0;
     }
     return Default(msg, wParam, lParam);
 }
 
 void RunStartup(TFStartup* Form) {
+    SetAppDir(DirectoryOf(ExecutablePath()));
+    TCommandList CommandList;
+
+    std::string listName;
+    {
+        TIniFile ini;
+        ini.LoadFromFile(AppDir + "options.ini");
+        listName = ini.ReadString("", "Commands", "comms.dat");
+    }
+    CommandList.LoadFromFile(AppDir + listName);
+
     Form->Show();
-    Application::ProcessMessages();
+    const int n = CommandList.Count();
+    SendMessageA(Form->pbar, PBM_SETRANGE32, 0, n);
+    TCommand* command = CommandList.First();
+    for (int i = 1; i <= n; ++i) {
+        SetWindowTextA(Form->LCap, ProgressCaption(command->Caption).c_str());
+        SendMessageA(Form->pbar, PBM_SETPOS, i, 0);
+        SetWindowTextA(Form->LPer, ProgressPercent(i, n).c_str());
+        // Paint the new texts and answer the system once before the command may hold the thread.
+        Application::ProcessMessages();
+        RunCommand(*command);
+        if (i != n)
+            command = CommandList.Next();
+    }
     Form->Close();
 }

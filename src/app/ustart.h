@@ -5,13 +5,25 @@
 
 class TFStartup : public BaseWindow<TFStartup> {
 public:
+    ~TFStartup() override;
+
     // Creates the (hidden) progress window; it becomes the application's main form.
     bool Create();
     void Show();
+    // Ends the run's window, and with it the application.
     void Close();
+
+    HWND LCap = nullptr;  // caption of the command being run
+    HWND pbar = nullptr;  // progress bar, 0 to the number of commands
+    HWND LPer = nullptr;  // how far the run is, in percent
 
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void FormCreate();
+
+    HFONT font_ = nullptr;
 };
 
 extern TFStartup* FStartup;

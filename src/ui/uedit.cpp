@@ -30,6 +30,14 @@ LRESULT CALLBACK NumberEditProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam
     return DefSubclassProc(Wnd, Msg, wParam, lParam);
 }
 
+// A child window's rectangle in its parent's client coordinates.
+RECT PlaceOf(HWND Child) {
+    RECT r;
+    GetWindowRect(Child, &r);
+    MapWindowPoints(nullptr, GetParent(Child), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
 }  // namespace
 
 int TFEdit::Execute(TCommand* Command) {
@@ -83,7 +91,15 @@ void TFEdit::CreateControls() {
     EParISpin = CreateWindowExA(0, UPDOWN_CLASSA, nullptr,
                                 WS_CHILD | WS_VISIBLE | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_HOTTRACK, 0, 0, 0, 0,
                                 hwnd_, reinterpret_cast<HMENU>(IDC_EPARI_SPIN), GetModuleHandleA(nullptr), nullptr);
+    RECT field = PlaceOf(EParI);
     SendMessageA(EParISpin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(EParI), 0);
+    // Aligned to the field, the up-down overlaps the field's border and so ends that border's
+    // width short of the field's right edge: widen it, so that field and arrows together fill
+    // the field's place.
+    RECT spin = PlaceOf(EParISpin);
+    if (spin.right != field.right && field.right > spin.left)
+        SetWindowPos(EParISpin, nullptr, spin.left, spin.top, field.right - spin.left, spin.bottom - spin.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageA(EParISpin, UDM_SETRANGE32, 0, kMaxDelayTime);
     SendMessageA(EParISpin, UDM_SETPOS32, 0, 0);
     PCommand.push_back(EParISpin);

@@ -9,6 +9,36 @@
 #include <cstring>
 #include <filesystem>
 
+#include <gtest/gtest.h>
+
+namespace {
+// A test that crashes ends its process at once with a line that says so. Without this Wine
+// starts its debugger, whose crash dialog waits under Xvfb until CTest's time-out.
+LPTOP_LEVEL_EXCEPTION_FILTER PreviousCrashFilter = nullptr;
+
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* Info) {
+    // The run time's own filter continues the exceptions it uses itself.
+    if (PreviousCrashFilter) {
+        LONG r = PreviousCrashFilter(Info);
+        if (r == EXCEPTION_CONTINUE_EXECUTION)
+            return r;
+    }
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::fflush(stdout);
+    std::fprintf(stderr, "\n*** The test process crashed: exception 0x%08lX at %p%s%s%s\n",
+                 static_cast<unsigned long>(Info->ExceptionRecord->ExceptionCode),
+                 Info->ExceptionRecord->ExceptionAddress, test ? " in " : "", test ? test->test_suite_name() : "",
+                 test ? (std::string(".") + test->name()).c_str() : "");
+    std::fflush(stderr);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+const bool CrashFilterSet = [] {
+    PreviousCrashFilter = SetUnhandledExceptionFilter(ReportCrash);
+    return true;
+}();
+}  // namespace
+
 namespace wintest {
 
 std::string WinPath(const std::string& UnixPath) {
@@ -227,6 +257,95 @@ HWND FindChild(HWND Parent, const char* ClassName, const char* Text) {
     return nullptr;
 }
 
+namespace {
+// A W x H picture as 32-bit pixels, top row first: what Draw(memory DC, screen DC, pixels)
+// puts into a memory DC.
+template <class F>
+std::vector<uint32_t> Pixels(int W, int H, F Draw) {
+    std::vector<uint32_t> out(static_cast<size_t>(W) * H);
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = W;
+    bi.bmiHeader.biHeight = -H;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    Draw(mem, screen, static_cast<uint32_t*>(bits));
+    GdiFlush();
+    std::memcpy(out.data(), bits, out.size() * sizeof(uint32_t));
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return out;
+}
+
+// What the screen shows at X, Y.
+std::vector<uint32_t> ScreenPixels(int X, int Y, int W, int H) {
+    return Pixels(W, H,
+                  [&](HDC Mem, HDC Screen, uint32_t*) { BitBlt(Mem, 0, 0, W, H, Screen, X, Y, SRCCOPY | CAPTUREBLT); });
+}
+
+// A system icon drawn on a plain background.
+std::vector<uint32_t> IconPixels(LPCSTR Id, int W, int H, uint32_t Background) {
+    return Pixels(W, H, [&](HDC Mem, HDC, uint32_t* Bits) {
+        std::fill_n(Bits, static_cast<size_t>(W) * H, Background);
+        DrawIconEx(Mem, 0, 0, LoadIcon(nullptr, Id), W, H, 0, nullptr, DI_NORMAL);
+    });
+}
+
+// Mean difference per colour channel of two pictures of the same size.
+double PictureDistance(const std::vector<uint32_t>& A, const std::vector<uint32_t>& B) {
+    double sum = 0;
+    for (size_t i = 0; i < A.size(); ++i)
+        for (int shift = 0; shift < 24; shift += 8)
+            sum += std::abs(static_cast<int>((A[i] >> shift) & 0xFF) - static_cast<int>((B[i] >> shift) & 0xFF));
+    return A.empty() ? 0 : sum / (A.size() * 3.0);
+}
+
+const LPCSTR kBoxIcons[] = {IDI_HAND, IDI_QUESTION, IDI_ASTERISK, IDI_EXCLAMATION};
+
+// Which system icon a static control shows (IDI_HAND, ...; nullptr when none of them). In this
+// process the handle tells. An icon handle of another process can neither be compared nor read
+// here, so there the control's picture on the screen is compared with each system icon drawn on
+// the same background, until one matches (the box may not have painted yet).
+LPCSTR SystemIconOf(HWND Static, HICON Icon) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(Static, &pid);
+    if (pid == GetCurrentProcessId()) {
+        for (LPCSTR id : kBoxIcons)
+            if (Icon == LoadIcon(nullptr, id))
+                return id;
+        return nullptr;
+    }
+    const int w = GetSystemMetrics(SM_CXICON), h = GetSystemMetrics(SM_CYICON);
+    LPCSTR found = nullptr;
+    bool matched = WaitUntil(
+        [&] {
+            RECT r;
+            if (!IsWindowVisible(Static) || !GetWindowRect(Static, &r) || r.right - r.left < w || r.bottom - r.top < h)
+                return false;
+            std::vector<uint32_t> shown = ScreenPixels(r.left, r.top, w, h);
+            double best = 1e9;
+            for (LPCSTR id : kBoxIcons) {
+                double d = PictureDistance(shown, IconPixels(id, w, h, shown[0]));
+                if (d < best) {
+                    best = d;
+                    found = id;
+                }
+            }
+            return best < 1.0;  // the same icon on the same background: all but equal
+        },
+        3000);
+    return matched ? found : nullptr;
+}
+}  // namespace
+
 bool FindMessageBox(DWORD Pid, MessageBoxInfo& Info) {
     for (HWND dlg : TopWindows(Pid, "#32770", true)) {
         HWND text = GetDlgItem(dlg, 0xFFFF);
@@ -243,11 +362,12 @@ bool FindMessageBox(DWORD Pid, MessageBoxInfo& Info) {
             HICON icon = reinterpret_cast<HICON>(SendMessageA(s, STM_GETICON, 0, 0));
             if (!icon)
                 continue;
-            if (icon == LoadIcon(nullptr, IDI_HAND))
+            LPCSTR id = SystemIconOf(s, icon);
+            if (id == IDI_HAND)
                 Info.HasErrorIcon = true;
-            else if (icon == LoadIcon(nullptr, IDI_QUESTION))
+            else if (id == IDI_QUESTION)
                 Info.HasQuestionIcon = true;
-            else if (icon == LoadIcon(nullptr, IDI_ASTERISK))
+            else if (id == IDI_ASTERISK)
                 Info.HasInfoIcon = true;
         }
         return true;

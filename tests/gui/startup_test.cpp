@@ -1,0 +1,279 @@
+// Velm.exe /S end to end: the progress window, the commands run in list order with their
+// classes and parameters, options.ini naming the command file, and the run's end.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "core/commands.h"
+#include "core/priority.h"
+#include "support/probelog.h"
+#include "support/wintest.h"
+
+using namespace wintest;
+
+namespace {
+
+struct CommandData {
+    uint8_t Kind;
+    std::string FileName;
+    std::string Params;
+    int32_t Value;
+    std::string Caption;
+    uint8_t Enabled = 1;
+};
+
+CommandData Program(const std::string& Params, int32_t Priority, uint8_t Enabled = 1) {
+    return {ckProgram, ProbeExe(), Params, Priority, "Probe " + Params, Enabled};
+}
+
+CommandData Delay(int32_t Ms, const std::string& Caption = "Delay") {
+    return {ckInternal, "", "", Ms, Caption};
+}
+
+void WriteCommands(const std::string& Path, const std::vector<CommandData>& Data) {
+    TCommandList list;
+    for (const CommandData& s : Data) {
+        TCommand* c = list.NewCommand(s.Kind);
+        c->FileName = s.FileName;
+        c->Params = s.Params;
+        c->Value = s.Value;
+        c->Caption = s.Caption;
+        c->Enabled = s.Enabled;
+    }
+    list.SaveToFile(Path);
+}
+
+// Waits for the logon run to end by itself; its exit code.
+DWORD WaitForEnd(Process& P) {
+    EXPECT_TRUE(P.Wait(30000));
+    DWORD code = P.ExitCode();
+    P.Kill();
+    return code;
+}
+
+// The caption label and the percent label, left to right.
+std::pair<HWND, HWND> Labels(HWND Form) {
+    std::vector<HWND> statics = Children(Form, "Static");
+    if (statics.size() != 2)
+        return {nullptr, nullptr};
+    auto left = [](HWND W) {
+        RECT r;
+        GetWindowRect(W, &r);
+        return r.left;
+    };
+    std::sort(statics.begin(), statics.end(), [&](HWND a, HWND b) { return left(a) < left(b); });
+    return {statics[0], statics[1]};
+}
+
+void AppendChanged(std::vector<std::string>& Seen, const std::string& Text) {
+    if (Seen.empty() || Seen.back() != Text)
+        Seen.push_back(Text);
+}
+
+RECT ClientRectOf(HWND Control, HWND Form) {
+    RECT r;
+    GetWindowRect(Control, &r);
+    MapWindowPoints(nullptr, Form, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+}  // namespace
+
+TEST(StartupRun, StartsTheProgramsInListOrderWithTheirClassesAndParameters) {
+    VelmCopy app;
+    ProbeLog log;
+    WriteCommands(app.File("comms.dat"), {
+                                             Program("-one", kIdlePriority),
+                                             Delay(200),
+                                             Program("-two", kHighPriority),
+                                             Program("-off", kNormalPriority, 0),
+                                             Program("-three", kAboveNormalPriority),
+                                             Program("-four", kBelowNormalPriority),
+                                             Program("-five", kRealtimePriority),
+                                             Program("-six", kNormalPriority),
+                                         });
+    Process p = app.Start("/S");
+    ASSERT_TRUE(p.Valid());
+    EXPECT_EQ(WaitForEnd(p), 0u);
+    ASSERT_TRUE(log.WaitForRecords(6));
+
+    const std::pair<const char*, int32_t> expected[] = {
+        {"-one", kIdlePriority},         {"-two", kHighPriority},     {"-three", kAboveNormalPriority},
+        {"-four", kBelowNormalPriority}, {"-five", kRealtimePriority}, {"-six", kNormalPriority},
+    };
+    std::vector<ProbeRecord> records = log.ByCreation();
+    ASSERT_EQ(records.size(), std::size(expected)) << "the disabled command started nothing";
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].Arg1, expected[i].first);
+        EXPECT_EQ(records[i].Priority, static_cast<DWORD>(expected[i].second)) << expected[i].first;
+        EXPECT_EQ(records[i].CommandLine, "\"" + ProbeExe() + "\" " + expected[i].first);
+    }
+}
+
+TEST(StartupRun, WithoutCommandsTheWindowClosesAtOnceAndTheExitCodeIsZero) {
+    struct Case {
+        const char* what;
+        bool writeFile;
+    };
+    for (const Case& c : {Case{"no command file", false}, Case{"an empty command file", true}}) {
+        VelmCopy app;
+        if (c.writeFile)
+            ASSERT_TRUE(WriteFileBytes(app.File("comms.dat"), ""));
+        Process p = app.Start("/S");
+        ASSERT_TRUE(p.Valid());
+        EXPECT_EQ(WaitForEnd(p), 0u) << c.what;
+    }
+}
+
+TEST(StartupRun, CommandsKeyOfOptionsIniNamesTheFileToRun) {
+    struct Case {
+        const char* options;  // nullptr: no options.ini
+        const char* runs;
+    };
+    const Case cases[] = {
+        {"[]\r\nCommands=work.dat\r\n", "-work"},
+        {"[Columns]\r\n0=100\r\n\r\n[]\r\n  commands = work.dat  \r\n", "-work"},
+        {"Commands=work.dat\r\n[]\r\n", "-comms"},  // before the first header: ignored
+        {"[]\r\nOther=work.dat\r\n", "-comms"},
+        {nullptr, "-comms"},
+    };
+    for (const Case& c : cases) {
+        VelmCopy app;
+        ProbeLog log;
+        WriteCommands(app.File("comms.dat"), {Program("-comms", kNormalPriority)});
+        WriteCommands(app.File("work.dat"), {Program("-work", kNormalPriority)});
+        if (c.options)
+            ASSERT_TRUE(WriteFileBytes(app.File("options.ini"), c.options));
+        Process p = app.Start("/S");
+        ASSERT_TRUE(p.Valid());
+        EXPECT_EQ(WaitForEnd(p), 0u);
+        ASSERT_TRUE(log.WaitForRecords(1)) << (c.options ? c.options : "no options.ini");
+        EXPECT_EQ(log.Records().front().Arg1, c.runs) << (c.options ? c.options : "no options.ini");
+    }
+}
+
+TEST(StartupRun, ProgressWindowShowsEachCommandBeforeItRuns) {
+    struct Case {
+        int count;
+        std::vector<std::string> percents;
+    };
+    const Case cases[] = {
+        {3, {"33%", "66%", "100%"}},
+        {7, {"14%", "28%", "42%", "57%", "71%", "85%", "100%"}},
+    };
+    for (const Case& c : cases) {
+        VelmCopy app;
+        std::vector<CommandData> delays;
+        std::vector<std::string> captions;
+        for (int i = 1; i <= c.count; ++i) {
+            delays.push_back(Delay(300, "Step " + std::to_string(i)));
+            captions.push_back("Step " + std::to_string(i) + " ...");
+        }
+        WriteCommands(app.File("comms.dat"), delays);
+        Process p = app.Start("/S");
+        ASSERT_TRUE(p.Valid());
+        HWND form = WaitForTopWindow(p.Id(), "TFStartup");
+        ASSERT_NE(form, nullptr);
+        auto [caption, percent] = Labels(form);
+        ASSERT_NE(caption, nullptr);
+
+        // Velmora sleeps through each Delay; its texts can still be read from here meanwhile.
+        std::vector<std::string> seenCaptions, seenPercents;
+        while (!p.Wait(10) && IsWindow(form)) {
+            std::string cap = WindowText(caption), per = WindowText(percent);
+            if (!per.empty() && per.back() == '%')
+                AppendChanged(seenPercents, per);
+            if (cap.size() > 4 && cap.substr(cap.size() - 4) == " ...")
+                AppendChanged(seenCaptions, cap);
+        }
+        EXPECT_EQ(seenPercents, c.percents);
+        EXPECT_EQ(seenCaptions, captions);
+        EXPECT_EQ(WaitForEnd(p), 0u);
+    }
+}
+
+TEST(StartupRun, ProgressWindowLooksAsDesigned) {
+    VelmCopy app;
+    WriteCommands(app.File("comms.dat"), {Delay(3000)});
+    Process p = app.Start("/S");
+    ASSERT_TRUE(p.Valid());
+    HWND form = WaitForTopWindow(p.Id(), "TFStartup");
+    ASSERT_NE(form, nullptr);
+    auto [caption, percent] = Labels(form);
+    ASSERT_NE(caption, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return WindowText(percent) == "100%"; }));
+
+    EXPECT_EQ(WindowText(form), "Velmora Starting...");
+    EXPECT_EQ(WindowText(caption), "Delay ...");
+    EXPECT_TRUE(GetWindowLongA(form, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    LONG style = GetWindowLongA(form, GWL_STYLE);
+    EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+    RECT client;
+    GetClientRect(form, &client);
+    EXPECT_EQ(client.right, 295);
+    EXPECT_EQ(client.bottom, 46);
+    RECT window;
+    GetWindowRect(form, &window);
+    EXPECT_NEAR((window.left + window.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+    EXPECT_NEAR((window.top + window.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+
+    HWND bar = FindChild(form, PROGRESS_CLASSA);
+    ASSERT_NE(bar, nullptr);
+    RECT b = ClientRectOf(bar, form);
+    EXPECT_EQ(b.left, 8);
+    EXPECT_EQ(b.top, 24);
+    EXPECT_EQ(b.right - b.left, 249);
+    EXPECT_EQ(b.bottom - b.top, 17);
+    RECT cap = ClientRectOf(caption, form), per = ClientRectOf(percent, form);
+    EXPECT_EQ(cap.left, 8);
+    EXPECT_EQ(cap.top, 8);
+    EXPECT_EQ(per.left, 264);
+    EXPECT_EQ(per.top, 24);
+
+    SaveScreenshot(nullptr, "startup-window");
+    EXPECT_EQ(WaitForEnd(p), 0u);
+}
+
+TEST(StartupRun, CloseRequestDuringTheRunIsIgnoredUntilTheEnd) {
+    VelmCopy app;
+    ProbeLog log;
+    WriteCommands(app.File("comms.dat"), {Delay(1000), Program("-after", kNormalPriority)});
+    Process p = app.Start("/S");
+    ASSERT_TRUE(p.Valid());
+    HWND form = WaitForTopWindow(p.Id(), "TFStartup");
+    ASSERT_NE(form, nullptr);
+    PostMessageA(form, WM_SYSCOMMAND, SC_CLOSE, 0);
+    PostMessageA(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForEnd(p), 0u);
+    ASSERT_TRUE(log.WaitForRecords(1));
+    EXPECT_EQ(log.Records().front().Arg1, "-after");
+}
+
+TEST(StartupRun, MissingProgramHoldsTheRunUntilTheMessageIsAnswered) {
+    VelmCopy app;
+    ProbeLog log;
+    const std::string missing = app.File("gone.exe");
+    WriteCommands(app.File("comms.dat"), {{ckProgram, missing, "", kNormalPriority, "Gone"},
+                                          Program("-after", kNormalPriority)});
+    Process p = app.Start("/S");
+    ASSERT_TRUE(p.Valid());
+
+    // Once from the launcher, once more from the shell that cannot find it either.
+    for (int i = 0; i < 2; ++i) {
+        MessageBoxInfo box;
+        ASSERT_TRUE(WaitForMessageBox(p.Id(), box)) << i;
+        EXPECT_EQ(box.Text, "File not found: \"" + missing + "\"");
+        EXPECT_EQ(box.Caption, "Message");
+        EXPECT_TRUE(box.HasInfoIcon);
+        EXPECT_EQ(box.Buttons, std::vector<std::string>{"OK"});
+        EXPECT_TRUE(log.Records().empty()) << "the next command waits for the answer";
+        PressButton(box.Wnd, "OK");
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box.Wnd); }));
+    }
+    EXPECT_EQ(WaitForEnd(p), 0u);
+    ASSERT_TRUE(log.WaitForRecords(1));
+    EXPECT_EQ(log.Records().front().Arg1, "-after");
+}

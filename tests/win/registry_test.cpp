@@ -1,0 +1,161 @@
+// The shared registry object against the prefix's real registry, in a key of the test's own.
+#include "win/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Path = "Software\\VelmoraTest\\" + std::to_string(GetCurrentProcessId());
+        HKEY Key = nullptr;
+        ASSERT_EQ(
+            RegCreateKeyExA(HKEY_CURRENT_USER, Path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &Key, nullptr),
+            ERROR_SUCCESS);
+        Own.Attach(Key);
+    }
+    void TearDown() override {
+        Own.Close();
+        RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\VelmoraTest");
+    }
+
+    void Put(const std::string& Name, DWORD Type, const std::string& Bytes) {
+        ASSERT_EQ(RegSetValueExA(Own.Get(), Name.c_str(), 0, Type, reinterpret_cast<const BYTE*>(Bytes.data()),
+                                 static_cast<DWORD>(Bytes.size())),
+                  ERROR_SUCCESS);
+    }
+
+    std::string Path;
+    UniqueKey Own;
+};
+
+TEST_F(RegistryTest, RootAndTheOneOpenKey) {
+    TRegistry R;
+    EXPECT_EQ(R.RootKey(), HKEY_CURRENT_USER);
+    EXPECT_EQ(R.CurrentKey(), nullptr);
+
+    ASSERT_TRUE(R.OpenKey("\\" + Path, false));
+    HKEY First = R.CurrentKey();
+    ASSERT_NE(First, nullptr);
+
+    // A failed open leaves the open key as it was, and usable.
+    EXPECT_FALSE(R.OpenKey("\\Software\\VelmoraTest\\no such key", false));
+    EXPECT_EQ(R.CurrentKey(), First);
+    R.WriteString("still", "open");
+
+    // Without a leading backslash the path is below the open key; with the create option a
+    // missing key is made.
+    ASSERT_TRUE(R.OpenKey("Sub", true));
+    EXPECT_NE(R.CurrentKey(), nullptr);
+    R.WriteString("deep", "x");
+    HKEY Check = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, (Path + "\\Sub").c_str(), 0, KEY_READ, &Check), ERROR_SUCCESS);
+    RegCloseKey(Check);
+
+    // The same root changes nothing; another root closes the key.
+    R.SetRootKey(HKEY_CURRENT_USER);
+    EXPECT_NE(R.CurrentKey(), nullptr);
+    R.SetRootKey(HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(R.RootKey(), HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(R.CurrentKey(), nullptr);
+
+    // No key open: a write fails with the value's name in the text.
+    try {
+        R.WriteString("Velmora (Do not mange!)", "x");
+        FAIL() << "no error";
+    } catch (const ERegistryException& E) {
+        EXPECT_STREQ(E.what(), "Failed to set data for 'Velmora (Do not mange!)'");
+    }
+}
+
+TEST_F(RegistryTest, ReadingValuesAsText) {
+    Put("plain", REG_SZ, std::string("C:\\a.exe -x\0", 12));
+    Put("unterminated", REG_SZ, "no zero at the end");
+    Put("inner zero", REG_SZ, std::string("before\0after\0", 13));
+    Put("expand", REG_EXPAND_SZ, std::string("%ProgramFiles%\\x.exe\0", 21));
+    Put("empty binary", REG_BINARY, "");
+    Put("empty dword", REG_DWORD, "");
+    Put("dword", REG_DWORD, std::string("\x01\0\0\0", 4));
+    Put("multi", REG_MULTI_SZ, std::string("a\0b\0\0", 5));
+    std::string Long(5000, 'L');
+    Put("long", REG_SZ, Long + '\0');
+    Put("", REG_SZ, std::string("default\0", 8));
+
+    TRegistry R;
+    ASSERT_TRUE(R.OpenKey("\\" + Path, false));
+    EXPECT_EQ(R.ReadString("plain"), "C:\\a.exe -x");
+    EXPECT_EQ(R.ReadString("unterminated"), "no zero at the end");
+    EXPECT_EQ(R.ReadString("inner zero"), "before");
+    EXPECT_EQ(R.ReadString("expand"), "%ProgramFiles%\\x.exe");
+    EXPECT_EQ(R.ReadString("empty binary"), "");
+    EXPECT_EQ(R.ReadString("empty dword"), "");
+    EXPECT_EQ(R.ReadString("missing"), "");
+    EXPECT_EQ(R.ReadString("long"), Long);
+    EXPECT_EQ(R.ReadString(""), "default");
+    for (const char* Name : {"dword", "multi"}) {
+        try {
+            R.ReadString(Name);
+            ADD_FAILURE() << Name << ": no error";
+        } catch (const ERegistryException& E) {
+            EXPECT_EQ(std::string(E.what()), std::string("Invalid data type for '") + Name + "'");
+        }
+        std::string Data = "old";
+        DWORD Type = 0;
+        EXPECT_FALSE(R.TryReadString(Name, Data, &Type));
+        EXPECT_EQ(Data, "");
+        EXPECT_NE(Type, static_cast<DWORD>(REG_SZ));
+    }
+    DWORD Type = 0;
+    std::string Data;
+    EXPECT_TRUE(R.TryReadString("expand", Data, &Type));
+    EXPECT_EQ(Type, static_cast<DWORD>(REG_EXPAND_SZ));
+}
+
+TEST_F(RegistryTest, WriteEnumerateDelete) {
+    TRegistry R;
+    ASSERT_TRUE(R.OpenKey("\\" + Path, false));
+    R.WriteString("sz", "\"C:\\x.exe\" ");
+    R.WriteExpandString("expand", "%windir%\\x.exe");
+    auto Names = R.GetValueNames();
+    ASSERT_EQ(Names.size(), 2u);
+    EXPECT_TRUE((Names[0] == "sz" && Names[1] == "expand") || (Names[0] == "expand" && Names[1] == "sz"));
+
+    DWORD Type = 0, Size = 0;
+    ASSERT_EQ(RegQueryValueExA(Own.Get(), "expand", nullptr, &Type, nullptr, &Size), ERROR_SUCCESS);
+    EXPECT_EQ(Type, static_cast<DWORD>(REG_EXPAND_SZ));
+    EXPECT_EQ(R.ReadString("sz"), "\"C:\\x.exe\" ");
+
+    EXPECT_TRUE(R.ValueExists("sz"));
+    EXPECT_TRUE(R.DeleteValue("sz"));
+    EXPECT_FALSE(R.ValueExists("sz"));
+    EXPECT_FALSE(R.DeleteValue("sz"));
+    EXPECT_EQ(R.GetValueNames(), std::vector<std::string>{"expand"});
+
+    R.CloseKey();
+    EXPECT_TRUE(R.GetValueNames().empty());
+}
+
+TEST(Registry, RootKeysFromStoredNumbers) {
+    EXPECT_EQ(RootKeyOf(0x80000001u), HKEY_CURRENT_USER);
+    EXPECT_EQ(RootKeyOf(0x80000002u), HKEY_LOCAL_MACHINE);
+    for (uint32_t Stray : {0u, 1u, 5u, 0x7FFFFFFFu, 0x80000008u, 0xFFFFFFFFu})
+        EXPECT_EQ(RootKeyOf(Stray), nullptr) << Stray;
+}
+
+TEST(Registry, SharedObject) {
+    TRegistry* Before = Reg;
+    {
+        TSharedRegistry Shared;
+        EXPECT_EQ(Reg, &Shared.Get());
+        EXPECT_EQ(&SharedReg(), &Shared.Get());
+    }
+    EXPECT_EQ(Reg, Before);
+    if (!Reg) {
+        EXPECT_THROW(SharedReg(), std::logic_error);
+    }
+}
+
+}  // namespace

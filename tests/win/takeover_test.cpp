@@ -1,0 +1,412 @@
+// Managing and unmanaging startup entries against the prefix's Run keys and Startup folders:
+// what ends up where, in which order the steps reach the disk, and every way it can fail.
+#include "win/takeover.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/cmdline.h"
+#include "core/fileio.h"
+#include "entries_fixture.h"
+
+using namespace wintest;
+
+namespace {
+
+class TakeOverTest : public StartupEntriesTest {
+protected:
+    // A scanned list holding just these values (written to the registry under HKEY_CURRENT_USER).
+    void PutValues(TRegList& L, const std::vector<std::pair<std::string, std::string>>& Values) {
+        for (const auto& [Name, Data] : Values) {
+            PutRunValue(HKEY_CURRENT_USER, Name, Data);
+            L.AddItem(Name, Data, HKCU_ROOT);
+        }
+    }
+    bool RunValue(const std::string& Name, std::string* Data = nullptr, DWORD* Type = nullptr) {
+        std::string D;
+        bool Found = ReadRunValue(HKEY_CURRENT_USER, Name, D, Type);
+        if (Data)
+            *Data = D;
+        return Found;
+    }
+    // Counts the calls of the persistence hook and runs a check inside each.
+    void Watch(std::function<void(TCommandList&)> Check = nullptr) {
+        Commands.Persist = [this, Check](TCommandList& L) {
+            ++Persisted;
+            if (Check)
+                Check(L);
+        };
+    }
+
+    TCommandList Commands;
+    TRegList RegList;
+    TStartMenuList StartMenuList;
+    int Persisted = 0;
+};
+
+std::string ErrorOf(const std::function<void()>& F) {
+    try {
+        F();
+    } catch (const std::exception& E) {
+        return E.what();
+    }
+    return "(no error)";
+}
+
+TEST_F(TakeOverTest, ManageAndUnmanageARunValue) {
+    const std::string Data = "\"C:\\Tools\\upd.exe\" /quiet";
+    PutValues(RegList, {{"Updater", Data}});
+    Commands.NewCommand(ckInternal);  // appended: the new command goes after it
+
+    // The command is in the saved list while the value still exists.
+    Watch([&](TCommandList& L) {
+        EXPECT_EQ(L.Count(), 2);
+        EXPECT_EQ(L.Last()->FileName, "C:\\Tools\\upd.exe");
+        EXPECT_TRUE(RunValue("Updater"));
+    });
+    ManageRegItems(Commands, RegList, {0});
+    EXPECT_EQ(Persisted, 1);
+    EXPECT_FALSE(RunValue("Updater"));
+    EXPECT_EQ(RegList.Count(), 0);
+    ASSERT_EQ(Commands.Count(), 2);
+    TCommand* C = Commands.GoTo(2);
+    EXPECT_EQ(C->Kind, ckProgram);
+    EXPECT_EQ(C->Origin, HKCU_ROOT);
+    EXPECT_EQ(C->Caption, "Updater");
+    EXPECT_EQ(C->FileName, "C:\\Tools\\upd.exe");
+    EXPECT_EQ(C->Params, "/quiet");
+    EXPECT_EQ(C->Value, 32);
+    EXPECT_NE(C->Enabled, 0);
+
+    // Back: the value is written before the command leaves the saved list.
+    Persisted = 0;
+    Watch([&](TCommandList& L) {
+        EXPECT_EQ(L.Count(), 1);
+        EXPECT_TRUE(RunValue("Updater"));
+    });
+    UnmanageCommands(Commands, RegList, StartMenuList, {1});
+    EXPECT_EQ(Persisted, 1);
+    std::string Back;
+    DWORD Type = 0;
+    ASSERT_TRUE(RunValue("Updater", &Back, &Type));
+    EXPECT_EQ(Back, Data);
+    EXPECT_EQ(Type, static_cast<DWORD>(REG_SZ));
+    ASSERT_EQ(RegList.Count(), 1);
+    EXPECT_EQ(RegList.GoTo(1)->Name, "Updater");
+    EXPECT_EQ(RegList.GoTo(1)->Data, Data);
+    EXPECT_EQ(RegList.GoTo(1)->Root, HKCU_ROOT);
+    ASSERT_EQ(Commands.Count(), 1);
+    EXPECT_EQ(Commands.GoTo(1)->Kind, ckInternal);
+    EXPECT_EQ(StartMenuList.Count(), 0);
+}
+
+TEST_F(TakeOverTest, RowsAreTakenFromShiftedPositionsAndOwnValueIsPassedOver) {
+    PutValues(
+        RegList,
+        {{"Velm A", "a.exe"}, {"Velm B", "b.exe"}, {"Velm C", "c.exe"}, {"Velm D", "d.exe"}, {"Velm E", "e.exe"}});
+    // Velmora's own name under any root stays (kept in memory here: the real value is not touched).
+    RegList.AddItem(kOwnValueName, "\"C:\\V\\Velm.exe\" /S", HKCU_ROOT);
+    ASSERT_EQ(RegList.GoTo(6)->Name, kOwnValueName);
+    Watch();
+
+    ManageRegItems(Commands, RegList, {4, 1, 2, 5});
+    ASSERT_EQ(Commands.Count(), 3);
+    EXPECT_EQ(Commands.GoTo(1)->Caption, "Velm B");
+    EXPECT_EQ(Commands.GoTo(2)->Caption, "Velm C");
+    EXPECT_EQ(Commands.GoTo(3)->Caption, "Velm E");
+    EXPECT_EQ(Persisted, 3);
+    ASSERT_EQ(RegList.Count(), 3);
+    EXPECT_EQ(RegList.GoTo(1)->Name, "Velm A");
+    EXPECT_EQ(RegList.GoTo(2)->Name, "Velm D");
+    EXPECT_EQ(RegList.GoTo(3)->Name, kOwnValueName);
+    EXPECT_TRUE(RunValue("Velm A"));
+    EXPECT_FALSE(RunValue("Velm B"));
+    EXPECT_TRUE(RunValue("Velm D"));
+
+    // Unmanage B, a Delay put between B and C (it just goes), and E.
+    auto* Delay = new TCommand;
+    Delay->Kind = ckInternal;
+    Delay->Caption = "Delay";
+    Commands.GoTo(2);
+    Commands.Insert(Delay, ipBefore);
+    ASSERT_EQ(Commands.GoTo(2), Delay);
+    std::vector<int> Rows;
+    for (int P = 1; P <= Commands.Count(); ++P)
+        if (Commands.GoTo(P)->Caption != "Velm C")
+            Rows.push_back(P - 1);
+    ASSERT_EQ(Rows.size(), 3u);
+    UnmanageCommands(Commands, RegList, StartMenuList, Rows);
+    ASSERT_EQ(Commands.Count(), 1);
+    EXPECT_EQ(Commands.GoTo(1)->Caption, "Velm C");
+    EXPECT_EQ(RegList.Count(), 5);
+    EXPECT_EQ(RegList.GoTo(2)->Name, "Velm B");
+    std::string Data;
+    EXPECT_TRUE(RunValue("Velm E", &Data));
+    EXPECT_EQ(Data, "\"e.exe\" ");
+}
+
+TEST_F(TakeOverTest, RunDataIsSplitWhereWindowsWould) {
+    // A real file whose unquoted path holds spaces.
+    std::string Folder = App / "My App";
+    ASSERT_TRUE(CreateDirectoryA(Folder.c_str(), nullptr));
+    std::string Exe = Folder + "\\app run.exe";
+    ASSERT_TRUE(WriteFileBytes(Exe, "MZ"));
+    SetEnvironmentVariableA("VELM_TEST_APP", Folder.c_str());
+
+    struct Case {
+        std::string Data, FileName, Params, Back;
+    } Cases[] = {
+        {Exe + " -min", Exe, "-min", "\"" + Exe + "\" -min"},
+        {Exe, Exe, "", "\"" + Exe + "\" "},
+        {"   \"C:\\x y\\x.exe\" -p", "C:\\x y\\x.exe", "-p", "\"C:\\x y\\x.exe\" -p"},
+        {"  C:\\x.exe  -p", "C:\\x.exe", "-p", "\"C:\\x.exe\" -p"},
+        {"C:\\Missing Folder\\x.exe -p", "C:\\Missing", "Folder\\x.exe -p", "\"C:\\Missing\" Folder\\x.exe -p"},
+        {"%VELM_TEST_APP%\\app run.exe /x", "%VELM_TEST_APP%\\app run.exe", "/x",
+         "\"%VELM_TEST_APP%\\app run.exe\" /x"},
+    };
+    for (const Case& K : Cases) {
+        std::string F, P;
+        SplitCommandLine(K.Data, F, P);
+        EXPECT_EQ(F, K.FileName) << K.Data;
+        EXPECT_EQ(P, K.Params) << K.Data;
+        EXPECT_EQ(QuotedCommandData(F, P), K.Back) << K.Data;
+    }
+
+    // Through a real manage and unmanage.
+    PutValues(RegList, {{"Velm Spaces", Exe + " -min"}});
+    ManageRegItems(Commands, RegList, {0});
+    ASSERT_EQ(Commands.Count(), 1);
+    EXPECT_EQ(Commands.GoTo(1)->FileName, Exe);
+    EXPECT_EQ(Commands.GoTo(1)->Params, "-min");
+    UnmanageCommands(Commands, RegList, StartMenuList, {0});
+    std::string Data;
+    ASSERT_TRUE(RunValue("Velm Spaces", &Data));
+    EXPECT_EQ(Data, "\"" + Exe + "\" -min");
+    SetEnvironmentVariableA("VELM_TEST_APP", nullptr);
+}
+
+TEST_F(TakeOverTest, ExpandableValueKeepsItsReferencesAndType) {
+    PutRunValue(HKEY_CURRENT_USER, "Velm Expand", "%ProgramFiles%\\x.exe -q", REG_EXPAND_SZ);
+    PutRunValue(HKEY_CURRENT_USER, "Velm Percent", "C:\\p.exe 50% to 60%", REG_EXPAND_SZ);
+    RegList.Load();
+    std::vector<int> Rows{PositionOf(RegList, "Velm Expand", HKCU_ROOT) - 1,
+                          PositionOf(RegList, "Velm Percent", HKCU_ROOT) - 1};
+    ASSERT_GE(Rows[0], 0);
+    ASSERT_GE(Rows[1], 0);
+    ManageRegItems(Commands, RegList, Rows);
+    ASSERT_EQ(Commands.Count(), 2);
+    EXPECT_EQ(Commands.GoTo(1)->FileName, "%ProgramFiles%\\x.exe");
+    EXPECT_EQ(Commands.GoTo(1)->Params, "-q");
+
+    UnmanageCommands(Commands, RegList, StartMenuList, {0, 1});
+    std::string Data;
+    DWORD Type = 0;
+    ASSERT_TRUE(RunValue("Velm Expand", &Data, &Type));
+    EXPECT_EQ(Data, "\"%ProgramFiles%\\x.exe\" -q");
+    EXPECT_EQ(Type, static_cast<DWORD>(REG_EXPAND_SZ));
+    // No reference in it: back as a plain string.
+    ASSERT_TRUE(RunValue("Velm Percent", &Data, &Type));
+    EXPECT_EQ(Data, "\"C:\\p.exe\" 50% to 60%");
+    EXPECT_EQ(Type, static_cast<DWORD>(REG_SZ));
+}
+
+TEST_F(TakeOverTest, ValueThatChangedTypeStopsThePassAndStays) {
+    PutValues(RegList, {{"Velm 1", "one.exe"}, {"Velm 2", "two.exe"}, {"Velm 3", "three.exe"}});
+    PutRunValue(HKEY_CURRENT_USER, "Velm 2", std::string("\x07\0\0\0", 4), REG_DWORD);
+    Watch();
+
+    EXPECT_EQ(ErrorOf([&] { ManageRegItems(Commands, RegList, {0, 1, 2}); }), "Invalid data type for 'Velm 2'");
+    // The first entry keeps its new state, the failing one and those after it are untouched.
+    ASSERT_EQ(Commands.Count(), 1);
+    EXPECT_EQ(Commands.GoTo(1)->Caption, "Velm 1");
+    EXPECT_EQ(Persisted, 1);
+    EXPECT_FALSE(RunValue("Velm 1"));
+    DWORD Type = 0;
+    EXPECT_TRUE(RunValue("Velm 2", nullptr, &Type));
+    EXPECT_EQ(Type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_TRUE(RunValue("Velm 3"));
+    ASSERT_EQ(RegList.Count(), 2);
+    EXPECT_EQ(RegList.GoTo(1)->Name, "Velm 2");
+    EXPECT_EQ(RegList.GoTo(2)->Name, "Velm 3");
+}
+
+TEST_F(TakeOverTest, ValueGoneSinceTheScanStillGivesACommand) {
+    RegList.AddItem("Velm Gone", "\"C:\\gone.exe\"", HKCU_ROOT);
+    Track(HKEY_CURRENT_USER, "Velm Gone");
+    ManageRegItems(Commands, RegList, {0});
+    ASSERT_EQ(Commands.Count(), 1);
+    EXPECT_EQ(Commands.GoTo(1)->Caption, "Velm Gone");
+    EXPECT_EQ(Commands.GoTo(1)->FileName, "");
+    EXPECT_EQ(Commands.GoTo(1)->Params, "");
+    EXPECT_EQ(RegList.Count(), 0);
+}
+
+TEST_F(TakeOverTest, FailedSaveLeavesTheValueAndNoCommand) {
+    PutValues(RegList, {{"Velm Kept", "kept.exe"}});
+    Commands.Persist = [](TCommandList&) { throw EFileError("Cannot write comms.dat: disk full"); };
+    EXPECT_EQ(ErrorOf([&] { ManageRegItems(Commands, RegList, {0}); }), "Cannot write comms.dat: disk full");
+    EXPECT_EQ(Commands.Count(), 0);
+    EXPECT_TRUE(RunValue("Velm Kept"));
+    EXPECT_EQ(RegList.Count(), 1);
+}
+
+TEST_F(TakeOverTest, RestoreThatCannotWriteKeepsTheCommand) {
+    TCommand* Fine = Commands.NewCommand(ckProgram);  // appended
+    Fine->Origin = HKCU_ROOT;
+    Fine->Caption = "Velm Fine";
+    Fine->FileName = "C:\\fine.exe";
+    Track(HKEY_CURRENT_USER, "Velm Fine");
+    TCommand* Stray = Commands.NewCommand(ckProgram);
+    Stray->Origin = 5;  // no root key: from a damaged or foreign list
+    Stray->Caption = "Velm Stray";
+    Stray->FileName = "C:\\stray.exe";
+    Watch();
+
+    EXPECT_EQ(ErrorOf([&] {
+                  UnmanageCommands(Commands, RegList, StartMenuList, {0, 1});
+              }),
+              "Failed to set data for 'Velm Stray'");
+    EXPECT_TRUE(RunValue("Velm Fine"));
+    EXPECT_EQ(Persisted, 1);
+    ASSERT_EQ(Commands.Count(), 1);
+    EXPECT_EQ(Commands.GoTo(1), Stray);
+    ASSERT_EQ(RegList.Count(), 1);
+    EXPECT_EQ(RegList.GoTo(1)->Name, "Velm Fine");
+}
+
+TEST_F(TakeOverTest, ManageAndUnmanageAStartupFile) {
+    ASSERT_GE(StartupFolders.size(), 2u);
+    std::string InStartup = PutStartupFile(1, "Notes.lnk", "shortcut bytes");
+    std::string Stored = StoredFilePath(1, "Notes.lnk");
+    StartMenuList.Load();
+    int Row = PositionOf(StartMenuList, "Notes.lnk", 1) - 1;
+    ASSERT_GE(Row, 0);
+    int Before = StartMenuList.Count();
+
+    Watch([&](TCommandList& L) {
+        EXPECT_EQ(L.Count(), 1);
+        EXPECT_TRUE(FileExists(InStartup)) << "saved before the file moves";
+    });
+    ManageStartMenuItems(Commands, StartMenuList, {Row});
+    EXPECT_EQ(Persisted, 1);
+    EXPECT_FALSE(FileExists(InStartup));
+    std::string Bytes;
+    ASSERT_TRUE(ReadFileBytes(Stored, Bytes));
+    EXPECT_EQ(Bytes, "shortcut bytes");
+    EXPECT_EQ(StartMenuList.Count(), Before - 1);
+    ASSERT_EQ(Commands.Count(), 1);
+    TCommand* C = Commands.GoTo(1);
+    EXPECT_EQ(C->Kind, ckStartMenu);
+    EXPECT_EQ(C->Origin, 1u);
+    EXPECT_EQ(C->Caption, "Notes.lnk");
+    EXPECT_EQ(C->FileName, "Notes.lnk");
+    EXPECT_EQ(C->Params, "");
+    EXPECT_EQ(C->Value, 32);
+    EXPECT_NE(C->Enabled, 0);
+
+    Persisted = 0;
+    Watch([&](TCommandList& L) {
+        EXPECT_EQ(L.Count(), 0);
+        EXPECT_TRUE(FileExists(InStartup)) << "the file is back before the command leaves the saved list";
+    });
+    UnmanageCommands(Commands, RegList, StartMenuList, {0});
+    EXPECT_EQ(Persisted, 1);
+    EXPECT_TRUE(FileExists(InStartup));
+    EXPECT_FALSE(FileExists(Stored));
+    EXPECT_EQ(Commands.Count(), 0);
+    EXPECT_EQ(StartMenuList.Count(), Before);
+    EXPECT_EQ(StartMenuList.GoTo(Row + 1)->Name, "Notes.lnk");
+    EXPECT_EQ(RegList.Count(), 0);
+}
+
+TEST_F(TakeOverTest, StartupFileThatCannotBeStoredStaysListedWithoutACommand) {
+    std::string InStartup = PutStartupFile(1, "Velm Clash.lnk", "new");
+    std::string Stored = StoredFilePath(1, "Velm Clash.lnk");
+    ASSERT_TRUE(WriteFileBytes(Stored, "stored earlier"));
+    StartMenuList.AddItem("Velm Gone.lnk", 1);
+    StartMenuList.AddItem("Velm Clash.lnk", 1);
+    std::vector<int> Counts;
+    Commands.Persist = [&](TCommandList& L) { Counts.push_back(L.Count()); };
+
+    std::string Error = ErrorOf([&] { ManageStartMenuItems(Commands, StartMenuList, {0}); });
+    EXPECT_EQ(Error,
+              "Cannot manage 'Velm Clash.lnk': a file of that name is already stored in '" + StorageFolder(1) + "'");
+    // Saved with the command, then saved again without it.
+    EXPECT_EQ(Counts, (std::vector<int>{1, 0}));
+    EXPECT_EQ(Commands.Count(), 0);
+    EXPECT_EQ(StartMenuList.Count(), 2);
+    std::string Bytes;
+    ASSERT_TRUE(ReadFileBytes(Stored, Bytes));
+    EXPECT_EQ(Bytes, "stored earlier");
+    ASSERT_TRUE(ReadFileBytes(InStartup, Bytes));
+    EXPECT_EQ(Bytes, "new");
+
+    Error = ErrorOf([&] { ManageStartMenuItems(Commands, StartMenuList, {1}); });
+    EXPECT_EQ(Error, "Cannot manage 'Velm Gone.lnk': it is no longer in '" + StartupFolders[1] + "'");
+    EXPECT_EQ(Commands.Count(), 0);
+    EXPECT_EQ(StartMenuList.Count(), 2);
+}
+
+TEST_F(TakeOverTest, StartupFileThatCannotGoBackKeepsItsCommand) {
+    std::string InStartup = PutStartupFile(1, "Velm Back.lnk", "stored");
+    StartMenuList.Load();
+    int Row = PositionOf(StartMenuList, "Velm Back.lnk", 1) - 1;
+    ManageStartMenuItems(Commands, StartMenuList, {Row});
+    ASSERT_EQ(Commands.Count(), 1);
+    int Listed = StartMenuList.Count();
+
+    // A file of that name is in the Startup folder again.
+    ASSERT_TRUE(WriteFileBytes(InStartup, "made anew"));
+    Watch();
+    EXPECT_EQ(ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, {0}); }),
+              "Cannot unmanage 'Velm Back.lnk': a file of that name is already in '" + StartupFolders[1] + "'");
+    EXPECT_EQ(Persisted, 0);
+    EXPECT_EQ(Commands.Count(), 1);
+    EXPECT_EQ(StartMenuList.Count(), Listed);
+    std::string Bytes;
+    ASSERT_TRUE(ReadFileBytes(StoredFilePath(1, "Velm Back.lnk"), Bytes));
+    EXPECT_EQ(Bytes, "stored");
+
+    // The stored file is gone.
+    DeleteFileA(InStartup.c_str());
+    DeleteFileA(StoredFilePath(1, "Velm Back.lnk").c_str());
+    EXPECT_EQ(
+        ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, {0}); }),
+        "Cannot unmanage 'Velm Back.lnk': its stored file '" + StoredFilePath(1, "Velm Back.lnk") + "' is missing");
+    EXPECT_EQ(Commands.Count(), 1);
+
+    // A folder index this Windows lacks: no made-up path.
+    Commands.GoTo(1)->Origin = static_cast<uint32_t>(StartupFolders.size());
+    EXPECT_EQ(
+        ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, {0}); }),
+        "Cannot unmanage 'Velm Back.lnk': this Windows has no Startup folder " + std::to_string(StartupFolders.size()));
+    EXPECT_EQ(Commands.Count(), 1);
+    EXPECT_EQ(StartMenuList.Count(), Listed);
+}
+
+TEST_F(TakeOverTest, UnmanagingADelayJustRemovesIt) {
+    Commands.NewCommand(ckInternal);
+    Watch();
+    UnmanageCommands(Commands, RegList, StartMenuList, {0});
+    EXPECT_EQ(Commands.Count(), 0);
+    EXPECT_EQ(Persisted, 1);
+    EXPECT_EQ(RegList.Count(), 0);
+    EXPECT_EQ(StartMenuList.Count(), 0);
+}
+
+TEST_F(TakeOverTest, NothingSelectedDoesNothing) {
+    PutValues(RegList, {{"Velm Idle", "idle.exe"}});
+    Watch();
+    ManageRegItems(Commands, RegList, {});
+    ManageStartMenuItems(Commands, StartMenuList, {});
+    UnmanageCommands(Commands, RegList, StartMenuList, {});
+    EXPECT_EQ(Persisted, 0);
+    EXPECT_EQ(Commands.Count(), 0);
+    EXPECT_TRUE(RunValue("Velm Idle"));
+}
+
+}  // namespace
