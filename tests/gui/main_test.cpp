@@ -20,6 +20,7 @@
 #include "ui/resource.h"
 #include "ui/uedit.h"
 #include "ui/umain.h"
+#include "win/handles.h"
 
 using namespace wintest;
 
@@ -172,6 +173,10 @@ protected:
     void Start() {
         proc = app.Start();
         ASSERT_TRUE(proc.Valid());
+        ASSERT_NO_FATAL_FAILURE(AttachWindow());
+    }
+    // Finds the started program's window and waits until its views are filled.
+    void AttachWindow() {
         main = WaitForTopWindow(proc.Id(), TFMain::kClassName);
         ASSERT_NE(main, nullptr);
         lv = GetDlgItem(main, TFMain::IDC_LVCOMMS);
@@ -676,6 +681,58 @@ TEST_F(MainWindow, OpeningAListOfTheSameNameKeepsTheReplacedListInACopy) {
     EXPECT_EQ(ReadCommands(app.File("comms (backup 2).dat")), current);
     EXPECT_EQ(ReadCommands(app.File("comms (backup).dat")), std::vector<Cmd>{Delay("An older copy")});
     ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+TEST_F(MainWindow, CommandFileThatCannotBeReadIsNeverWrittenOver) {
+    WriteCommands(CommandFile(), {Delay("Mine", 100)});
+    PutRunValue("VelmLocked", "\"C:\\VelmTest\\locked.exe\" -l");
+    {
+        // Another program holds the file open without sharing it.
+        UniqueFileHandle lock(CreateFileA(CommandFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(lock);
+        proc = app.Start();
+        ASSERT_TRUE(proc.Valid());
+        MessageBoxInfo box;
+        ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+        EXPECT_EQ(box.Caption, "Windows Velmora");
+        EXPECT_NE(box.Text.find(CommandFile()), std::string::npos) << box.Text;
+        EXPECT_NE(box.Text.find("comms (unsaved changes).dat"), std::string::npos) << box.Text;
+        ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
+        ASSERT_NO_FATAL_FAILURE(AttachWindow());
+        EXPECT_EQ(ListViewCount(lv), 0);
+
+        // A managed value is kept in the other file while the user's file stays locked away.
+        const int row = RowOf(lbRegs, "VelmLocked");
+        ASSERT_GE(row, 0);
+        SelectRows(lbRegs, {row});
+        Press(TFMain::IDC_BMAN);
+        EXPECT_FALSE(RunValue("VelmLocked"));
+        ASSERT_NO_FATAL_FAILURE(Close());
+    }
+    EXPECT_EQ(ReadCommands(CommandFile()), std::vector<Cmd>{Delay("Mine", 100)});
+    const std::vector<Cmd> kept = ReadCommands(app.File("comms (unsaved changes).dat"));
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].Caption, "VelmLocked");
+    EXPECT_EQ(kept[0].FileName, "C:\\VelmTest\\locked.exe");
+    EXPECT_EQ(ReadText(app.File("options.ini")).find("unsaved"), std::string::npos)
+        << "the logon run keeps the user's own file";
+}
+
+TEST_F(MainWindow, CommandFileThatCannotBeWrittenAtCloseIsNamedAndTheWindowStillCloses) {
+    // A folder where the command file should be: the list cannot be saved there.
+    ASSERT_TRUE(CreateDirectoryA(CommandFile().c_str(), nullptr));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+    EXPECT_EQ(box.Caption, "Windows Velmora");
+    EXPECT_NE(box.Text.find("could not be saved to \"" + CommandFile() + "\""), std::string::npos) << box.Text;
+    ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
+    ASSERT_TRUE(proc.Wait(15000));
+    EXPECT_EQ(proc.ExitCode(), 0u);
+    EXPECT_NE(ReadText(app.File("options.ini")).find("[Columns]"), std::string::npos) << "the settings are still saved";
+    RemoveDirectoryA(CommandFile().c_str());
 }
 
 TEST_F(MainWindow, ColumnWidthsFromOptionsAndCellsOfUnknownValues) {
