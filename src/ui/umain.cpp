@@ -229,12 +229,15 @@ void TFMain::CreateControls() {
     TabCtrl_AdjustRect(PCMain, FALSE, &page);
     const int lbX = page.left + 8, lbY = 8 + page.top + 8;
     const int lbW = 305, lbH = std::max(0L, page.bottom - page.top - 16);
-    const DWORD lbStyle = WS_VSCROLL | WS_HSCROLL | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY;
+    const DWORD lbStyle =
+        WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY;
     LBStart = make(WS_EX_CLIENTEDGE, "LISTBOX", "", lbStyle, lbX, lbY, lbW, lbH, IDC_LBSTART);
     LBRegs = make(WS_EX_CLIENTEDGE, "LISTBOX", "", lbStyle, lbX, lbY, lbW, lbH, IDC_LBREGS);
+    // Just above the page control: it must not paint over them, and Tab reaches the page's list
+    // next to the page control.
     for (HWND lb : {LBStart, LBRegs}) {
         SendMessageA(lb, LB_SETHORIZONTALEXTENT, 1000, 0);
-        SetWindowPos(lb, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetWindowPos(lb, BEdit, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     TabCtrl_SetCurSel(PCMain, 1);
     ShowPage(1);
