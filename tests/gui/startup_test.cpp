@@ -120,8 +120,9 @@ TEST(StartupRun, WithoutCommandsTheWindowClosesAtOnceAndTheExitCodeIsZero) {
     };
     for (const Case& c : {Case{"no command file", false}, Case{"an empty command file", true}}) {
         VelmCopy app;
-        if (c.writeFile)
+        if (c.writeFile) {
             ASSERT_TRUE(WriteFileBytes(app.File("comms.dat"), ""));
+        }
         Process p = app.Start("/S");
         ASSERT_TRUE(p.Valid());
         EXPECT_EQ(WaitForEnd(p), 0u) << c.what;
@@ -145,8 +146,9 @@ TEST(StartupRun, CommandsKeyOfOptionsIniNamesTheFileToRun) {
         ProbeLog log;
         WriteCommands(app.File("comms.dat"), {Program("-comms", kNormalPriority)});
         WriteCommands(app.File("work.dat"), {Program("-work", kNormalPriority)});
-        if (c.options)
+        if (c.options) {
             ASSERT_TRUE(WriteFileBytes(app.File("options.ini"), c.options));
+        }
         Process p = app.Start("/S");
         ASSERT_TRUE(p.Valid());
         EXPECT_EQ(WaitForEnd(p), 0u);
