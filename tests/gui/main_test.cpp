@@ -16,6 +16,7 @@
 
 #include "core/commands.h"
 #include "core/priority.h"
+#include "support/commandfiles.h"
 #include "support/wintest.h"
 #include "ui/resource.h"
 #include "ui/uedit.h"
@@ -27,26 +28,7 @@ using namespace wintest;
 namespace {
 
 // A command as the test writes it into, and reads it back from, a command file.
-struct Cmd {
-    uint8_t Kind = ckInternal;
-    uint32_t Origin = 0;
-    std::string FileName;
-    std::string Params;
-    int32_t Value = 0;
-    std::string Caption;
-    uint8_t Enabled = 1;
-
-    bool operator==(const Cmd& o) const {
-        return Kind == o.Kind && Origin == o.Origin && FileName == o.FileName && Params == o.Params &&
-               Value == o.Value && Caption == o.Caption && (Enabled != 0) == (o.Enabled != 0);
-    }
-};
-
-std::ostream& operator<<(std::ostream& os, const Cmd& c) {
-    return os << "{kind " << int(c.Kind) << ", origin 0x" << std::hex << c.Origin << std::dec << ", '"
-              << c.FileName << "', '" << c.Params << "', " << c.Value << ", '" << c.Caption << "', "
-              << int(c.Enabled) << "}";
-}
+using Cmd = CommandRecord;
 
 Cmd Delay(const std::string& Caption, int32_t Ms = 1000, uint32_t Origin = 0, uint8_t Enabled = 1) {
     return {ckInternal, Origin, "", "", Ms, Caption, Enabled};
@@ -64,29 +46,12 @@ Cmd StartFile(const std::string& Name, int32_t Priority = kNormalPriority, uint3
     return {ckStartMenu, Folder, Name, "", Priority, Name, 1};
 }
 
-void WriteCommands(const std::string& Path, const std::vector<Cmd>& Specs) {
-    TCommandList list;
-    for (const Cmd& s : Specs) {
-        TCommand* c = list.NewCommand(s.Kind);
-        c->Origin = s.Origin;
-        c->FileName = s.FileName;
-        c->Params = s.Params;
-        c->Value = s.Value;
-        c->Caption = s.Caption;
-        c->Enabled = s.Enabled;
-    }
-    list.SaveToFile(Path);
+void WriteCommands(const std::string& Path, const std::vector<Cmd>& Cmds) {
+    WriteCommandFile(Path, Cmds);
 }
 
 std::vector<Cmd> ReadCommands(const std::string& Path) {
-    TCommandList list;
-    list.LoadFromFile(Path);
-    std::vector<Cmd> out;
-    for (int32_t i = 1; i <= list.Count(); ++i) {
-        TCommand* c = list.GoTo(i);
-        out.push_back({c->Kind, c->Origin, c->FileName, c->Params, c->Value, c->Caption, c->Enabled});
-    }
-    return out;
+    return ReadCommandFile(Path);
 }
 
 std::vector<std::string> CaptionsOf(const std::vector<Cmd>& Cmds) {

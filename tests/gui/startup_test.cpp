@@ -9,6 +9,7 @@
 
 #include "core/commands.h"
 #include "core/priority.h"
+#include "support/commandfiles.h"
 #include "support/probelog.h"
 #include "support/wintest.h"
 
@@ -16,34 +17,18 @@ using namespace wintest;
 
 namespace {
 
-struct CommandData {
-    uint8_t Kind;
-    std::string FileName;
-    std::string Params;
-    int32_t Value;
-    std::string Caption;
-    uint8_t Enabled = 1;
-};
+using CommandData = CommandRecord;
 
 CommandData Program(const std::string& Params, int32_t Priority, uint8_t Enabled = 1) {
-    return {ckProgram, ProbeExe(), Params, Priority, "Probe " + Params, Enabled};
+    return {ckProgram, HKLM_ROOT, ProbeExe(), Params, Priority, "Probe " + Params, Enabled};
 }
 
 CommandData Delay(int32_t Ms, const std::string& Caption = "Delay") {
-    return {ckInternal, "", "", Ms, Caption};
+    return {ckInternal, 0, "", "", Ms, Caption};
 }
 
 void WriteCommands(const std::string& Path, const std::vector<CommandData>& Data) {
-    TCommandList list;
-    for (const CommandData& s : Data) {
-        TCommand* c = list.NewCommand(s.Kind);
-        c->FileName = s.FileName;
-        c->Params = s.Params;
-        c->Value = s.Value;
-        c->Caption = s.Caption;
-        c->Enabled = s.Enabled;
-    }
-    list.SaveToFile(Path);
+    WriteCommandFile(Path, Data);
 }
 
 // Waits for the logon run to end by itself; its exit code.
@@ -258,7 +243,7 @@ TEST(StartupRun, MissingProgramHoldsTheRunUntilTheMessageIsAnswered) {
     VelmCopy app;
     ProbeLog log;
     const std::string missing = app.File("gone.exe");
-    WriteCommands(app.File("comms.dat"), {{ckProgram, missing, "", kNormalPriority, "Gone"},
+    WriteCommands(app.File("comms.dat"), {{ckProgram, HKLM_ROOT, missing, "", kNormalPriority, "Gone"},
                                           Program("-after", kNormalPriority)});
     Process p = app.Start("/S");
     ASSERT_TRUE(p.Valid());

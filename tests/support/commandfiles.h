@@ -1,0 +1,60 @@
+// Command files as tests write and read them: one plain record per command, compared field by
+// field (any Enabled byte but 0 counts as enabled).
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/commands.h"
+
+namespace wintest {
+
+struct CommandRecord {
+    uint8_t Kind = ckInternal;
+    uint32_t Origin = 0;
+    std::string FileName;
+    std::string Params;
+    int32_t Value = 0;
+    std::string Caption;
+    uint8_t Enabled = 1;
+
+    bool operator==(const CommandRecord& o) const {
+        return Kind == o.Kind && Origin == o.Origin && FileName == o.FileName && Params == o.Params &&
+               Value == o.Value && Caption == o.Caption && (Enabled != 0) == (o.Enabled != 0);
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& os, const CommandRecord& c) {
+    return os << "{kind " << int(c.Kind) << ", origin 0x" << std::hex << c.Origin << std::dec << ", '"
+              << c.FileName << "', '" << c.Params << "', " << c.Value << ", '" << c.Caption << "', "
+              << int(c.Enabled) << "}";
+}
+
+inline void WriteCommandFile(const std::string& Path, const std::vector<CommandRecord>& Records) {
+    TCommandList list;
+    for (const CommandRecord& r : Records) {
+        TCommand* c = list.NewCommand(r.Kind);
+        c->Origin = r.Origin;
+        c->FileName = r.FileName;
+        c->Params = r.Params;
+        c->Value = r.Value;
+        c->Caption = r.Caption;
+        c->Enabled = r.Enabled;
+    }
+    list.SaveToFile(Path);
+}
+
+inline std::vector<CommandRecord> ReadCommandFile(const std::string& Path) {
+    TCommandList list;
+    list.LoadFromFile(Path);
+    std::vector<CommandRecord> out;
+    for (int32_t i = 1; i <= list.Count(); ++i) {
+        TCommand* c = list.GoTo(i);
+        out.push_back({c->Kind, c->Origin, c->FileName, c->Params, c->Value, c->Caption, c->Enabled});
+    }
+    return out;
+}
+
+}  // namespace wintest
