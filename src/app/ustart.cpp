@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 
-#include <cstddef>
 
 #include "core/commands.h"
 #include "core/inifile.h"
@@ -17,17 +16,6 @@ namespace {
 
 constexpr int kClientWidth = 295;
 constexpr int kClientHeight = 46;
-
-// The font Windows uses in message boxes; the stock GUI font where it cannot be had.
-HFONT CreateDialogFont() {
-    NONCLIENTMETRICSA metrics = {};
-    // Before Vista the record ends before iPaddedBorderWidth, and a larger size is refused.
-    metrics.cbSize = offsetof(NONCLIENTMETRICSA, iPaddedBorderWidth);
-    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0))
-        if (HFONT font = CreateFontIndirectA(&metrics.lfMessageFont))
-            return font;
-    return nullptr;
-}
 
 }  // namespace
 
@@ -60,7 +48,7 @@ void TFStartup::FormCreate() {
                            24, kClientWidth - 264, 17, hwnd_, nullptr, inst, nullptr);
     SendMessageA(pbar, PBM_SETRANGE32, 0, 0);
 
-    font_ = CreateDialogFont();
+    font_ = Application::CreateMessageFont();
     HGDIOBJ font = font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT);
     for (HWND control : {LCap, LPer})
         SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);

@@ -4,6 +4,7 @@
 #include <objbase.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <stdexcept>
 #include <vector>
 
@@ -112,6 +113,15 @@ void ShowUnknownException() {
 
 int MessageBox(const std::string& Text, UINT Flags) {
     return MessageBoxA(BoxOwner(), Text.c_str(), g_title.c_str(), Flags);
+}
+
+HFONT CreateMessageFont() {
+    NONCLIENTMETRICSA metrics = {};
+    // Before Vista the record ends before iPaddedBorderWidth, and a larger size is refused.
+    metrics.cbSize = offsetof(NONCLIENTMETRICSA, iPaddedBorderWidth);
+    if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0))
+        return nullptr;
+    return CreateFontIndirectA(&metrics.lfMessageFont);
 }
 
 void AddModeless(HWND Dialog) {

@@ -185,10 +185,7 @@ LRESULT TFMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void TFMain::CreateControls() {
     HINSTANCE inst = GetModuleHandleA(nullptr);
-    NONCLIENTMETRICSA metrics = {};
-    metrics.cbSize = offsetof(NONCLIENTMETRICSA, iPaddedBorderWidth);
-    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0))
-        font_ = CreateFontIndirectA(&metrics.lfMessageFont);
+    font_ = Application::CreateMessageFont();
     HGDIOBJ font = font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT);
 
     auto make = [&](DWORD exStyle, const char* cls, const char* text, DWORD style, int x, int y, int w, int h,
@@ -620,15 +617,14 @@ void TFMain::BDeleteClick() {
 
 void TFMain::AddNewCommand(uint8_t Kind) {
     TCommand* command = CommandList->NewCommand(Kind);
-    if (FEdit->Execute(command) == TFEdit::mrCancel) {
+    const bool confirmed = FEdit->Execute(command) == TFEdit::mrOK;
+    Changing(*this, [&] {
+        if (confirmed)
+            SaveCommands(*CommandList);
         // The new command is the last one; take it out by identity, wherever the cursor went.
-        if (CommandList->Count() > 0 && CommandList->Last() == command)
+        else if (CommandList->Count() > 0 && CommandList->Last() == command)
             CommandList->DeleteCurrent();
-    } else {
-        Changing(*this, [&] { SaveCommands(*CommandList); });
-        return;
-    }
-    RefreshLists();
+    });
 }
 
 void TFMain::BNewProgClick() {
