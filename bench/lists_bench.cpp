@@ -208,47 +208,69 @@ double CpuSeconds() {
     return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
-// Gives the freed commands back before the next timed step, so that neither side pays for
-// the previous round's clean-up inside the allocator.
-void SettleHeap() {
+// The memory both sides of a comparison start from. Fresh: everything freed goes back to the
+// system before each timed step, as in a program that has just started, and both sides pay for
+// the pages they touch (on a virtual machine that is most of the cost). Reused: the allocator
+// keeps what was freed, and each side runs in the memory its previous round left.
+enum TMemory { mFresh = 0, mReused = 1 };
+
+void SetMemory(TMemory M) {
 #ifdef __GLIBC__
-    malloc_trim(0);
+    // A fixed threshold also stops glibc from raising it after the first big free, which would
+    // move the plain read's buffer from fresh pages into reused heap.
+    mallopt(M_MMAP_THRESHOLD, M == mFresh ? 1 << 20 : 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, M == mFresh ? 128 << 10 : 1 << 30);
+#endif
+}
+
+void Settle(TMemory M) {
+#ifdef __GLIBC__
+    if (M == mFresh)
+        malloc_trim(0);
 #endif
 }
 
 // Both sides in one loop, so that the ratio compares like with like on the same cache state.
 void BM_LoadFromFileVsPlainRead(benchmark::State& State) {
+    const auto Memory = static_cast<TMemory>(State.range(0));
+    SetMemory(Memory);
     const std::string Path = BenchFile("load.dat");
     PlainWrite(Path, CommandImage());
     double LoadTime = 0;
     double ReadTime = 0;
     for (auto _ : State) {
         std::string Buffer;
+        Settle(Memory);
         double T0 = CpuSeconds();
         PlainRead(Path, Buffer);
         double T1 = CpuSeconds();
         benchmark::DoNotOptimize(Buffer.data());
         Buffer = std::string();
         auto L = std::make_unique<TCommandList>();
-        SettleHeap();
+        Settle(Memory);
         double T2 = CpuSeconds();
         L->LoadFromFile(Path);
         double T3 = CpuSeconds();
         if (L->Count() != CommandCount)
             State.SkipWithError("wrong count");
         L.reset();
-        SettleHeap();
         ReadTime += T1 - T0;
         LoadTime += T3 - T2;
         State.SetIterationTime(T3 - T2);
     }
+    SetMemory(mFresh);
     auto It = static_cast<double>(State.iterations());
     State.counters["load_ms"] = LoadTime / It * 1e3;
     State.counters["plain_read_ms"] = ReadTime / It * 1e3;
     State.counters["ratio"] = LoadTime / ReadTime;
     State.SetBytesProcessed(static_cast<int64_t>(CommandImage().size()) * State.iterations());
 }
-BENCHMARK(BM_LoadFromFileVsPlainRead)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFromFileVsPlainRead)
+    ->ArgName("reused_memory")
+    ->Arg(mFresh)
+    ->Arg(mReused)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // What the commands alone cost, without any file: the same 100,000 commands built from fields
 // that are already split, one object, its strings and its node each. LoadFromFile cannot be
@@ -264,7 +286,7 @@ void BM_BuildCommandsOnly(benchmark::State& State) {
     }
     for (auto _ : State) {
         auto L = std::make_unique<TCommandList>();
-        SettleHeap();
+        Settle(mFresh);
         double T0 = CpuSeconds();
         for (const TCommand& F : Fields) {
             auto C = std::make_unique<TCommand>();
@@ -279,7 +301,6 @@ void BM_BuildCommandsOnly(benchmark::State& State) {
         }
         double T1 = CpuSeconds();
         L.reset();
-        SettleHeap();
         State.SetIterationTime(T1 - T0);
     }
 }
@@ -291,7 +312,7 @@ void BM_SaveVsPlainWrite(benchmark::State& State) {
     const std::string PlainPath = BenchFile("plain.dat");
     const std::string SavePath = BenchFile("save.dat");
     const std::string& Image = CommandImage();
-    SettleHeap();  // the commands lie in memory in list order, as after a load at start
+    Settle(mFresh);  // the commands lie in memory in list order, as after a load at start
     TCommandList L;
     L.LoadFromBytes(Image);
     const std::string Bytes = CommandImage();
@@ -326,7 +347,7 @@ BENCHMARK(BM_SaveVsPlainWrite)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_SaveToFileAtomic(benchmark::State& State) {
     const std::string Path = BenchFile("atomic.dat");
     const std::string& Image = CommandImage();
-    SettleHeap();  // the commands lie in memory in list order, as after a load at start
+    Settle(mFresh);  // the commands lie in memory in list order, as after a load at start
     TCommandList L;
     L.LoadFromBytes(Image);
     for (auto _ : State)

@@ -1,8 +1,10 @@
 // Any bytes as a command file: loading must stay inside the data, and what it keeps must come
 // back unchanged through a save and a second load.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -47,6 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         }
     }
     if (Second.SaveToBytes() != Saved)
+        std::abort();
+
+    // Read in small pieces, as from a file, the same bytes give the same list.
+    size_t At = 0;
+    TCommandList Third;
+    Third.LoadFromSource(
+        [&](char* Buffer, size_t Want) {
+            size_t N = std::min(Want, Size - At);
+            std::memcpy(Buffer, Data + At, N);
+            At += N;
+            return N;
+        },
+        Size > 0 ? 1 + Data[Size - 1] % 13 : 1);
+    if (Third.Count() != First.Count() || Third.SaveToBytes() != Saved)
         std::abort();
     return 0;
 }

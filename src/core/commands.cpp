@@ -35,24 +35,91 @@ void AppendRecord(std::string& Out, const TCommand& C) {
     Out.push_back(static_cast<char>(C.Enabled));
 }
 
-// The readers below never look past End; false means the file ended inside the field.
-bool GetU32(const char*& P, const char* End, uint32_t& V) {
-    if (End - P < 4)
-        return false;
-    const auto* B = reinterpret_cast<const unsigned char*>(P);
-    V = uint32_t(B[0]) | uint32_t(B[1]) << 8 | uint32_t(B[2]) << 16 | uint32_t(B[3]) << 24;
-    P += 4;
-    return true;
-}
+// Hands out the command file's fields from a window of bytes that is refilled from a source
+// when it runs dry; with no source the window is all the data there is. Nothing is read past
+// the window's end; false means the data ended inside the field.
+class TFieldReader {
+public:
+    explicit TFieldReader(std::string_view Data) : P(Data.data()), End(Data.data() + Data.size()) {}
+    TFieldReader(const TCommandList::TByteSource& Source, size_t PieceSize)
+        : Source(&Source), Piece(new char[PieceSize]), PieceSize(PieceSize), P(Piece.get()), End(P) {}
 
-bool GetString(const char*& P, const char* End, std::string& S) {
-    const void* Zero = std::memchr(P, 0, static_cast<size_t>(End - P));
-    if (!Zero)
-        return false;
-    const char* Z = static_cast<const char*>(Zero);
-    S.assign(P, static_cast<size_t>(Z - P));
-    P = Z + 1;
-    return true;
+    bool Byte(uint8_t& B) {
+        if (P == End && !Refill())
+            return false;
+        B = static_cast<uint8_t>(*P++);
+        return true;
+    }
+
+    bool U32(uint32_t& V) {
+        if (End - P >= 4) {
+            const auto* B = reinterpret_cast<const unsigned char*>(P);
+            V = uint32_t(B[0]) | uint32_t(B[1]) << 8 | uint32_t(B[2]) << 16 | uint32_t(B[3]) << 24;
+            P += 4;
+            return true;
+        }
+        V = 0;
+        for (int Shift = 0; Shift < 32; Shift += 8) {
+            uint8_t B;
+            if (!Byte(B))
+                return false;
+            V |= uint32_t(B) << Shift;
+        }
+        return true;
+    }
+
+    // The bytes up to the next 0 byte, which is passed over.
+    bool String(std::string& S) {
+        S.clear();
+        for (;;) {
+            const void* Zero = std::memchr(P, 0, static_cast<size_t>(End - P));
+            if (Zero) {
+                const char* Z = static_cast<const char*>(Zero);
+                S.append(P, static_cast<size_t>(Z - P));
+                P = Z + 1;
+                return true;
+            }
+            S.append(P, static_cast<size_t>(End - P));
+            P = End;
+            if (!Refill())
+                return false;
+        }
+    }
+
+private:
+    bool Refill() {
+        if (!Source)
+            return false;
+        size_t N = (*Source)(Piece.get(), PieceSize);
+        P = Piece.get();
+        End = P + N;
+        return N > 0;
+    }
+
+    const TCommandList::TByteSource* Source = nullptr;
+    std::unique_ptr<char[]> Piece;
+    size_t PieceSize = 0;
+    const char* P;
+    const char* End;
+};
+
+// Appends the commands of Fields to L up to the end byte or the end of the data; a record cut
+// short by the end is dropped.
+void ReadCommands(TFieldReader& Fields, TCommandList& L) {
+    for (;;) {
+        uint8_t Kind;
+        if (!Fields.Byte(Kind) || Kind == ckEndOfList)
+            return;
+        auto C = std::make_unique<TCommand>();
+        C->Kind = Kind;
+        uint32_t Value = 0;
+        if (!Fields.U32(C->Origin) || !Fields.String(C->FileName) || !Fields.String(C->Params) ||
+            !Fields.U32(Value) || !Fields.String(C->Caption) || !Fields.Byte(C->Enabled))
+            return;
+        C->Value = static_cast<int32_t>(Value);
+        L.Append(C.get());
+        C.release();
+    }
 }
 
 }  // namespace
@@ -64,27 +131,17 @@ std::string ExtractFileName(const std::string& Path) {
 }
 
 void TCommandList::LoadFromBytes(std::string_view Data) {
-    Clear();
-    const char* P = Data.data();
-    const char* End = P + Data.size();
-    // The end of the data ends the list as the end byte does; a record cut short is dropped.
-    while (P < End) {
-        uint8_t Kind = static_cast<uint8_t>(*P);
-        if (Kind == ckEndOfList)
-            break;
-        const char* Q = P + 1;
-        auto C = std::make_unique<TCommand>();
-        C->Kind = Kind;
-        uint32_t Value = 0;
-        if (!GetU32(Q, End, C->Origin) || !GetString(Q, End, C->FileName) || !GetString(Q, End, C->Params) ||
-            !GetU32(Q, End, Value) || !GetString(Q, End, C->Caption) || Q == End)
-            break;
-        C->Value = static_cast<int32_t>(Value);
-        C->Enabled = static_cast<uint8_t>(*Q++);
-        Append(C.get());
-        C.release();
-        P = Q;
-    }
+    TFieldReader Fields(Data);
+    TCommandList Loaded;
+    ReadCommands(Fields, Loaded);
+    ReplaceWithNodesOf(Loaded);
+}
+
+void TCommandList::LoadFromSource(const TByteSource& Read, size_t PieceSize) {
+    TFieldReader Fields(Read, PieceSize > 0 ? PieceSize : 1);
+    TCommandList Loaded;
+    ReadCommands(Fields, Loaded);
+    ReplaceWithNodesOf(Loaded);
 }
 
 std::string TCommandList::SaveToBytes() {
@@ -105,11 +162,12 @@ void TCommandList::LoadFromFile(const std::string& FileName) {
     ListFileName = ExtractFileName(FileName);
     if (!FileExists(FileName))
         return;
-    // Read before clearing: a file that cannot be read leaves the list as it was.
-    std::string Image;
-    if (!ReadWholeFile(FileName, Image))
+    // The file is read in pieces rather than whole, so that a huge damaged file costs no more
+    // than the commands it holds. A file that cannot be read leaves the list as it was.
+    TFileReader File;
+    if (!File.Open(FileName))
         return;
-    LoadFromBytes(Image);
+    LoadFromSource([&File](char* Buffer, size_t Size) { return File.Read(Buffer, Size); });
 }
 
 void TCommandList::SaveToFile(const std::string& FileName) {

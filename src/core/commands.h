@@ -43,10 +43,16 @@ public:
     void SaveToFile(const std::string& FileName);
     TCommand* NewCommand(uint8_t Kind);
 
-    // The command file's bytes without the file itself; LoadFromFile and SaveToFile are built on
-    // these. LoadFromBytes replaces the list; SaveToBytes leaves the cursor on the last command.
+    // The command file's bytes without the file itself; SaveToFile is built on SaveToBytes, which
+    // leaves the cursor on the last command. LoadFromBytes replaces the list.
     void LoadFromBytes(std::string_view Data);
     std::string SaveToBytes();
+
+    // Reads the command file's bytes in pieces, the way LoadFromFile does: Read fills Buffer with
+    // up to Size bytes and returns how many, 0 at the end. The commands are gathered aside and
+    // take the list's place at the end, so an error raised by Read leaves the list as it was.
+    using TByteSource = std::function<size_t(char* Buffer, size_t Size)>;
+    void LoadFromSource(const TByteSource& Read, size_t PieceSize = 65536);
 
     // Defined in the Windows layer (take-over needs the registry and the file system).
     // Each appends the new command and calls Persist before the Run value is deleted or the

@@ -2,6 +2,8 @@
 // update servers.txt). Paths are byte strings in the system code page.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // True when Path names an existing file (not a folder).
@@ -9,6 +11,25 @@ bool FileExists(const std::string& Path);
 
 // True when Path names an existing folder.
 bool DirectoryExists(const std::string& Path);
+
+// Reads a file from its start to its end in pieces, so that a big file need not be held whole.
+class TFileReader {
+public:
+    TFileReader() = default;
+    ~TFileReader();
+    TFileReader(const TFileReader&) = delete;
+    TFileReader& operator=(const TFileReader&) = delete;
+
+    // False when there is no such file; raises EFileError when it exists but cannot be opened
+    // (locked, no access).
+    bool Open(const std::string& Path);
+    // Up to Size bytes into Buffer; 0 at the end of the file. Raises EFileError when reading fails.
+    size_t Read(char* Buffer, size_t Size);
+
+private:
+    std::string FPath;
+    intptr_t FHandle = -1;  // the descriptor, or the HANDLE on Windows
+};
 
 // Reads the whole file. Returns false when there is no such file; raises EFileError when
 // the file exists but cannot be read (locked, no access).

@@ -23,34 +23,33 @@ std::string LastSystemErrorText() {
     return std::strerror(errno);
 }
 
-bool ReadWholeFile(const std::string& Path, std::string& Data) {
+TFileReader::~TFileReader() {
+    if (FHandle >= 0)
+        close(static_cast<int>(FHandle));
+}
+
+bool TFileReader::Open(const std::string& Path) {
     int fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return false;
         throw EFileError("Cannot open file \"" + Path + "\". " + LastSystemErrorText());
     }
-    std::string out;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && st.st_size > 0)
-        out.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            std::string err = LastSystemErrorText();
-            close(fd);
-            throw EFileError("Cannot read file \"" + Path + "\". " + err);
-        }
-        if (n == 0)
-            break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    close(fd);
-    Data.swap(out);
+    if (FHandle >= 0)
+        close(static_cast<int>(FHandle));
+    FHandle = fd;
+    FPath = Path;
     return true;
+}
+
+size_t TFileReader::Read(char* Buffer, size_t Size) {
+    for (;;) {
+        ssize_t n = read(static_cast<int>(FHandle), Buffer, Size);
+        if (n >= 0)
+            return static_cast<size_t>(n);
+        if (errno != EINTR)
+            throw EFileError("Cannot read file \"" + FPath + "\". " + LastSystemErrorText());
+    }
 }
 
 void WriteFileAtomic(const std::string& Path, const std::string& Data) {

@@ -43,7 +43,12 @@ struct FileCloser {
 };
 }  // namespace
 
-bool ReadWholeFile(const std::string& Path, std::string& Data) {
+TFileReader::~TFileReader() {
+    if (FHandle != -1)
+        CloseHandle(reinterpret_cast<HANDLE>(FHandle));
+}
+
+bool TFileReader::Open(const std::string& Path) {
     HANDLE h = CreateFileA(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -52,22 +57,19 @@ bool ReadWholeFile(const std::string& Path, std::string& Data) {
             return false;
         throw EFileError("Cannot open file \"" + Path + "\". " + ErrorText(err));
     }
-    FileCloser closer{h};
-    std::string out;
-    LARGE_INTEGER size;
-    if (GetFileSizeEx(h, &size) && size.QuadPart > 0)
-        out.reserve(static_cast<size_t>(size.QuadPart));
-    char buf[65536];
-    for (;;) {
-        DWORD n = 0;
-        if (!ReadFile(h, buf, sizeof buf, &n, nullptr))
-            throw EFileError("Cannot read file \"" + Path + "\". " + LastSystemErrorText());
-        if (n == 0)
-            break;
-        out.append(buf, n);
-    }
-    Data.swap(out);
+    if (FHandle != -1)
+        CloseHandle(reinterpret_cast<HANDLE>(FHandle));
+    FHandle = reinterpret_cast<intptr_t>(h);
+    FPath = Path;
     return true;
+}
+
+size_t TFileReader::Read(char* Buffer, size_t Size) {
+    DWORD n = 0;
+    DWORD want = static_cast<DWORD>(std::min<size_t>(Size, 1u << 30));
+    if (!ReadFile(reinterpret_cast<HANDLE>(FHandle), Buffer, want, &n, nullptr))
+        throw EFileError("Cannot read file \"" + FPath + "\". " + LastSystemErrorText());
+    return n;
 }
 
 void WriteFileAtomic(const std::string& Path, const std::string& Data) {

@@ -284,6 +284,22 @@ void TLinkList::Clear(bool KeepItems) {
     Changed();
 }
 
+void TLinkList::ReplaceWithNodesOf(TLinkList& Source) {
+    {
+        TUpdateScope Scope(*this);
+        Clear(false);
+    }
+    Head = std::exchange(Source.Head, nullptr);
+    Tail = std::exchange(Source.Tail, nullptr);
+    FCount = std::exchange(Source.FCount, 0);
+    Source.Cursor = nullptr;
+    Source.CursorPos = 0;
+    Cursor = Tail;
+    CursorPos = FCount;
+    FSorted = false;
+    Changed();
+}
+
 TCompareResult TLinkList::Compare(const void* A, const void* B) const {
     if (!FComparator)
         throw EListError("List is unsorted");

@@ -83,6 +83,9 @@ public:
 
 protected:
     virtual void* DoGoTo(int32_t P);
+    // Takes all of Source's nodes in place of this list's own, which go as with Clear. Source is
+    // left empty; the cursor is on the last node; one change is reported.
+    void ReplaceWithNodesOf(TLinkList& Source);
 
     TLinkNode* Head = nullptr;
     TLinkNode* Tail = nullptr;

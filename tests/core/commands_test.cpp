@@ -1,6 +1,7 @@
 // Commands and the command file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -218,6 +219,67 @@ TEST_F(CommandFile, GarbageLoadsAndSavesConsistently) {
         EXPECT_EQ(Again.Count(), L.Count());
         EXPECT_EQ(Again.SaveToBytes(), Saved);
     }
+}
+
+// A file is read in pieces; a field or a record split between pieces must read as if whole.
+TEST(Commands, PiecesReadLikeTheWhole) {
+    std::mt19937 Rng(7);
+    std::vector<std::string> Inputs = {AllRecords() + End, AllRecords(), AllRecords().substr(0, 37), ""};
+    for (int Round = 0; Round < 10; ++Round) {
+        std::string Bytes(1 + Rng() % 600, '\0');
+        for (char& B : Bytes)
+            B = static_cast<char>(Rng() % 6 == 0 ? 0 : Rng() & 0xFF);
+        Inputs.push_back(Bytes);
+    }
+    for (const std::string& Bytes : Inputs) {
+        TCommandList Whole;
+        Whole.LoadFromBytes(Bytes);
+        for (size_t Piece : {1, 2, 3, 5, 4096}) {
+            size_t At = 0;
+            TCommandList L;
+            L.LoadFromSource(
+                [&](char* Buffer, size_t Size) {
+                    size_t N = std::min(Size, Bytes.size() - At);
+                    std::copy_n(Bytes.data() + At, N, Buffer);
+                    At += N;
+                    return N;
+                },
+                Piece);
+            EXPECT_EQ(L.Count(), Whole.Count()) << "pieces of " << Piece;
+            EXPECT_EQ(L.CurrentIndex(), Whole.Count());
+            EXPECT_EQ(L.SaveToBytes(), Whole.SaveToBytes()) << "pieces of " << Piece;
+        }
+    }
+}
+
+// The commands take the list's place only when the reading is done: a read that fails part-way
+// leaves the list as it was, and a load reports one change.
+TEST(Commands, FailedReadKeepsTheList) {
+    int Changes = 0;
+    TCommandList L;
+    L.NewCommand(ckProgram)->FileName = "a.exe";
+    L.NewCommand(ckInternal)->Value = 100;
+    L.OnChange = [&](TLinkList*) { ++Changes; };
+    const std::string Bytes = AllRecords() + End;
+    size_t At = 0;
+    auto FailHalfWay = [&](char* Buffer, size_t Size) -> size_t {
+        if (At > Bytes.size() / 2)
+            throw EFileError("Cannot read file");
+        size_t N = std::min<size_t>(Size, 8);
+        std::copy_n(Bytes.data() + At, N, Buffer);
+        At += N;
+        return N;
+    };
+    EXPECT_THROW(L.LoadFromSource(FailHalfWay, 8), EFileError);
+    EXPECT_EQ(Changes, 0);
+    ASSERT_EQ(L.Count(), 2);
+    EXPECT_EQ(L.GoTo(1)->FileName, "a.exe");
+    Changes = 0;
+
+    L.LoadFromBytes(Bytes);
+    EXPECT_EQ(L.Count(), 4);
+    EXPECT_EQ(L.CurrentIndex(), 4);
+    EXPECT_EQ(Changes, 1);
 }
 
 TEST_F(CommandFile, MissingFileKeepsTheCommands) {
