@@ -306,42 +306,49 @@ void BM_BuildCommandsOnly(benchmark::State& State) {
 }
 BENCHMARK(BM_BuildCommandsOnly)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// SaveToFile's own serialisation, written as plainly as the baseline: no flush to the disk in
-// either, which would only measure the disk.
+// SaveToFile's own path, pieces of records written one after the other, to a plain file as the
+// baseline's: no flush to the disk in either, which would only measure the disk.
 void BM_SaveVsPlainWrite(benchmark::State& State) {
+    const auto Memory = static_cast<TMemory>(State.range(0));
     const std::string PlainPath = BenchFile("plain.dat");
     const std::string SavePath = BenchFile("save.dat");
-    const std::string& Image = CommandImage();
     Settle(mFresh);  // the commands lie in memory in list order, as after a load at start
     TCommandList L;
-    L.LoadFromBytes(Image);
+    L.LoadFromBytes(CommandImage());
     const std::string Bytes = CommandImage();
+    SetMemory(Memory);
     double SaveTime = 0;
     double WriteTime = 0;
-    double SerialiseTime = 0;
     for (auto _ : State) {
+        Settle(Memory);
         double T0 = CpuSeconds();
         PlainWrite(PlainPath, Bytes);
         double T1 = CpuSeconds();
-        std::string Image = L.SaveToBytes();
+        Settle(Memory);
         double T2 = CpuSeconds();
-        PlainWrite(SavePath, Image);
+        std::FILE* F = std::fopen(SavePath.c_str(), "wb");
+        L.SaveToSink([F](const char* Data, size_t Size) { std::fwrite(Data, 1, Size, F); });
+        std::fclose(F);
         double T3 = CpuSeconds();
-        if (Image.size() != Bytes.size())
-            State.SkipWithError("wrong size");
-        WriteTime += (T1 - T0);
-        SerialiseTime += (T2 - T1);
-        SaveTime += (T3 - T1);
-        State.SetIterationTime((T3 - T1));
+        WriteTime += T1 - T0;
+        SaveTime += T3 - T2;
+        State.SetIterationTime(T3 - T2);
     }
+    SetMemory(mFresh);
+    if (fs::file_size(SavePath) != Bytes.size())
+        State.SkipWithError("wrong size");
     auto It = static_cast<double>(State.iterations());
     State.counters["save_ms"] = SaveTime / It * 1e3;
-    State.counters["serialise_ms"] = SerialiseTime / It * 1e3;
     State.counters["plain_write_ms"] = WriteTime / It * 1e3;
     State.counters["ratio"] = SaveTime / WriteTime;
     State.SetBytesProcessed(static_cast<int64_t>(Bytes.size()) * State.iterations());
 }
-BENCHMARK(BM_SaveVsPlainWrite)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveVsPlainWrite)
+    ->ArgName("reused_memory")
+    ->Arg(mFresh)
+    ->Arg(mReused)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The real save, flushed to the disk and swapped in; for scale only.
 void BM_SaveToFileAtomic(benchmark::State& State) {

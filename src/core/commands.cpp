@@ -144,17 +144,27 @@ void TCommandList::LoadFromSource(const TByteSource& Read, size_t PieceSize) {
     ReplaceWithNodesOf(Loaded);
 }
 
-std::string TCommandList::SaveToBytes() {
-    std::string Image;
-    Image.reserve(static_cast<size_t>(Count()) * 64 + 1);
+void TCommandList::SaveToSink(const TByteSink& Write, size_t PieceSize) {
+    std::string Piece;
+    Piece.reserve(PieceSize + 1024);
     TCommand* C = First();
     for (int32_t I = 1; I <= Count(); ++I) {
         if (I > 1)
             C = Next();
         if (C)
-            AppendRecord(Image, *C);
+            AppendRecord(Piece, *C);
+        if (Piece.size() >= PieceSize) {
+            Write(Piece.data(), Piece.size());
+            Piece.clear();
+        }
     }
-    Image.push_back(static_cast<char>(ckEndOfList));
+    Piece.push_back(static_cast<char>(ckEndOfList));
+    Write(Piece.data(), Piece.size());
+}
+
+std::string TCommandList::SaveToBytes() {
+    std::string Image;
+    SaveToSink([&Image](const char* Data, size_t Size) { Image.append(Data, Size); });
     return Image;
 }
 
@@ -173,7 +183,10 @@ void TCommandList::LoadFromFile(const std::string& FileName) {
 void TCommandList::SaveToFile(const std::string& FileName) {
     ListFileName = ExtractFileName(FileName);
     // Written beside the target and then swapped in, so a failed save keeps the old file whole.
-    WriteFileAtomic(FileName, SaveToBytes());
+    // The bytes go out in pieces: a long list needs no second copy of itself in memory.
+    TAtomicFileWriter File(FileName);
+    SaveToSink([&File](const char* Data, size_t Size) { File.Write(Data, Size); });
+    File.Commit();
 }
 
 TCommand* TCommandList::NewCommand(uint8_t Kind) {

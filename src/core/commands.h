@@ -54,6 +54,11 @@ public:
     using TByteSource = std::function<size_t(char* Buffer, size_t Size)>;
     void LoadFromSource(const TByteSource& Read, size_t PieceSize = 65536);
 
+    // Writes the command file's bytes in pieces of about PieceSize bytes, the way SaveToFile
+    // does, and leaves the cursor on the last command.
+    using TByteSink = std::function<void(const char* Data, size_t Size)>;
+    void SaveToSink(const TByteSink& Write, size_t PieceSize = 65536);
+
     // Defined in the Windows layer (take-over needs the registry and the file system).
     // Each appends the new command and calls Persist before the Run value is deleted or the
     // file leaves the Startup folder, so the entry is never only in memory.

@@ -11,3 +11,9 @@ bool ReadWholeFile(const std::string& Path, std::string& Data) {
     Data.swap(Out);
     return true;
 }
+
+void WriteFileAtomic(const std::string& Path, const std::string& Data) {
+    TAtomicFileWriter Writer(Path);
+    Writer.Write(Data.data(), Data.size());
+    Writer.Commit();
+}

@@ -35,9 +35,30 @@ private:
 // the file exists but cannot be read (locked, no access).
 bool ReadWholeFile(const std::string& Path, std::string& Data);
 
-// Replaces Path with Data so that a crash or a full disk in the middle leaves the old file
-// whole: the bytes go to a temporary file beside Path, are flushed, and only then take
-// Path's place. Raises EFileError (and leaves Path as it was) when any step fails.
+// Replaces a file so that a crash or a full disk in the middle leaves the old one whole: the
+// bytes go to a temporary file beside it (its name plus ".tmp"), are flushed, and only then take
+// its place in Commit. Every step raises EFileError when it fails, and the file stays as it was;
+// a writer dropped before Commit removes its temporary file.
+class TAtomicFileWriter {
+public:
+    explicit TAtomicFileWriter(const std::string& Path);
+    ~TAtomicFileWriter();
+    TAtomicFileWriter(const TAtomicFileWriter&) = delete;
+    TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
+
+    void Write(const char* Data, size_t Size);
+    void Commit();
+
+private:
+    [[noreturn]] void Fail(const char* What, const std::string& Why);
+    void CloseAndRemove();
+
+    std::string FPath;
+    std::string FTemp;
+    intptr_t FHandle = -1;  // the descriptor, or the HANDLE on Windows
+};
+
+// Replaces Path with Data through a TAtomicFileWriter.
 void WriteFileAtomic(const std::string& Path, const std::string& Data);
 
 // The message of the last system error, for EFileError texts.

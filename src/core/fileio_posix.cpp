@@ -52,32 +52,54 @@ size_t TFileReader::Read(char* Buffer, size_t Size) {
     }
 }
 
-void WriteFileAtomic(const std::string& Path, const std::string& Data) {
-    std::string tmp = Path + ".tmp";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+TAtomicFileWriter::TAtomicFileWriter(const std::string& Path) : FPath(Path), FTemp(Path + ".tmp") {
+    int fd = open(FTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
-        throw EFileError("Cannot create file \"" + Path + "\". " + LastSystemErrorText());
+        throw EFileError("Cannot create file \"" + FPath + "\". " + LastSystemErrorText());
+    FHandle = fd;
+}
+
+TAtomicFileWriter::~TAtomicFileWriter() {
+    CloseAndRemove();
+}
+
+void TAtomicFileWriter::CloseAndRemove() {
+    if (FHandle >= 0) {
+        close(static_cast<int>(FHandle));
+        FHandle = -1;
+        unlink(FTemp.c_str());
+    }
+}
+
+void TAtomicFileWriter::Fail(const char* What, const std::string& Why) {
+    CloseAndRemove();
+    unlink(FTemp.c_str());
+    throw EFileError(std::string("Cannot ") + What + " file \"" + FPath + "\". " + Why);
+}
+
+void TAtomicFileWriter::Write(const char* Data, size_t Size) {
+    if (FHandle < 0)
+        throw EFileError("Cannot write file \"" + FPath + "\". It is closed.");
     size_t done = 0;
-    while (done < Data.size()) {
-        ssize_t n = write(fd, Data.data() + done, Data.size() - done);
+    while (done < Size) {
+        ssize_t n = write(static_cast<int>(FHandle), Data + done, Size - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            std::string err = LastSystemErrorText();
-            close(fd);
-            unlink(tmp.c_str());
-            throw EFileError("Cannot write file \"" + Path + "\". " + err);
-        }
+        if (n <= 0)
+            Fail("write", LastSystemErrorText());
         done += static_cast<size_t>(n);
     }
-    if (fsync(fd) != 0 || close(fd) != 0) {
-        std::string err = LastSystemErrorText();
-        unlink(tmp.c_str());
-        throw EFileError("Cannot write file \"" + Path + "\". " + err);
-    }
-    if (rename(tmp.c_str(), Path.c_str()) != 0) {
-        std::string err = LastSystemErrorText();
-        unlink(tmp.c_str());
-        throw EFileError("Cannot replace file \"" + Path + "\". " + err);
-    }
+}
+
+void TAtomicFileWriter::Commit() {
+    if (FHandle < 0)
+        throw EFileError("Cannot write file \"" + FPath + "\". It is closed.");
+    int fd = static_cast<int>(FHandle);
+    if (fsync(fd) != 0)
+        Fail("write", LastSystemErrorText());
+    FHandle = -1;
+    if (close(fd) != 0)
+        Fail("write", LastSystemErrorText());
+    if (rename(FTemp.c_str(), FPath.c_str()) != 0)
+        Fail("replace", LastSystemErrorText());
 }

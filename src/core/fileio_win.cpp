@@ -33,16 +33,6 @@ std::string LastSystemErrorText() {
     return ErrorText(GetLastError());
 }
 
-namespace {
-struct FileCloser {
-    HANDLE h;
-    ~FileCloser() {
-        if (h != INVALID_HANDLE_VALUE)
-            CloseHandle(h);
-    }
-};
-}  // namespace
-
 TFileReader::~TFileReader() {
     if (FHandle != -1)
         CloseHandle(reinterpret_cast<HANDLE>(FHandle));
@@ -72,36 +62,53 @@ size_t TFileReader::Read(char* Buffer, size_t Size) {
     return n;
 }
 
-void WriteFileAtomic(const std::string& Path, const std::string& Data) {
-    std::string tmp = Path + ".tmp";
-    HANDLE h = CreateFileA(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+TAtomicFileWriter::TAtomicFileWriter(const std::string& Path) : FPath(Path), FTemp(Path + ".tmp") {
+    HANDLE h = CreateFileA(FTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
-        throw EFileError("Cannot create file \"" + Path + "\". " + LastSystemErrorText());
-    bool ok = true;
-    DWORD err = 0;
-    {
-        FileCloser closer{h};
-        size_t done = 0;
-        while (ok && done < Data.size()) {
-            DWORD chunk = static_cast<DWORD>(std::min<size_t>(Data.size() - done, 1u << 20));
-            DWORD n = 0;
-            if (!WriteFile(h, Data.data() + done, chunk, &n, nullptr) || n == 0) {
-                ok = false;
-                err = GetLastError();
-            }
-            done += n;
-        }
-        if (ok && !FlushFileBuffers(h)) {
-            ok = false;
-            err = GetLastError();
-        }
+        throw EFileError("Cannot create file \"" + FPath + "\". " + LastSystemErrorText());
+    FHandle = reinterpret_cast<intptr_t>(h);
+}
+
+TAtomicFileWriter::~TAtomicFileWriter() {
+    CloseAndRemove();
+}
+
+void TAtomicFileWriter::CloseAndRemove() {
+    if (FHandle != -1) {
+        CloseHandle(reinterpret_cast<HANDLE>(FHandle));
+        FHandle = -1;
+        DeleteFileA(FTemp.c_str());
     }
-    if (ok && !MoveFileExA(tmp.c_str(), Path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        ok = false;
-        err = GetLastError();
+}
+
+void TAtomicFileWriter::Fail(const char*, const std::string& Why) {
+    CloseAndRemove();
+    DeleteFileA(FTemp.c_str());
+    throw EFileError("Cannot write file \"" + FPath + "\". " + Why);
+}
+
+void TAtomicFileWriter::Write(const char* Data, size_t Size) {
+    if (FHandle == -1)
+        throw EFileError("Cannot write file \"" + FPath + "\". It is closed.");
+    size_t done = 0;
+    while (done < Size) {
+        DWORD chunk = static_cast<DWORD>(std::min<size_t>(Size - done, 1u << 20));
+        DWORD n = 0;
+        if (!WriteFile(reinterpret_cast<HANDLE>(FHandle), Data + done, chunk, &n, nullptr) || n == 0)
+            Fail("write", LastSystemErrorText());
+        done += n;
     }
-    if (!ok) {
-        DeleteFileA(tmp.c_str());
-        throw EFileError("Cannot write file \"" + Path + "\". " + ErrorText(err));
-    }
+}
+
+void TAtomicFileWriter::Commit() {
+    if (FHandle == -1)
+        throw EFileError("Cannot write file \"" + FPath + "\". It is closed.");
+    HANDLE h = reinterpret_cast<HANDLE>(FHandle);
+    if (!FlushFileBuffers(h))
+        Fail("write", LastSystemErrorText());
+    FHandle = -1;
+    if (!CloseHandle(h))
+        Fail("write", LastSystemErrorText());
+    if (!MoveFileExA(FTemp.c_str(), FPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        Fail("write", LastSystemErrorText());
 }

@@ -343,6 +343,22 @@ TEST_F(CommandFile, FailedSaveKeepsTheOldFile) {
     EXPECT_EQ(L.ListFileName, "keep.dat");
 }
 
+// A full disk part-way through: the temporary file leads to /dev/full, where every write fails.
+TEST_F(CommandFile, FullDiskKeepsTheOldFile) {
+    std::error_code Ec;
+    fs::create_symlink("/dev/full", Dir / "keep.dat.tmp", Ec);
+    if (Ec || !fs::exists("/dev/full", Ec))
+        GTEST_SKIP() << "no link to /dev/full here";
+    const std::string Old = Records[3] + End;
+    WriteBytes(PathOf("keep.dat"), Old);
+    TCommandList L;
+    for (int I = 0; I < 5000; ++I)
+        L.NewCommand(ckProgram)->FileName = "C:\\Program Files\\Tool\\tool" + std::to_string(I) + ".exe";
+    EXPECT_THROW(L.SaveToFile(PathOf("keep.dat")), EFileError);
+    EXPECT_EQ(ReadBytes(PathOf("keep.dat")), Old);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Dir / "keep.dat.tmp")));
+}
+
 // A string with a 0 byte inside would split its record in two and shift every field after it.
 TEST(Commands, EmbeddedZeroDoesNotBreakTheFile) {
     TCommandList L;
