@@ -182,6 +182,10 @@ void TCommandList::LoadFromFile(const std::string& FileName) {
 
 void TCommandList::SaveToFile(const std::string& FileName) {
     ListFileName = ExtractFileName(FileName);
+    WriteToFile(FileName);
+}
+
+void TCommandList::WriteToFile(const std::string& FileName) {
     // Written beside the target and then swapped in, so a failed save keeps the old file whole.
     // The bytes go out in pieces: a long list needs no second copy of itself in memory.
     TAtomicFileWriter File(FileName);

@@ -41,6 +41,8 @@ public:
 
     void LoadFromFile(const std::string& FileName);
     void SaveToFile(const std::string& FileName);
+    // SaveToFile without taking the file's name as ListFileName.
+    void WriteToFile(const std::string& FileName);
     TCommand* NewCommand(uint8_t Kind);
 
     // The command file's bytes without the file itself; SaveToFile is built on SaveToBytes, which

@@ -715,7 +715,7 @@ void TFMain::Checkforupdates1Click() {
 
 void TFMain::SaveCommands(TCommandList& List) {
     if (keepOff_) {
-        WriteFileAtomic(AppDir + keptOffName_, List.SaveToBytes());
+        List.WriteToFile(AppDir + keptOffName_);
         return;
     }
     const std::string name = List.ListFileName;
