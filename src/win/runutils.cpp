@@ -119,16 +119,24 @@ void RunWithPriority(const std::string& FileName,
     cmdBuf.push_back('\0');
 
     // Only a priority class may go into the creation flags: a damaged command file must not be
-    // able to start a program suspended or under a debugger.
-    DWORD priority = IsPriorityClass(Priority) ? Priority : 0;
+    // able to start a program suspended or under a debugger. Anything else starts as Normal.
+    const DWORD priority = IsPriorityClass(Priority) ? Priority : NORMAL_PRIORITY_CLASS;
+    // Started suspended, so that the class is in place before the program runs its first
+    // instruction: some systems (Wine) ignore the class in the creation flags, and a class set
+    // after the start would come too late for what the program does first.
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(file.c_str(), cmdBuf.data(), nullptr, nullptr, TRUE, priority, nullptr,
+    if (!CreateProcessA(file.c_str(), cmdBuf.data(), nullptr, nullptr, TRUE, priority | CREATE_SUSPENDED, nullptr,
                         dir.empty() ? nullptr : dir.c_str(), &si, &pi)) {
         ShellRun(file, Params, dir, shellShow);
         return;
     }
     UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
-    // Some systems (Wine) ignore the class in the creation flags.
-    if (priority != 0 && GetPriorityClass(process.Get()) != priority)
+    // A class that cannot be set is no reason to keep the program from starting.
+    if (GetPriorityClass(process.Get()) != priority)
         SetPriorityClass(process.Get(), priority);
+    // Never left suspended: a process that cannot be resumed is ended and started by the shell.
+    if (ResumeThread(thread.Get()) == static_cast<DWORD>(-1)) {
+        TerminateProcess(process.Get(), 1);
+        ShellRun(file, Params, dir, shellShow);
+    }
 }

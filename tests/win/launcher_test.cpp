@@ -160,6 +160,30 @@ TEST_F(Launcher, EachPriorityClassArrives) {
     EXPECT_TRUE(g_messages.empty());
 }
 
+// A command file can carry any Value: only the six classes reach the creation flags, anything
+// else (0, CREATE_SUSPENDED, a class with more flags) starts the program running, as Normal.
+TEST_F(Launcher, ValueThatIsNoPriorityClassStartsTheProgramRunningAsNormal) {
+    const struct {
+        const char* Tag;
+        DWORD Value;
+    } cases[] = {
+        {"zero", 0},
+        {"suspended", CREATE_SUSPENDED},
+        {"high-suspended", HIGH_PRIORITY_CLASS | CREATE_SUSPENDED},
+        {"debug", DEBUG_PROCESS},
+        {"all-ones", 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases)
+        RunWithPriority(ProbeExe(), c.Tag, c.Value);
+    // A probe left suspended would never write its record.
+    ASSERT_TRUE(log_.WaitForRecords(std::size(cases)));
+    for (const auto& c : cases) {
+        ProbeRecord r;
+        ASSERT_TRUE(log_.Find(c.Tag, r)) << c.Tag;
+        EXPECT_EQ(r.Priority, static_cast<DWORD>(kNormalPriority)) << c.Tag;
+    }
+}
+
 TEST_F(Launcher, CommandLineIsTheQuotedProgramThenTheParameters) {
     struct Case {
         std::string params;
