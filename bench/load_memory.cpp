@@ -29,8 +29,9 @@ int main(int argc, char** argv) {
     TCommandList L;
     L.LoadFromFile(argv[1]);
     const double After = PeakMB();
-    std::printf("file %.1f MB, %d commands, peak memory %.1f MB before the load and %.1f MB after "
-                "(%.2f x the file)\n",
-                FileMB, L.Count(), Before, After, FileMB > 0 ? (After - Before) / FileMB : 0.0);
+    std::printf(
+        "file %.1f MB, %d commands, peak memory %.1f MB before the load and %.1f MB after "
+        "(%.2f x the file)\n",
+        FileMB, L.Count(), Before, After, FileMB > 0 ? (After - Before) / FileMB : 0.0);
     return 0;
 }

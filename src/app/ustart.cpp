@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 
-
 #include "core/commands.h"
 #include "core/inifile.h"
 #include "core/locations.h"
@@ -41,11 +40,11 @@ void TFStartup::FormCreate() {
     HINSTANCE inst = GetModuleHandleA(nullptr);
     LCap = CreateWindowExA(0, "STATIC", "LCap", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, 8, 8,
                            kClientWidth - 16, 16, hwnd_, nullptr, inst, nullptr);
-    pbar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 8, 24, 249, 17, hwnd_, nullptr, inst,
-                           nullptr);
+    pbar =
+        CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 8, 24, 249, 17, hwnd_, nullptr, inst, nullptr);
     // Centred on the bar's height, so that the number sits beside the bar.
-    LPer = CreateWindowExA(0, "STATIC", "LPer", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, 264,
-                           24, kClientWidth - 264, 17, hwnd_, nullptr, inst, nullptr);
+    LPer = CreateWindowExA(0, "STATIC", "LPer", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, 264, 24,
+                           kClientWidth - 264, 17, hwnd_, nullptr, inst, nullptr);
     SendMessageA(pbar, PBM_SETRANGE32, 0, 0);
 
     font_ = Application::CreateMessageFont();
@@ -65,15 +64,11 @@ void TFStartup::Close() {
 
 LRESULT TFStartup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-        case WM_CREATE:
-            FormCreate();
-            return 0;
+        case WM_CREATE: FormCreate(); return 0;
         case WM_CLOSE:
             // The run cannot be stopped: it closes the window itself after the last command.
             return 0;
-        case WM_DESTROY:
-            Application::Terminate();
-            return 0;
+        case WM_DESTROY: Application::Terminate(); return 0;
         case WM_NCDESTROY:
             if (font_)
                 DeleteObject(font_);

@@ -16,10 +16,8 @@ bool IsEnvNameChar(unsigned char C) {
         case '"':
         case '\\':
         case '/':
-        case ':':
-            return false;
-        default:
-            return true;
+        case ':': return false;
+        default: return true;
     }
 }
 

@@ -113,8 +113,8 @@ void ReadCommands(TFieldReader& Fields, TCommandList& L) {
         auto C = std::make_unique<TCommand>();
         C->Kind = Kind;
         uint32_t Value = 0;
-        if (!Fields.U32(C->Origin) || !Fields.String(C->FileName) || !Fields.String(C->Params) ||
-            !Fields.U32(Value) || !Fields.String(C->Caption) || !Fields.Byte(C->Enabled))
+        if (!Fields.U32(C->Origin) || !Fields.String(C->FileName) || !Fields.String(C->Params) || !Fields.U32(Value) ||
+            !Fields.String(C->Caption) || !Fields.Byte(C->Enabled))
             return;
         C->Value = static_cast<int32_t>(Value);
         L.Append(C.get());
@@ -197,9 +197,7 @@ TCommand* TCommandList::NewCommand(uint8_t Kind) {
     auto C = std::make_unique<TCommand>();
     C->Kind = Kind;
     switch (Kind) {
-        case ckStartMenu:
-            C->Origin = 0;
-            break;
+        case ckStartMenu: C->Origin = 0; break;
         case ckProgram:
             C->Origin = HKLM_ROOT;
             C->Caption = "New command";
@@ -208,8 +206,7 @@ TCommand* TCommandList::NewCommand(uint8_t Kind) {
             C->Origin = 0;
             C->Caption = "Delay";
             break;
-        default:
-            break;
+        default: break;
     }
     Append(C.get());
     return C.release();

@@ -19,8 +19,9 @@ bool DirectoryExists(const std::string& Path) {
 
 static std::string ErrorText(DWORD code) {
     char* msg = nullptr;
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<char*>(&msg), 0, nullptr);
+    DWORD n =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<char*>(&msg), 0, nullptr);
     std::string s = n && msg ? std::string(msg, n) : "System error " + std::to_string(code) + ".";
     if (msg)
         LocalFree(msg);

@@ -46,9 +46,7 @@ std::vector<std::string> StartupFolderTable(uint8_t Kind, const std::function<st
             break;
         case osWin98:
         case osWinMe:
-        case osWin95:
-            folders.push_back(windows());
-            break;
+        case osWin95: folders.push_back(windows()); break;
         default:  // NT 4, other systems, and anything unknown: try all three
             folders.push_back(allUsers());
             folders.push_back(user());

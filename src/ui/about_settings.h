@@ -11,6 +11,6 @@ inline constexpr char kHomePage[] = "https://velmora.example";
 // The credit line's mail link. Mail programs take the subject and body as they stand here,
 // blanks and quote marks included, so nothing is percent-encoded.
 inline std::string AuthorMailLink() {
-    return std::string("mailto:") + kAuthorMail + "?subject=" + "Velmora:" + "&body=" +
-           "Please leave the 'Velmora:' in the subject";
+    return std::string("mailto:") + kAuthorMail +
+           "?subject=" + "Velmora:" + "&body=" + "Please leave the 'Velmora:' in the subject";
 }

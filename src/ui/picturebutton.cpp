@@ -56,8 +56,7 @@ LRESULT CALLBACK PictureButtonProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lPa
             SetFocus(previous);
             return 0;
         }
-        case WM_KILLFOCUS:
-            return 0;
+        case WM_KILLFOCUS: return 0;
         case WM_LBUTTONDBLCLK:
             // An owner-drawn button reports a double click instead of a second click; two quick
             // clicks on Move up must move twice.
@@ -74,8 +73,7 @@ LRESULT CALLBACK PictureButtonProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lPa
             state->Hot = false;
             InvalidateRect(Wnd, nullptr, FALSE);
             break;
-        case WM_ERASEBKGND:
-            return 1;
+        case WM_ERASEBKGND: return 1;
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(Wnd, &ps);
@@ -83,9 +81,7 @@ LRESULT CALLBACK PictureButtonProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lPa
             EndPaint(Wnd, &ps);
             return 0;
         }
-        case WM_PRINTCLIENT:
-            Paint(Wnd, reinterpret_cast<HDC>(wParam), *state);
-            return 0;
+        case WM_PRINTCLIENT: Paint(Wnd, reinterpret_cast<HDC>(wParam), *state); return 0;
         case BM_SETSTATE:
         case WM_ENABLE: {
             // Some systems draw an owner-drawn button's state through its parent only.

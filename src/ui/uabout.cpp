@@ -152,10 +152,10 @@ void TFAbout::CreateControls() {
     SetLabel(Label4, CreditText(), Scale(kTextRoom), Scale(16));
     SetLabel(Label3, HomePageText(), Scale(kTextRoom), Scale(16));
 
-    Image2 = AddControl("STATIC", "", WS_VISIBLE | SS_BITMAP | SS_NOTIFY | SS_REALSIZECONTROL, 76, 101, 242, 61,
-                        IDC_IMAGE2);
-    banner_ = static_cast<HBITMAP>(
-        LoadImageA(inst, MAKEINTRESOURCEA(IDP_HOMEPAGE), IMAGE_BITMAP, Scale(242), Scale(61), 0));
+    Image2 =
+        AddControl("STATIC", "", WS_VISIBLE | SS_BITMAP | SS_NOTIFY | SS_REALSIZECONTROL, 76, 101, 242, 61, IDC_IMAGE2);
+    banner_ =
+        static_cast<HBITMAP>(LoadImageA(inst, MAKEINTRESOURCEA(IDP_HOMEPAGE), IMAGE_BITMAP, Scale(242), Scale(61), 0));
     if (Image2 && banner_)
         SendMessageA(Image2, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(banner_));
     if (Image2)
@@ -204,18 +204,10 @@ bool TFAbout::OnCommand(int Id, int Code, HWND Control) {
     if (Code != BN_CLICKED)
         return Id == IDOK || Id == IDCANCEL;
     switch (Id) {
-        case IDC_LABEL4:
-            Label4Click();
-            return true;
-        case IDC_LABEL3:
-            Label3Click();
-            return true;
-        case IDC_IMAGE2:
-            Image2Click();
-            return true;
-        case IDC_BOK:
-            BOKClick();
-            return true;
+        case IDC_LABEL4: Label4Click(); return true;
+        case IDC_LABEL3: Label3Click(); return true;
+        case IDC_IMAGE2: Image2Click(); return true;
+        case IDC_BOK: BOKClick(); return true;
         case IDOK:
         case IDCANCEL:
             // Enter and Escape: the box has no default and no cancel button.

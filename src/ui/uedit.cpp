@@ -201,9 +201,7 @@ void TFEdit::BOKClick() {
     c.Enabled = SendMessageA(CBEnabled, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
     c.Caption = ItemText(IDC_ECAP);
     switch (c.Kind) {
-        case ckStartMenu:
-            c.Value = selectedPriority();
-            break;
+        case ckStartMenu: c.Value = selectedPriority(); break;
         case ckProgram:
             c.FileName = ItemText(IDC_ECOMMAND);
             c.Value = selectedPriority();

@@ -51,9 +51,9 @@ const AnchoredControl kAnchored[] = {
 };
 
 bool SameText(const std::string& A, const std::string& B) {
-    return A.size() == B.size() && CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, A.data(),
-                                                  static_cast<int>(A.size()), B.data(),
-                                                  static_cast<int>(B.size())) == CSTR_EQUAL;
+    return A.size() == B.size() &&
+           CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, A.data(), static_cast<int>(A.size()), B.data(),
+                          static_cast<int>(B.size())) == CSTR_EQUAL;
 }
 
 std::string FullPath(const std::string& Path) {
@@ -136,9 +136,7 @@ LRESULT TFMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             CreateControls();
             FormCreate();
             return 0;
-        case WM_SIZE:
-            FormResize(LOWORD(lParam), HIWORD(lParam));
-            return 0;
+        case WM_SIZE: FormResize(LOWORD(lParam), HIWORD(lParam)); return 0;
         case WM_GETMINMAXINFO: {
             auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
             info->ptMinTrackSize = {480, 320};
@@ -148,11 +146,8 @@ LRESULT TFMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (wParam == IDT_STARTUP)
                 StartupTimerTimer();
             return 0;
-        case WM_COMMAND:
-            OnCommand(LOWORD(wParam), HIWORD(wParam));
-            return 0;
-        case WM_NOTIFY:
-            return OnNotify(reinterpret_cast<NMHDR*>(lParam));
+        case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
+        case WM_NOTIFY: return OnNotify(reinterpret_cast<NMHDR*>(lParam));
         case WM_CLOSE:
             FormClose();
             DestroyWindow(hwnd_);
@@ -188,8 +183,7 @@ void TFMain::CreateControls() {
     font_ = Application::CreateMessageFont();
     HGDIOBJ font = font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT);
 
-    auto make = [&](DWORD exStyle, const char* cls, const char* text, DWORD style, int x, int y, int w, int h,
-                    int id) {
+    auto make = [&](DWORD exStyle, const char* cls, const char* text, DWORD style, int x, int y, int w, int h, int id) {
         HWND c = CreateWindowExA(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, hwnd_,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), inst, nullptr);
         SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -197,8 +191,8 @@ void TFMain::CreateControls() {
     };
 
     // Created in keyboard focus order: the list view, Edit, the page control, Test.
-    LVComms = make(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
-                   WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER, 424, 16, 305, 501, IDC_LVCOMMS);
+    LVComms = make(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "", WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER,
+                   424, 16, 305, 501, IDC_LVCOMMS);
     ListView_SetExtendedListViewStyle(LVComms, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     for (int i = 0; i < kColumnCount; ++i) {
         LVCOLUMNA col = {};
@@ -226,8 +220,7 @@ void TFMain::CreateControls() {
     TabCtrl_AdjustRect(PCMain, FALSE, &page);
     const int lbX = page.left + 8, lbY = 8 + page.top + 8;
     const int lbW = 305, lbH = std::max(0L, page.bottom - page.top - 16);
-    const DWORD lbStyle =
-        WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY;
+    const DWORD lbStyle = WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY;
     LBStart = make(WS_EX_CLIENTEDGE, "LISTBOX", "", lbStyle, lbX, lbY, lbW, lbH, IDC_LBSTART);
     LBRegs = make(WS_EX_CLIENTEDGE, "LISTBOX", "", lbStyle, lbX, lbY, lbW, lbH, IDC_LBREGS);
     // Just above the page control: it must not paint over them, and Tab reaches the page's list
@@ -312,8 +305,8 @@ void TFMain::FormCreate() {
         const std::string ext = ExtensionOf(listName);
         keptOffName_ = listName.substr(0, listName.size() - ext.size()) + " (unsaved changes)" +
                        (ext.empty() ? std::string(".dat") : ext);
-        Application::MessageBox("Velmora cannot read its command file " + Quoted(AppDir + listName) + ": " +
-                                    e.what() + "\n\nThat file is left as it is. Changes made in this run are saved in " +
+        Application::MessageBox("Velmora cannot read its command file " + Quoted(AppDir + listName) + ": " + e.what() +
+                                    "\n\nThat file is left as it is. Changes made in this run are saved in " +
                                     Quoted(AppDir + keptOffName_) + ".",
                                 MB_OK | MB_ICONERROR);
     }
@@ -471,8 +464,7 @@ void TFMain::RefreshLists() {
                 cells[3] = ms;
                 break;
             }
-            default:
-                break;
+            default: break;
         }
         LVITEMA item = {};
         item.mask = LVIF_TEXT | LVIF_PARAM;
@@ -664,8 +656,8 @@ void TFMain::BTestClick() {
 }
 
 void TFMain::Open1Click() {
-    if (MessageBoxA(hwnd_, "Are you sure you want to open a new command list and replace the current list?",
-                    "Confirm", MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    if (MessageBoxA(hwnd_, "Are you sure you want to open a new command list and replace the current list?", "Confirm",
+                    MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     std::string path;
     if (!ChooseFile(hwnd_, false, "Open command list", path))
@@ -792,8 +784,7 @@ void TFMain::FormClose() {
     try {
         SaveOptions(false);
     } catch (const std::exception& e) {
-        Application::MessageBox("The settings could not be saved to " + Quoted(AppDir + kOptionsName) + ": " +
-                                    e.what(),
+        Application::MessageBox("The settings could not be saved to " + Quoted(AppDir + kOptionsName) + ": " + e.what(),
                                 MB_OK | MB_ICONERROR);
     }
     CommandList.reset();

@@ -112,10 +112,9 @@ private:
     // Incoming, under a free name, and tells the user where.
     void KeepCopyOf(const std::string& Name, const std::string& Incoming);
 
-    HWND PCMain = nullptr, LBStart = nullptr, LBRegs = nullptr, LVComms = nullptr, BEdit = nullptr,
-         BTest = nullptr;
-    HWND BMvUp = nullptr, BMvDn = nullptr, BUnMan = nullptr, BMan = nullptr, BDelete = nullptr,
-         BNewProg = nullptr, BNewCom = nullptr, LManaged = nullptr, LProgram = nullptr, LCommand = nullptr;
+    HWND PCMain = nullptr, LBStart = nullptr, LBRegs = nullptr, LVComms = nullptr, BEdit = nullptr, BTest = nullptr;
+    HWND BMvUp = nullptr, BMvDn = nullptr, BUnMan = nullptr, BMan = nullptr, BDelete = nullptr, BNewProg = nullptr,
+         BNewCom = nullptr, LManaged = nullptr, LProgram = nullptr, LCommand = nullptr;
     HFONT font_ = nullptr;
     HFONT labelFont_ = nullptr;
     std::unique_ptr<TRegistry> reg_;

@@ -58,12 +58,9 @@ private:
 
 const char* IncompleteAnswerText(int FieldsFound) {
     switch (FieldsFound) {
-        case 0:
-            return "The update server's answer is incomplete: it names no version.";
-        case 1:
-            return "The update server's answer is incomplete: the information and download links are missing.";
-        default:
-            return "The update server's answer is incomplete: the download link is missing.";
+        case 0: return "The update server's answer is incomplete: it names no version.";
+        case 1: return "The update server's answer is incomplete: the information and download links are missing.";
+        default: return "The update server's answer is incomplete: the download link is missing.";
     }
 }
 
@@ -104,8 +101,8 @@ void TFUpdate::CreateControls() {
     AddControl("STATIC", "Current version:", label, 8, 8, 221, 0, IDC_LCURVER);
     AddControl("STATIC", "Latest version:", label, 240, 8, 221, 0, IDC_LLATVER);
     AddControl("STATIC", "Update Server:", label, 8, 39, 0, 0, IDC_LABEL3);
-    CServer = AddControl("COMBOBOX", "", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 98,
-                         35, 232, 160, IDC_CSERVER);
+    CServer = AddControl("COMBOBOX", "", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 98, 35,
+                         232, 160, IDC_CSERVER);
     AddControl("BUTTON", "Check for Updates", button, 338, 34, 123, 25, IDC_BCHECK);
 
     AddControl("STATIC", "Latest version information:", label, 8, 72, 0, 0, IDC_LABEL1);
@@ -200,10 +197,11 @@ void TFUpdate::OpenLinkOf(int EditId) {
         return;
     }
     if (!IsWebLink(link)) {
-        Application::MessageBox("This link was not opened: only links that begin with http:// or https:// are "
-                                "opened.\n\n" +
-                                    link,
-                                MB_OK | MB_ICONWARNING);
+        Application::MessageBox(
+            "This link was not opened: only links that begin with http:// or https:// are "
+            "opened.\n\n" +
+                link,
+            MB_OK | MB_ICONWARNING);
         return;
     }
     OpenLink(link);
@@ -213,24 +211,12 @@ bool TFUpdate::OnCommand(int Id, int Code, HWND Control) {
     if (Code != BN_CLICKED)
         return Id == IDOK || Id == IDCANCEL;
     switch (Id) {
-        case IDC_BCHECK:
-            BCheckClick();
-            return true;
-        case IDC_BCOPYINFO:
-            CopyLink(IDC_EINFO);
-            return true;
-        case IDC_BOPENINFO:
-            OpenLinkOf(IDC_EINFO);
-            return true;
-        case IDC_BCOPYDOWN:
-            CopyLink(IDC_EDOWN);
-            return true;
-        case IDC_BOPENDOWN:
-            OpenLinkOf(IDC_EDOWN);
-            return true;
-        case IDC_BOK:
-            End(mrOK);
-            return true;
+        case IDC_BCHECK: BCheckClick(); return true;
+        case IDC_BCOPYINFO: CopyLink(IDC_EINFO); return true;
+        case IDC_BOPENINFO: OpenLinkOf(IDC_EINFO); return true;
+        case IDC_BCOPYDOWN: CopyLink(IDC_EDOWN); return true;
+        case IDC_BOPENDOWN: OpenLinkOf(IDC_EDOWN); return true;
+        case IDC_BOK: End(mrOK); return true;
         case IDOK:
         case IDCANCEL:
             // Enter and Escape: the dialog has no default and no cancel button.

@@ -51,8 +51,17 @@ public:
 
 protected:
     // Registers the class once and creates the window; returns false when it could not.
-    bool CreateWindowOf(const char* ClassName, const char* Caption, DWORD Style, DWORD ExStyle, int X, int Y,
-                        int Width, int Height, HWND Parent = nullptr, HMENU Menu = nullptr, HICON Icon = nullptr) {
+    bool CreateWindowOf(const char* ClassName,
+                        const char* Caption,
+                        DWORD Style,
+                        DWORD ExStyle,
+                        int X,
+                        int Y,
+                        int Width,
+                        int Height,
+                        HWND Parent = nullptr,
+                        HMENU Menu = nullptr,
+                        HICON Icon = nullptr) {
         HINSTANCE inst = GetModuleHandleA(nullptr);
         WNDCLASSEXA wc = {};
         if (!GetClassInfoExA(inst, ClassName, &wc)) {

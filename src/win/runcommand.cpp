@@ -79,14 +79,11 @@ void RunCommand(TCommand& Command) {
             RunWithPriority(target, arguments, static_cast<DWORD>(Command.Value), workDir, show);
             break;
         }
-        case ckProgram:
-            RunWithPriority(Command.FileName, Command.Params, static_cast<DWORD>(Command.Value));
-            break;
+        case ckProgram: RunWithPriority(Command.FileName, Command.Params, static_cast<DWORD>(Command.Value)); break;
         case ckInternal:
             if (DWORD ms = DelayTime(Command))
                 Sleep(ms);
             break;
-        default:
-            break;
+        default: break;
     }
 }

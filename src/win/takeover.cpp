@@ -115,8 +115,7 @@ void ReadEntry(TCommand& Command) {
             SplitCommandLine(Data, Command.FileName, Command.Params);
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -147,8 +146,7 @@ void RemoveEntry(TCommand& Command) {
                 throw ERegistryException(Formatted("Failed to delete value '%s'", Command.Caption));
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -187,8 +185,7 @@ void Restore(TCommand& Command) {
                 R.WriteString(Command.Caption, Data);
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -93,7 +93,8 @@ TEST_F(HelpMenu, CheckForUpdatesAsksWithTheWindowTitleAndTakesTheListHome) {
     HWND dlg = Open(IDM_CHECKFORUPDATES1, TFUpdate::kClassName);
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(WindowText(dlg), "Check for updates for Velm");
-    EXPECT_EQ(WindowText(GetDlgItem(dlg, TFUpdate::IDC_LCURVER)), std::string("Current version ") + VELM_VERSION_STRING);
+    EXPECT_EQ(WindowText(GetDlgItem(dlg, TFUpdate::IDC_LCURVER)),
+              std::string("Current version ") + VELM_VERSION_STRING);
     Click(GetDlgItem(dlg, TFUpdate::IDC_BCHECK));
     EXPECT_EQ(AnswerBox(), "No updates available");
     ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() == 2; }, 20000));
@@ -109,8 +110,8 @@ TEST_F(HelpMenu, CheckForUpdatesAsksWithTheWindowTitleAndTakesTheListHome) {
         EXPECT_EQ(r.Accept, "text/html, */*");
     }
     std::string list;
-    ASSERT_TRUE(WaitUntil([&] { return ReadFileBytes(app.File(TFUpdate::kServerListName), list) && list == newList; },
-                          5000))
+    ASSERT_TRUE(
+        WaitUntil([&] { return ReadFileBytes(app.File(TFUpdate::kServerListName), list) && list == newList; }, 5000))
         << list;
 
     // Freed when it closes; the next check makes a new dialog with the new list.

@@ -244,8 +244,12 @@ protected:
         for (int r : Rows)
             ListViewSelect(lv, r, true);
     }
-    void ExpectRow(int Row, const std::string& Name, const std::string& Command, const std::string& Params,
-                   const std::string& Priority, bool Checked) {
+    void ExpectRow(int Row,
+                   const std::string& Name,
+                   const std::string& Command,
+                   const std::string& Params,
+                   const std::string& Priority,
+                   bool Checked) {
         SCOPED_TRACE("row " + std::to_string(Row));
         EXPECT_EQ(ListViewText(lv, Row, 0), "");
         EXPECT_EQ(ListViewText(lv, Row, 1), Name);
@@ -304,9 +308,11 @@ TEST_F(MainWindow, ManagesTheSelectedRegistryRowsAndPassesOverItsOwnValue) {
     const int first = RowOf(lbRegs, names[0]);
     ASSERT_GE(first, 0);
     for (int i = 0; i < 5; ++i)
-        ASSERT_EQ(ListBoxText(lbRegs, first + i),
-                  names[i] + " (" + QuotedRun(kTestExeDir + std::string("prog") + std::to_string(i) + ".exe",
-                                              "-n " + std::to_string(i)) + ")");
+        ASSERT_EQ(
+            ListBoxText(lbRegs, first + i),
+            names[i] + " (" +
+                QuotedRun(kTestExeDir + std::string("prog") + std::to_string(i) + ".exe", "-n " + std::to_string(i)) +
+                ")");
 
     // Rows 1, 2 and 4 of the five.
     SelectRows(lbRegs, {first + 1, first + 2, first + 4});
@@ -352,8 +358,8 @@ TEST_F(MainWindow, ManagesTheSelectedRegistryRowsAndPassesOverItsOwnValue) {
     ASSERT_NO_FATAL_FAILURE(Close());
     std::vector<Cmd> expected;
     for (int i : {1, 2, 4, 0, 3})
-        expected.push_back(Prog(names[i], kTestExeDir + std::string("prog") + std::to_string(i) + ".exe",
-                                "-n " + std::to_string(i)));
+        expected.push_back(
+            Prog(names[i], kTestExeDir + std::string("prog") + std::to_string(i) + ".exe", "-n " + std::to_string(i)));
     EXPECT_EQ(ReadCommands(CommandFile()), expected);
     EXPECT_NE(ReadText(app.File("options.ini")).find("Commands=comms.dat"), std::string::npos);
 }
@@ -361,8 +367,7 @@ TEST_F(MainWindow, ManagesTheSelectedRegistryRowsAndPassesOverItsOwnValue) {
 TEST_F(MainWindow, UnmanagePutsProgramsAndFilesBackAndDropsADelay) {
     TrackRunValue("!VelmT Back");
     TrackRunValue("!VelmT Bare");
-    WriteCommands(CommandFile(), {Prog("!VelmT Back", kTestExeDir + std::string("back.exe"), "-b"),
-                                  Delay("Wait", 500),
+    WriteCommands(CommandFile(), {Prog("!VelmT Back", kTestExeDir + std::string("back.exe"), "-b"), Delay("Wait", 500),
                                   Prog("!VelmT Bare", kTestExeDir + std::string("bare.exe"), "")});
     const std::string file = "VelmT Back.txt";
     const std::string inStartup = PutStartupFile(file);
@@ -466,7 +471,7 @@ TEST_F(MainWindow, EditDeleteAndAddAsTheUserAnswers) {
         const char* caption;
         const char* command;  // ECommand, or the time for a Delay
         const char* priority;
-        bool params;          // the parameters field is shown
+        bool params;  // the parameters field is shown
     };
     const EditCase edits[] = {
         {2, "edit-program", "Prog", "C:\\VelmTest\\prog.exe", "Idle", true},
@@ -899,9 +904,9 @@ TEST_F(MainWindowKilled, KilledRightAfterAManageOrAtAnyMomentOfAPassLosesNothing
                 CheckNothingLost("round " + std::to_string(round) + ", " + passNames[pass] + ", killed after " +
                                  std::to_string(delay) + " ms (seed " + std::to_string(seed) + ")");
             // Part-way: some but not all of the pass's entries moved.
-            const Managed target = pass == 0 ? Managed{kValues, before.Files}
-                                 : pass == 1 ? Managed{before.Values, kFiles}
-                                             : Managed{0, 0};
+            const Managed target = pass == 0   ? Managed{kValues, before.Files}
+                                   : pass == 1 ? Managed{before.Values, kFiles}
+                                               : Managed{0, 0};
             ++kills;
             if (!(after == before) && !(after == target))
                 ++partWay;

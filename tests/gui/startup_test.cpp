@@ -86,7 +86,7 @@ TEST(StartupRun, StartsTheProgramsInListOrderWithTheirClassesAndParameters) {
     ASSERT_TRUE(log.WaitForRecords(6));
 
     const std::pair<const char*, int32_t> expected[] = {
-        {"-one", kIdlePriority},         {"-two", kHighPriority},     {"-three", kAboveNormalPriority},
+        {"-one", kIdlePriority},         {"-two", kHighPriority},      {"-three", kAboveNormalPriority},
         {"-four", kBelowNormalPriority}, {"-five", kRealtimePriority}, {"-six", kNormalPriority},
     };
     std::vector<ProbeRecord> records = log.ByCreation();
@@ -243,8 +243,8 @@ TEST(StartupRun, MissingProgramHoldsTheRunUntilTheMessageIsAnswered) {
     VelmCopy app;
     ProbeLog log;
     const std::string missing = app.File("gone.exe");
-    WriteCommands(app.File("comms.dat"), {{ckProgram, HKLM_ROOT, missing, "", kNormalPriority, "Gone"},
-                                          Program("-after", kNormalPriority)});
+    WriteCommands(app.File("comms.dat"),
+                  {{ckProgram, HKLM_ROOT, missing, "", kNormalPriority, "Gone"}, Program("-after", kNormalPriority)});
     Process p = app.Start("/S");
     ASSERT_TRUE(p.Valid());
 

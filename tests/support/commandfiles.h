@@ -27,9 +27,8 @@ struct CommandRecord {
 };
 
 inline std::ostream& operator<<(std::ostream& os, const CommandRecord& c) {
-    return os << "{kind " << int(c.Kind) << ", origin 0x" << std::hex << c.Origin << std::dec << ", '"
-              << c.FileName << "', '" << c.Params << "', " << c.Value << ", '" << c.Caption << "', "
-              << int(c.Enabled) << "}";
+    return os << "{kind " << int(c.Kind) << ", origin 0x" << std::hex << c.Origin << std::dec << ", '" << c.FileName
+              << "', '" << c.Params << "', " << c.Value << ", '" << c.Caption << "', " << int(c.Enabled) << "}";
 }
 
 inline void WriteCommandFile(const std::string& Path, const std::vector<CommandRecord>& Records) {

@@ -575,8 +575,8 @@ bool WriteRunValue(HKEY Root, const std::string& Name, const std::string& Data, 
     if (RegCreateKeyExA(Root, kRunKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
     DWORD size = static_cast<DWORD>(Data.size()) + ((Type == REG_SZ || Type == REG_EXPAND_SZ) ? 1 : 0);
-    bool ok = RegSetValueExA(key, Name.c_str(), 0, Type, reinterpret_cast<const BYTE*>(Data.c_str()), size) ==
-              ERROR_SUCCESS;
+    bool ok =
+        RegSetValueExA(key, Name.c_str(), 0, Type, reinterpret_cast<const BYTE*>(Data.c_str()), size) == ERROR_SUCCESS;
     RegCloseKey(key);
     return ok;
 }

@@ -87,8 +87,8 @@ struct Driver {
     }
     // True when the box takes over the pointer over the control (with the hand).
     bool SetsCursorOver(int Id) const {
-        return SendMessageA(Dlg, WM_SETCURSOR, reinterpret_cast<WPARAM>(Item(Id)), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)) !=
-               FALSE;
+        return SendMessageA(Dlg, WM_SETCURSOR, reinterpret_cast<WPARAM>(Item(Id)),
+                            MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)) != FALSE;
     }
 };
 
@@ -238,8 +238,8 @@ TEST_F(AboutBox, LayoutOfTheBox) {
             int Id, Left, Top, Width, Height;  // 0: as wide or high as its content
         };
         const Spot spots[] = {
-            {A::IDC_IMAGE1, 8, 8, 74, 74},    {A::IDC_LABEL1, 88, 8, 0, 0},    {A::IDC_LABEL2, 88, 24, 0, 0},
-            {A::IDC_LABEL4, 88, 37, 0, 16},   {A::IDC_LABEL3, 88, 61, 0, 16},  {A::IDC_IMAGE2, 76, 101, 242, 61},
+            {A::IDC_IMAGE1, 8, 8, 74, 74},  {A::IDC_LABEL1, 88, 8, 0, 0},   {A::IDC_LABEL2, 88, 24, 0, 0},
+            {A::IDC_LABEL4, 88, 37, 0, 16}, {A::IDC_LABEL3, 88, 61, 0, 16}, {A::IDC_IMAGE2, 76, 101, 242, 61},
             {A::IDC_BOK, 181, 184, 32, 32},
         };
         for (const Spot& s : spots) {

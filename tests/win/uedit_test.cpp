@@ -107,8 +107,9 @@ int RunDialog(TFEdit& Dialog, TCommand* Command, const std::function<void(const 
 }
 
 std::vector<std::string> AllFields(const TCommand& C) {
-    return {std::to_string(C.Kind),  std::to_string(C.Origin), C.FileName, C.Params,
-            std::to_string(C.Value), C.Caption,                std::to_string(C.Enabled)};
+    return {
+        std::to_string(C.Kind),   std::to_string(C.Origin), C.FileName, C.Params, std::to_string(C.Value), C.Caption,
+        std::to_string(C.Enabled)};
 }
 
 const std::vector<std::string> kAllSix = {"Idle", "Below Normal", "Normal", "Above Normal", "High", "Realtime"};
@@ -317,8 +318,14 @@ TEST_F(EditDialog, TypedTimesAreBroughtIntoTheRange) {
         int32_t Stored;
     };
     const Case cases[] = {
-        {"1500", 1500}, {"1000000", 1000000}, {"2000000", 1000000}, {"99999999999999999999", 1000000},
-        {"-1", 0},      {"abc", 0},           {"", 0},              {"12ms", 0},
+        {"1500", 1500},
+        {"1000000", 1000000},
+        {"2000000", 1000000},
+        {"99999999999999999999", 1000000},
+        {"-1", 0},
+        {"abc", 0},
+        {"", 0},
+        {"12ms", 0},
     };
     for (const Case& k : cases) {
         TCommand* c = list.NewCommand(ckInternal);
@@ -461,9 +468,8 @@ TEST_F(EditDialog, LayoutFocusOrderAndPlaceOverTheMainWindow) {
             int Id, X, Y, W, H;
         };
         const Place places[] = {
-            {E::IDC_ECAP, 8, 24, 121, 21},      {E::IDC_CBENABLED, 144, 24, 97, 17},
-            {E::IDC_ECOMMAND, 8, 80, 121, 21},  {E::IDC_EPARAMS, 288, 80, 121, 21},
-            {E::IDC_BOK, 138, 112, 32, 32},     {E::IDC_BCANCEL, 250, 112, 32, 32},
+            {E::IDC_ECAP, 8, 24, 121, 21},      {E::IDC_CBENABLED, 144, 24, 97, 17}, {E::IDC_ECOMMAND, 8, 80, 121, 21},
+            {E::IDC_EPARAMS, 288, 80, 121, 21}, {E::IDC_BOK, 138, 112, 32, 32},      {E::IDC_BCANCEL, 250, 112, 32, 32},
         };
         for (const Place& p : places) {
             RECT r = d.Place(p.Id);
@@ -505,8 +511,8 @@ TEST_F(EditDialog, LayoutFocusOrderAndPlaceOverTheMainWindow) {
             order.push_back(GetDlgCtrlID(w));
             w = GetNextDlgTabItem(d.Dlg, w, FALSE);
         }
-        EXPECT_EQ(order, (std::vector<int>{E::IDC_ECAP, E::IDC_CBENABLED, E::IDC_CBCOMMAND, E::IDC_EPARI,
-                                           E::IDC_ECAP}));
+        EXPECT_EQ(order,
+                  (std::vector<int>{E::IDC_ECAP, E::IDC_CBENABLED, E::IDC_CBCOMMAND, E::IDC_EPARI, E::IDC_ECAP}));
         RECT cb = d.Place(E::IDC_CBCOMMAND);
         EXPECT_EQ(cb.left, 8);
         EXPECT_EQ(cb.top, 72);

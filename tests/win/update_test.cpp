@@ -399,7 +399,8 @@ TEST_F(UpdateDialog, OpenLinkOpensOnlyWebAddresses) {
         EXPECT_TRUE(Links().empty());
         EXPECT_TRUE(d.Usable());
 
-        server_->Answer("/update/Velm.txt", 200, version_ + ";http://velmora.example/news;HTTPS://velmora.example/get;");
+        server_->Answer("/update/Velm.txt", 200,
+                        version_ + ";http://velmora.example/news;HTTPS://velmora.example/get;");
         d.Press(U::IDC_BCHECK, 1);
         d.Press(U::IDC_BOPENINFO, 0);
         d.Press(U::IDC_BOPENDOWN, 0);
