@@ -5,11 +5,17 @@ The test tells it what to answer and reads what it was asked, both over HTTP:
   GET /__velm/ping                                  -> 200 "pong"
   GET /__velm/set?path=P&status=N&body=B            -> from now on answer GET P with status N and body B
                                                        (B percent-encoded, taken as bytes)
+  GET /__velm/set?path=P&size=N                     -> from now on answer GET P with 200 and N bytes "x"
+  GET /__velm/set?path=P&mode=M                     -> from now on answer GET P badly, as mode M says:
+        silent   accept the request and never answer (the connection closes after --hold seconds)
+        trickle  answer 200 with a body, one byte every --trickle seconds, headers included
+        flood    answer 200 with 10 MB, without a Content-Length, as fast as the client reads
   GET /__velm/clear                                 -> forget all answers and the log
   GET /__velm/log                                   -> the requests so far, one a line:
                                                        path TAB User-Agent TAB Accept TAB Cache-Control/Pragma
   GET /__velm/quit                                  -> stop
-Every other path answers 404 unless an answer was set for it. With --port 0 it picks a free port
+Every other path answers 404 unless an answer was set for it. Requests are served each on a
+thread of its own, so that a bad answer in progress holds up nothing else. With --port 0 it picks a free port
 and writes it to --port-file. It stops by itself after --idle seconds without a request, so that a
 test that dies leaves nothing running.
 """
@@ -21,12 +27,18 @@ import time
 import urllib.parse
 
 
+FLOOD_BYTES = 10 * 1024 * 1024
+
+
 class State:
     def __init__(self):
         self.answers = {}
         self.log = []
         self.last = time.monotonic()
         self.lock = threading.Lock()
+        self.stopping = threading.Event()
+        self.hold = 40.0
+        self.trickle = 2.0
 
 
 STATE = State()
@@ -63,14 +75,63 @@ class Handler(http.server.BaseHTTPRequestHandler):
             answer = STATE.answers.get(self.path)
         if answer is None:
             self.reply(404, b"not here")
+        elif answer[0] == "silent":
+            self.silent()
+        elif answer[0] == "trickle":
+            self.trickle()
+        elif answer[0] == "flood":
+            self.flood()
         else:
             self.reply(answer[0], answer[1])
+
+    def silent(self):
+        STATE.stopping.wait(STATE.hold)
+        self.close_connection = True
+
+    def trickle(self):
+        body = b"0.9;http://i.example/;http://d.example/;"
+        data = b"HTTP/1.0 200 OK\r\nContent-Length: " + str(len(body)).encode() + b"\r\n\r\n" + body
+        try:
+            for i in range(len(data)):
+                self.wfile.write(data[i:i + 1])
+                self.wfile.flush()
+                if STATE.stopping.wait(STATE.trickle):
+                    break
+        except OSError:
+            pass
+        self.close_connection = True
+
+    def flood(self):
+        chunk = b"x" * 65536
+        try:
+            self.wfile.write(b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n")
+            for _ in range(FLOOD_BYTES // len(chunk)):
+                if STATE.stopping.is_set():
+                    break
+                self.wfile.write(chunk)
+        except OSError:
+            pass
+        self.close_connection = True
 
     def control(self, command, query):
         if command == "ping":
             self.reply(200, b"pong")
         elif command == "set":
             path = query["path"][0]
+            mode = query.get("mode", [""])[0]
+            if mode:
+                if mode not in ("silent", "trickle", "flood"):
+                    self.reply(400, b"unknown mode")
+                    return
+                with STATE.lock:
+                    STATE.answers[path] = (mode, b"")
+                self.reply(200, b"ok")
+                return
+            if "size" in query:
+                with STATE.lock:
+                    STATE.answers[path] = (200, b"x" * int(query["size"][0]))
+                self.reply(200, b"ok")
+                return
             status = int(query.get("status", ["200"])[0])
             body = urllib.parse.unquote_to_bytes(self.path.split("body=", 1)[1].split("&", 1)[0]) \
                 if "body=" in self.path else b""
@@ -88,6 +149,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(200, text.encode("latin-1", "replace"))
         elif command == "quit":
             self.reply(200, b"bye")
+            STATE.stopping.set()
             threading.Thread(target=self.server.shutdown, daemon=True).start()
         else:
             self.reply(400, b"unknown command")
@@ -98,8 +160,13 @@ def main():
     parser.add_argument("--port", type=int, default=0, help="0: a free port")
     parser.add_argument("--port-file", help="where to write the port once the server listens")
     parser.add_argument("--idle", type=float, default=60.0)
+    parser.add_argument("--hold", type=float, default=40.0, help="how long a silent answer keeps its connection")
+    parser.add_argument("--trickle", type=float, default=2.0, help="seconds between the bytes of a trickled answer")
     args = parser.parse_args()
-    server = http.server.HTTPServer(("127.0.0.1", args.port), Handler)
+    STATE.hold = args.hold
+    STATE.trickle = args.trickle
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    server.daemon_threads = True
     if args.port_file:
         # Written whole and then renamed, so that a reader never sees half a number.
         with open(args.port_file + ".tmp", "w") as f:
@@ -112,6 +179,7 @@ def main():
             with STATE.lock:
                 idle = time.monotonic() - STATE.last
             if idle > args.idle:
+                STATE.stopping.set()
                 server.shutdown()
                 return
 

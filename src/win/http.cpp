@@ -2,6 +2,12 @@
 
 #include <wininet.h>
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -78,43 +84,64 @@ std::string QueryText(HINTERNET Request, DWORD Info) {
     return std::string(buf.data(), len);
 }
 
-}  // namespace
-
-std::string InternetErrorText(DWORD Code) {
-    for (const KnownError& e : kKnownErrors)
-        if (e.Code == Code)
-            return e.Text + std::string(" (error ") + std::to_string(Code) + ")";
-    std::string text = SystemText(Code);
-    if (text.empty())
-        text = "The request failed";
-    return text + " (error " + std::to_string(Code) + ")";
+[[noreturn]] void RaiseTooLarge(const std::string& Url, int Status) {
+    throw EHttpError("Cannot fetch " + Url + "\nThe server's answer is larger than " +
+                         std::to_string(THttpClient::kMaxBody / 1024) + " KiB; it was not taken.",
+                     Status, 0);
 }
 
-void THttpClient::SetUserAgent(const std::string& UserAgent) {
-    if (UserAgent == userAgent_)
-        return;
-    userAgent_ = UserAgent;
-    session_.Close();
-}
+// One request, shared by Get and the thread that talks to the server. A server that accepts
+// the connection and then says nothing, or a byte now and then, keeps WinINet's blocking calls
+// waiting far beyond any per-operation time-out (under Wine even closing the handles does not
+// wake them), so Get waits for this thread only until its deadline and then leaves it behind:
+// from then on the thread owns everything it touches and ends whenever WinINet lets it.
+class TTransfer {
+public:
+    TTransfer(const std::string& Url, const std::string& Accept, const std::string& UserAgent)
+        : Url(Url), Done(CreateEventA(nullptr, TRUE, FALSE, nullptr)), accept_(Accept), userAgent_(UserAgent) {}
 
-HINTERNET THttpClient::Session(const std::string& Url) {
-    if (session_)
-        return session_.Get();
-    UniqueInternet s(InternetOpenA(userAgent_.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-    if (!s)
-        RaiseFailure(Url, GetLastError());
-    DWORD timeout = kTimeoutMs;
-    for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT,
-                         INTERNET_OPTION_DATA_SEND_TIMEOUT, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT})
-        InternetSetOptionA(s.Get(), option, &timeout, sizeof timeout);
-    // One attempt: a retry would double the time the window stays blocked.
-    DWORD retries = 1;
-    InternetSetOptionA(s.Get(), INTERNET_OPTION_CONNECT_RETRIES, &retries, sizeof retries);
-    session_ = std::move(s);
-    return session_.Get();
-}
+    void Run() {
+        try {
+            Body = Fetch();
+        } catch (const EHttpError&) {
+            Failure = std::current_exception();
+        } catch (const std::exception& e) {
+            Failure = std::make_exception_ptr(EHttpError("Cannot fetch " + Url + "\n" + e.what(), 0, 0));
+        }
+        Abort();
+        SetEvent(Done.Get());
+    }
 
-std::string THttpClient::Get(const std::string& Url) {
+    // Closing the handles is how WinINet is told to give up on a call that waits for the server
+    // (Windows wakes it at once); the thread does nothing more with them in any case.
+    void Abort() {
+        std::lock_guard<std::mutex> lock(lock_);
+        aborted_ = true;
+        request_.Close();
+        connection_.Close();
+        session_.Close();
+    }
+
+    const std::string Url;
+    std::string Body;
+    std::exception_ptr Failure;
+    UniqueKernelHandle Done;
+
+private:
+    std::string Fetch();
+
+    const std::string accept_;
+    const std::string userAgent_;
+    // Held while the handles are made, used and closed; only the calls that wait for the
+    // server run without it, so that Abort can close the handles under them.
+    std::mutex lock_;
+    bool aborted_ = false;
+    UniqueInternet session_;
+    UniqueInternet connection_;
+    UniqueInternet request_;
+};
+
+std::string TTransfer::Fetch() {
     URL_COMPONENTSA parts = {};
     parts.dwStructSize = sizeof parts;
     char host[INTERNET_MAX_HOST_NAME_LENGTH + 1] = "";
@@ -136,47 +163,194 @@ std::string THttpClient::Get(const std::string& Url) {
     if (object.empty())
         object = "/";
 
-    HINTERNET session = Session(Url);
-    UniqueInternet connection(
-        InternetConnectA(session, host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
-    if (!connection)
-        RaiseFailure(Url, GetLastError());
+    std::unique_lock<std::mutex> lock(lock_);
+    // After each call: an abort comes first, then the call's own failure.
+    auto check = [&](bool Ok) {
+        const DWORD error = GetLastError();
+        if (aborted_)
+            RaiseFailure(Url, ERROR_INTERNET_OPERATION_CANCELLED);
+        if (!Ok)
+            RaiseFailure(Url, error);
+    };
+    auto waiting = [&](auto&& Call) {
+        lock.unlock();
+        const bool ok = Call();
+        const DWORD error = GetLastError();
+        lock.lock();
+        SetLastError(error);
+        return ok;
+    };
+    check(true);
+
+    // Handles of its own for every request: one left behind at its deadline shares nothing
+    // with the next.
+    session_.Attach(InternetOpenA(userAgent_.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+    check(static_cast<bool>(session_));
+    DWORD timeout = THttpClient::kTimeoutMs;
+    for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT,
+                         INTERNET_OPTION_DATA_SEND_TIMEOUT, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT})
+        InternetSetOptionA(session_.Get(), option, &timeout, sizeof timeout);
+    // One attempt: a retry could not finish before the deadline anyway.
+    DWORD retries = 1;
+    InternetSetOptionA(session_.Get(), INTERNET_OPTION_CONNECT_RETRIES, &retries, sizeof retries);
+
+    connection_.Attach(
+        InternetConnectA(session_.Get(), host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+    check(static_cast<bool>(connection_));
 
     // Always the server's current answer: no cache, and no proxy cache either. Certificate
     // checks stay as WinINet makes them.
     DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
                   INTERNET_FLAG_NO_UI | (secure ? INTERNET_FLAG_SECURE : 0);
-    UniqueInternet request(
-        HttpOpenRequestA(connection.Get(), "GET", object.c_str(), nullptr, nullptr, nullptr, flags, 0));
-    if (!request)
-        RaiseFailure(Url, GetLastError());
+    request_.Attach(HttpOpenRequestA(connection_.Get(), "GET", object.c_str(), nullptr, nullptr, nullptr, flags, 0));
+    check(static_cast<bool>(request_));
+    const HINTERNET request = request_.Get();
 
     const std::string headers = "Accept: " + accept_ + "\r\n";
-    if (!HttpAddRequestHeadersA(request.Get(), headers.c_str(), static_cast<DWORD>(headers.size()),
-                                HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE))
-        RaiseFailure(Url, GetLastError());
-    if (!HttpSendRequestA(request.Get(), nullptr, 0, nullptr, 0))
-        RaiseFailure(Url, GetLastError());
+    check(HttpAddRequestHeadersA(request, headers.c_str(), static_cast<DWORD>(headers.size()),
+                                 HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE));
+    check(waiting([&] { return HttpSendRequestA(request, nullptr, 0, nullptr, 0); }));
 
     DWORD status = 0;
     DWORD len = sizeof status;
-    if (!HttpQueryInfoA(request.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &len, nullptr))
-        RaiseFailure(Url, GetLastError());
+    check(HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &len, nullptr));
     if (status < 200 || status > 299) {
-        std::string reason = Trimmed(QueryText(request.Get(), HTTP_QUERY_STATUS_TEXT));
+        std::string reason = Trimmed(QueryText(request, HTTP_QUERY_STATUS_TEXT));
         std::string text = "HTTP " + std::to_string(status) + (reason.empty() ? "" : " " + reason);
         throw EHttpError("Cannot fetch " + Url + "\nThe server answered " + text + ".", static_cast<int>(status), 0);
     }
+    // A length announced above the limit is refused before a byte of it is read.
+    DWORD announced = 0;
+    len = sizeof announced;
+    if (HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &announced, &len, nullptr) &&
+        announced > THttpClient::kMaxBody)
+        RaiseTooLarge(Url, static_cast<int>(status));
 
+    // Take what has come as soon as it comes, so that a request given up stops at the next
+    // piece, and never more than one byte beyond the limit.
     std::string body;
     char buf[16384];
     for (;;) {
+        DWORD available = 0;
+        check(waiting([&] { return InternetQueryDataAvailable(request, &available, 0, 0); }));
+        if (available == 0)
+            break;
+        const DWORD want =
+            static_cast<DWORD>(std::min<size_t>({available, sizeof buf, THttpClient::kMaxBody + 1 - body.size()}));
         DWORD n = 0;
-        if (!InternetReadFile(request.Get(), buf, sizeof buf, &n))
-            RaiseFailure(Url, GetLastError());
+        check(waiting([&] { return InternetReadFile(request, buf, want, &n); }));
         if (n == 0)
             break;
         body.append(buf, n);
+        if (body.size() > THttpClient::kMaxBody)
+            RaiseTooLarge(Url, static_cast<int>(status));
     }
     return body;
+}
+
+}  // namespace
+
+std::string InternetErrorText(DWORD Code) {
+    for (const KnownError& e : kKnownErrors)
+        if (e.Code == Code)
+            return e.Text + std::string(" (error ") + std::to_string(Code) + ")";
+    std::string text = SystemText(Code);
+    if (text.empty())
+        text = "The request failed";
+    return text + " (error " + std::to_string(Code) + ")";
+}
+
+THttpClient::THttpClient() : cancelled_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+
+void THttpClient::Cancel() {
+    if (cancelled_)
+        SetEvent(cancelled_.Get());
+}
+
+std::string THttpClient::Get(const std::string& Url) {
+    if (cancelled_ && WaitForSingleObject(cancelled_.Get(), 0) == WAIT_OBJECT_0)
+        RaiseFailure(Url, ERROR_INTERNET_OPERATION_CANCELLED);
+    auto transfer = std::make_shared<TTransfer>(Url, accept_, userAgent_);
+    if (!transfer->Done)
+        RaiseFailure(Url, GetLastError());
+    try {
+        std::thread([transfer] { transfer->Run(); }).detach();
+    } catch (const std::system_error&) {
+        RaiseFailure(Url, ERROR_NOT_ENOUGH_MEMORY);
+    }
+
+    const HANDLE waits[] = {transfer->Done.Get(), cancelled_.Get()};
+    const DWORD ended = WaitForMultipleObjects(cancelled_ ? 2 : 1, waits, FALSE, kTimeoutMs);
+    const DWORD error = GetLastError();
+    if (ended == WAIT_OBJECT_0) {
+        if (transfer->Failure)
+            std::rethrow_exception(transfer->Failure);
+        return std::move(transfer->Body);
+    }
+    transfer->Abort();
+    if (ended == WAIT_OBJECT_0 + 1)
+        RaiseFailure(Url, ERROR_INTERNET_OPERATION_CANCELLED);
+    if (ended == WAIT_TIMEOUT)
+        throw EHttpError("Cannot fetch " + Url + "\nThe server sent no complete answer within " +
+                             std::to_string(kTimeoutMs / 1000) + " seconds (error " +
+                             std::to_string(ERROR_INTERNET_TIMEOUT) + ").",
+                         0, ERROR_INTERNET_TIMEOUT);
+    RaiseFailure(Url, error);
+}
+
+struct TBackgroundGet::State {
+    std::mutex Lock;
+    HWND Notify = nullptr;  // none once the caller let go
+    UINT Msg = 0;
+    THttpClient Client;
+    bool Finished = false;
+    std::string Body;
+    std::exception_ptr Failure;
+};
+
+TBackgroundGet::TBackgroundGet(const THttpClient& Settings, const std::string& Url, HWND Notify, UINT Msg)
+    : state_(std::make_shared<State>()), url_(Url) {
+    static std::atomic<WPARAM> serial{0};
+    id_ = ++serial;
+    state_->Notify = Notify;
+    state_->Msg = Msg;
+    state_->Client.SetAccept(Settings.Accept());
+    state_->Client.SetUserAgent(Settings.UserAgent());
+    // The thread keeps its own reference: it may outlive this object.
+    std::thread([state = state_, url = url_, id = id_] {
+        std::string body;
+        std::exception_ptr failure;
+        try {
+            body = state->Client.Get(url);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(state->Lock);
+        state->Body = std::move(body);
+        state->Failure = failure;
+        state->Finished = true;
+        if (state->Notify)
+            PostMessageA(state->Notify, state->Msg, id, 0);
+    }).detach();
+}
+
+TBackgroundGet::~TBackgroundGet() {
+    Cancel();
+}
+
+void TBackgroundGet::Cancel() {
+    {
+        std::lock_guard<std::mutex> lock(state_->Lock);
+        state_->Notify = nullptr;
+    }
+    state_->Client.Cancel();
+}
+
+std::string TBackgroundGet::Result() const {
+    std::lock_guard<std::mutex> lock(state_->Lock);
+    if (state_->Failure)
+        std::rethrow_exception(state_->Failure);
+    if (!state_->Finished)
+        throw EHttpError("Cannot fetch " + url_ + "\nThe request has not ended yet.", 0, 0);
+    return state_->Body;
 }

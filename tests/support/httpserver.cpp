@@ -136,6 +136,15 @@ void TestHttpServer::Answer(const std::string& Path, int Status, const std::stri
     Control("set?path=" + PercentEncoded(Path) + "&status=" + std::to_string(Status) + "&body=" + PercentEncoded(Body));
 }
 
+void TestHttpServer::AnswerOfSize(const std::string& Path, size_t Size) {
+    Control("set?path=" + PercentEncoded(Path) + "&size=" + std::to_string(Size));
+}
+
+void TestHttpServer::AnswerBadly(const std::string& Path, Misbehaviour How) {
+    const char* mode = How == Misbehaviour::Silent ? "silent" : How == Misbehaviour::Trickle ? "trickle" : "flood";
+    Control("set?path=" + PercentEncoded(Path) + "&mode=" + mode);
+}
+
 void TestHttpServer::Clear() {
     Control("clear");
 }

@@ -4,6 +4,7 @@
 // when nobody talks to it for a minute.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,18 @@ public:
 
     // From now on a GET of Path answers Status with Body (bytes as they are).
     void Answer(const std::string& Path, int Status, const std::string& Body);
+
+    // From now on a GET of Path answers 200 with Size bytes "x" and their length.
+    void AnswerOfSize(const std::string& Path, size_t Size);
+
+    // The ways a server can keep a client waiting or flood it.
+    enum class Misbehaviour {
+        Silent,   // accepts the request and never answers
+        Trickle,  // answers one byte every two seconds, from the status line on
+        Flood,    // answers 10 MB as fast as the client reads, with no length announced
+    };
+    // From now on a GET of Path is answered so.
+    void AnswerBadly(const std::string& Path, Misbehaviour How);
     // Forgets every answer and the request log.
     void Clear();
     std::vector<Request> Requests();

@@ -1,8 +1,15 @@
 // THttpClient against the local test server: the body as it came, the headers Velmora sends,
-// fresh answers, and errors that say what went wrong.
+// fresh answers, errors that say what went wrong, the size limit, the deadline against servers
+// that keep a client waiting, cancelling, and requests on a thread of their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <vector>
+
 #include "support/httpserver.h"
+#include "support/wintest.h"
 #include "win/http.h"
 
 using namespace wintest;
@@ -143,4 +150,152 @@ TEST(HttpClientOffline, UnknownHostIsAnErrorInWords) {
     std::string text = FetchError(web, "http://velmora-update.invalid/update/Velm.txt", nullptr, &code);
     EXPECT_EQ(code, static_cast<DWORD>(ERROR_INTERNET_NAME_NOT_RESOLVED)) << text;
     EXPECT_NE(text.find("could not be resolved"), std::string::npos) << text;
+}
+
+TEST_F(HttpClient, AnswersAreTakenUpTo64KiB) {
+    const size_t limit = THttpClient::kMaxBody;
+    ASSERT_EQ(limit, 65536u);
+    server_->AnswerOfSize("/limit", limit);
+    server_->AnswerOfSize("/over", limit + 1);
+    THttpClient web;
+    EXPECT_EQ(web.Get(server_->Base() + "/limit"), std::string(limit, 'x'));
+    int status = 0;
+    std::string text = FetchError(web, server_->Base() + "/over", &status);
+    EXPECT_NE(text.find("larger than 64 KiB"), std::string::npos) << text;
+    EXPECT_NE(text.find(server_->Base() + "/over"), std::string::npos) << text;
+}
+
+TEST_F(HttpClient, CancelEndsARequestAtOnceAndEveryLaterOne) {
+    server_->AnswerBadly("/silent", TestHttpServer::Misbehaviour::Silent);
+    server_->Answer("/x", 200, "x");
+    THttpClient web;
+    std::string text;
+    DWORD code = 0;
+    DWORD cancelledAt = 0, endedAt = 0;
+    std::thread asker([&] {
+        text = FetchError(web, server_->Base() + "/silent", nullptr, &code);
+        endedAt = GetTickCount();
+    });
+    // Once the server has the request, the client is waiting for its answer.
+    ASSERT_TRUE(WaitUntil([&] { return server_->Requests().size() == 1; }, 5000));
+    cancelledAt = GetTickCount();
+    web.Cancel();
+    asker.join();
+    EXPECT_EQ(code, static_cast<DWORD>(ERROR_INTERNET_OPERATION_CANCELLED)) << text;
+    EXPECT_NE(text.find("cancelled"), std::string::npos) << text;
+    EXPECT_LT(endedAt - cancelledAt, 1000u);
+    // A cancelled client asks nothing more.
+    code = 0;
+    FetchError(web, server_->Base() + "/x", nullptr, &code);
+    EXPECT_EQ(code, static_cast<DWORD>(ERROR_INTERNET_OPERATION_CANCELLED));
+    EXPECT_EQ(server_->Requests().size(), 1u);
+}
+
+namespace {
+
+// A message-only window that collects what background requests post to it.
+class MessageSink {
+public:
+    static constexpr UINT kDone = WM_APP + 7;
+    MessageSink() { wnd_ = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr); }
+    ~MessageSink() { DestroyWindow(wnd_); }
+    HWND Wnd() const { return wnd_; }
+    // The wParams of the kDone messages that arrive within Ms.
+    std::vector<WPARAM> Collect(DWORD Ms, size_t StopAt) {
+        std::vector<WPARAM> ids;
+        const DWORD start = GetTickCount();
+        while (ids.size() < StopAt && GetTickCount() - start < Ms) {
+            MSG msg;
+            while (PeekMessageA(&msg, wnd_, kDone, kDone, PM_REMOVE))
+                ids.push_back(msg.wParam);
+            Sleep(10);
+        }
+        return ids;
+    }
+
+private:
+    HWND wnd_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(HttpClient, BackgroundRequestsPostTheirEndAndACancelledOnePostsNothing) {
+    server_->Answer("/update/Velm.txt", 200, "0.9;I;D;");
+    server_->AnswerBadly("/silent", TestHttpServer::Misbehaviour::Silent);
+    MessageSink sink;
+    ASSERT_NE(sink.Wnd(), nullptr);
+    THttpClient web;
+    web.SetUserAgent("Windows Velmora Version 0.9");
+
+    TBackgroundGet found(web, server_->Base() + "/update/Velm.txt", sink.Wnd(), MessageSink::kDone);
+    TBackgroundGet missing(web, server_->Base() + "/missing", sink.Wnd(), MessageSink::kDone);
+    auto cancelled = std::make_unique<TBackgroundGet>(web, server_->Base() + "/silent", sink.Wnd(), MessageSink::kDone);
+    const WPARAM cancelledId = cancelled->Id();
+    EXPECT_NE(found.Id(), missing.Id());
+    EXPECT_NE(found.Id(), cancelledId);
+    ASSERT_TRUE(WaitUntil([&] { return server_->Requests().size() == 3; }, 5000));
+    cancelled.reset();
+
+    std::vector<WPARAM> ids = sink.Collect(3000, 3);
+    std::sort(ids.begin(), ids.end());
+    std::vector<WPARAM> expected = {found.Id(), missing.Id()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ids, expected);
+
+    EXPECT_EQ(found.Result(), "0.9;I;D;");
+    try {
+        missing.Result();
+        ADD_FAILURE() << "no error for a 404";
+    } catch (const EHttpError& e) {
+        EXPECT_EQ(e.Status, 404);
+    }
+    // The requests went out with the client's headers.
+    for (const TestHttpServer::Request& r : server_->Requests())
+        EXPECT_EQ(r.UserAgent, "Windows Velmora Version 0.9");
+}
+
+TEST(HttpClientBadServers, EachEndsWithAnErrorInWordsWithinTheDeadline) {
+    TestHttpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    using M = TestHttpServer::Misbehaviour;
+    struct Case {
+        const char* Name;
+        M How;
+        DWORD Code;  // 0: none expected
+        const char* Words;
+    };
+    const Case cases[] = {
+        {"never answers", M::Silent, ERROR_INTERNET_TIMEOUT, "no complete answer within 15 seconds"},
+        {"answers a byte every two seconds", M::Trickle, ERROR_INTERNET_TIMEOUT,
+         "no complete answer within 15 seconds"},
+        {"sends 10 MB", M::Flood, 0, "larger than 64 KiB"},
+    };
+    struct Outcome {
+        std::string Text;
+        DWORD Code = 0;
+        DWORD Ms = 0;
+    };
+    Outcome outcomes[3];
+    for (int i = 0; i < 3; ++i)
+        server.AnswerBadly("/bad" + std::to_string(i), cases[i].How);
+    // All three at once, each with a client of its own: the deadline is the client's, not the server's.
+    std::vector<std::thread> askers;
+    for (int i = 0; i < 3; ++i) {
+        askers.emplace_back([&, i] {
+            THttpClient web;
+            const DWORD start = GetTickCount();
+            outcomes[i].Text = FetchError(web, server.Base() + "/bad" + std::to_string(i), nullptr, &outcomes[i].Code);
+            outcomes[i].Ms = GetTickCount() - start;
+        });
+    }
+    for (std::thread& t : askers)
+        t.join();
+    for (int i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        const Outcome& o = outcomes[i];
+        EXPECT_NE(o.Text.find(c.Words), std::string::npos) << c.Name << ": " << o.Text;
+        EXPECT_NE(o.Text.find(server.Base() + "/bad"), std::string::npos) << c.Name << ": " << o.Text;
+        EXPECT_EQ(o.Code, c.Code) << c.Name << ": " << o.Text;
+        EXPECT_LT(o.Ms, 16000u) << c.Name;
+    }
 }
