@@ -33,12 +33,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         Check(s.empty() || (!IsBlank(s.front()) && !IsBlank(s.back())));
         Check(text.find(s) != std::string::npos);
     }
-    const bool usable = ServerListUsable(servers);
-    Check(usable == std::any_of(servers.begin(), servers.end(), IsWebLink));
+    // A list from the network is taken only whole: every entry an address Velmora may ask.
+    const bool acceptable = ServerListAcceptable(servers);
+    Check(acceptable == (!servers.empty() && std::all_of(servers.begin(), servers.end(), IsServerAddress)));
+    for (const std::string& s : servers) {
+        if (IsServerAddress(s))
+            Check(IsOpenableLink(s) && s.size() <= kMaxServerAddress);
+        if (IsOpenableLink(s))
+            Check(IsWebLink(s) && std::none_of(s.begin(), s.end(), [](char c) {
+                      return IsBlank(c) || c == '"' || c == '\'' || c == 0x7F;
+                  }));
+    }
+    // What a check asks is either the typed address or the chosen entry, never a mix.
+    const std::string typed = servers.empty() ? text : servers.front();
+    const std::string chosen = ChosenServer(typed, text);
+    Check(chosen == text || (IsServerAddress(chosen) && typed.find(chosen) != std::string::npos));
 
     TVersionAnswer answer = ParseVersionFile(text);
     Check(answer.FieldsFound == static_cast<int>(std::min<size_t>(semicolons, 3)));
     Check(answer.Complete == (answer.FieldsFound >= 2));
+    const std::string warning = IncompleteAnswerText(answer);
+    Check(warning.empty() == (answer.FieldsFound == 3));
+    Check(!answer.Unterminated || answer.FieldsFound < 3);
+    if (answer.Unterminated)
+        Check(warning.find("\";\"") != std::string::npos);
     const std::string fields[] = {answer.Latest, answer.Info, answer.Download};
     std::string prefix;
     for (int i = 0; i < 3; ++i) {

@@ -17,6 +17,12 @@ std::string Trimmed(const std::string& S) {
     return S.substr(b, e - b);
 }
 
+// Bytes that would let a link reach the shell as more than one argument, or hide in it.
+bool IsUnsafeLinkChar(char C) {
+    const unsigned char c = static_cast<unsigned char>(C);
+    return c <= ' ' || c == 0x7F || c == '"' || c == '\'';
+}
+
 bool StartsWithNoCase(const std::string& S, const char* Prefix) {
     size_t i = 0;
     for (; Prefix[i]; ++i)
@@ -50,11 +56,35 @@ bool IsWebLink(const std::string& Text) {
     return StartsWithNoCase(Text, "http://") || StartsWithNoCase(Text, "https://");
 }
 
-bool ServerListUsable(const std::vector<std::string>& Servers) {
+bool IsOpenableLink(const std::string& Text) {
+    if (!IsWebLink(Text))
+        return false;
+    for (char c : Text)
+        if (IsUnsafeLinkChar(c))
+            return false;
+    return true;
+}
+
+bool IsServerAddress(const std::string& Text) {
+    if (Text.size() > kMaxServerAddress || !IsOpenableLink(Text))
+        return false;
+    // "http://" alone, or a path with no host in front of it, names no server.
+    const size_t host = Text.find("://") + 3;
+    return host < Text.size() && Text[host] != '/' && Text[host] != '?' && Text[host] != '#';
+}
+
+bool ServerListAcceptable(const std::vector<std::string>& Servers) {
+    if (Servers.empty())
+        return false;
     for (const std::string& s : Servers)
-        if (IsWebLink(s))
-            return true;
-    return false;
+        if (!IsServerAddress(s))
+            return false;
+    return true;
+}
+
+std::string ChosenServer(const std::string& Typed, const std::string& Selected) {
+    std::string typed = Trimmed(Typed);
+    return IsServerAddress(typed) ? typed : Selected;
 }
 
 TVersionAnswer ParseVersionFile(const std::string& Body) {
@@ -70,5 +100,27 @@ TVersionAnswer ParseVersionFile(const std::string& Body) {
         a = b + 1;
     }
     answer.Complete = answer.FieldsFound >= 2;
+    if (answer.FieldsFound < 3)
+        answer.Unterminated = !Trimmed(CopyRange(Body, a, static_cast<int>(Body.size()))).empty();
     return answer;
+}
+
+std::string IncompleteAnswerText(const TVersionAnswer& Answer) {
+    static const char* const kFields[] = {"the version", "the information link", "the download link"};
+    const int found = Answer.FieldsFound;
+    if (found >= 3)
+        return std::string();
+    std::vector<std::string> missing;
+    if (Answer.Unterminated)
+        missing.push_back(found == 2 ? std::string("the final \";\"")
+                                     : std::string("the \";\" after ") + kFields[found]);
+    for (int i = Answer.Unterminated ? found + 1 : found; i < 3; ++i)
+        missing.push_back(kFields[i]);
+    std::string text = "The update server's answer is incomplete: ";
+    for (size_t i = 0; i < missing.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == missing.size() ? " and " : ", ";
+        text += missing[i];
+    }
+    return text + (missing.size() == 1 ? " is missing." : " are missing.");
 }

@@ -1,9 +1,14 @@
 // The two texts of the update check: the server list ("update servers.txt" and the server's
-// update/servers.txt) and the version file (update/<product>.txt).
+// update/servers.txt) and the version file (update/<product>.txt), and the rules that decide
+// what of a server's answer Velmora uses.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+// The longest server address Velmora takes from a server or from the server box.
+constexpr size_t kMaxServerAddress = 2048;
 
 // Server base addresses, each followed by ";" (A;B; holds A and B). Entries are trimmed of
 // spaces and control characters, so a line break at the end of the file is not part of the
@@ -11,12 +16,25 @@
 // but what follows the last ";" makes no entry when it is empty or blank.
 std::vector<std::string> ParseServerList(const std::string& Text);
 
-// True for a text beginning with "http://" or "https://" (scheme in any letter case): the only
-// links Velmora hands to the shell from what a server sent.
+// True for a text beginning with "http://" or "https://" (scheme in any letter case).
 bool IsWebLink(const std::string& Text);
 
-// True when at least one entry is a web link, i.e. a check can reach a server at all.
-bool ServerListUsable(const std::vector<std::string>& Servers);
+// A link from a server that Velmora may hand to the shell: a web link without a quote, blank
+// or control character anywhere, so that the browser's command line gets it as one argument
+// and nothing else.
+bool IsOpenableLink(const std::string& Text);
+
+// An update server's base address: an openable link that names a host, at most
+// kMaxServerAddress characters long.
+bool IsServerAddress(const std::string& Text);
+
+// The server's list may replace the local one: it names at least one server and every entry
+// is a server address (an empty entry is not).
+bool ServerListAcceptable(const std::vector<std::string>& Servers);
+
+// The server a check asks: the text of the server box when it is a server address (blanks
+// around it aside), otherwise the entry chosen in the list.
+std::string ChosenServer(const std::string& Typed, const std::string& Selected);
 
 // The version file: latest version;information link;download link; - each field ends at its ";"
 // and anything after the third ";" is ignored. Fields are taken byte for byte (an invisible byte
@@ -31,6 +49,13 @@ struct TVersionAnswer {
     // At least the version and the information link arrived (two ";"). A missing download link
     // alone still lets the check go on, with an empty download field.
     bool Complete = false;
+    // The answer ends in a field's text without its ";" (not only blanks): "0.9;I;D" lacks the
+    // final ";", not the download link.
+    bool Unterminated = false;
 };
 
 TVersionAnswer ParseVersionFile(const std::string& Body);
+
+// The warning for an answer that lacks fields, naming what is missing; empty when all three
+// fields arrived.
+std::string IncompleteAnswerText(const TVersionAnswer& Answer);

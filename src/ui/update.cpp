@@ -56,14 +56,6 @@ private:
     HCURSOR old_;
 };
 
-const char* IncompleteAnswerText(int FieldsFound) {
-    switch (FieldsFound) {
-        case 0: return "The update server's answer is incomplete: it names no version.";
-        case 1: return "The update server's answer is incomplete: the information and download links are missing.";
-        default: return "The update server's answer is incomplete: the download link is missing.";
-    }
-}
-
 }  // namespace
 
 int TFUpdate::Execute(const std::string& ProductId) {
@@ -119,6 +111,11 @@ void TFUpdate::CreateControls() {
 }
 
 void TFUpdate::FormShow() {
+    // The running version first: it is shown whatever becomes of the server list.
+    TCEVersionInfo info;
+    CurrentVersion = info.ProductVersion;
+    SetItemText(IDC_LCURVER, "Current version " + CurrentVersion);
+
     SendMessageA(CServer, CB_RESETCONTENT, 0, 0);
     const std::string path = AppDir + kServerListName;
     std::string text;
@@ -127,10 +124,6 @@ void TFUpdate::FormShow() {
     for (const std::string& server : ParseServerList(text))
         SendMessageA(CServer, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(server.c_str()));
     SendMessageA(CServer, CB_SETCURSEL, 0, 0);
-
-    TCEVersionInfo info;
-    CurrentVersion = info.ProductVersion;
-    SetItemText(IDC_LCURVER, "Current version " + CurrentVersion);
 }
 
 std::string TFUpdate::SelectedServer() const {
@@ -155,7 +148,8 @@ std::string TFUpdate::Fetch(const std::string& Url) {
 }
 
 void TFUpdate::BCheckClick() {
-    const std::string base = SelectedServer();
+    // An address typed into the box is the one the user sees, so it is the one asked.
+    const std::string base = ChosenServer(ItemText(IDC_CSERVER), SelectedServer());
     const TVersionAnswer answer = ParseVersionFile(Fetch(base + "/update/" + ProductId + ".txt"));
 
     // Whatever arrived is shown; a check goes on only with both the version and the
@@ -165,17 +159,18 @@ void TFUpdate::BCheckClick() {
     if (answer.FieldsFound >= 1)
         SetItemText(IDC_LLATVER, "Latest version " + answer.Latest);
     if (answer.FieldsFound < 3)
-        Application::MessageBox(IncompleteAnswerText(answer.FieldsFound), MB_OK | MB_ICONWARNING);
+        Application::MessageBox(IncompleteAnswerText(answer), MB_OK | MB_ICONWARNING);
     if (!answer.Complete)
         return;
 
     Application::MessageBox(answer.Latest == CurrentVersion ? "No updates available" : "Update available!");
 
     const std::string servers = Fetch(base + "/update/servers.txt");
-    // A list that names no web server would leave the user with nothing to ask next time.
-    if (!ServerListUsable(ParseServerList(servers))) {
-        Application::MessageBox(std::string("The update server's list of servers names no server with an http:// or "
-                                            "https:// address; \"") +
+    // A list with one entry Velmora could not ask, or could be led astray by, is not taken at
+    // all: the user's own list is worth more than a part of the server's.
+    if (!ServerListAcceptable(ParseServerList(servers))) {
+        Application::MessageBox(std::string("The update server's list of servers holds an entry that is not an "
+                                            "http:// or https:// address of at most 2,048 characters; \"") +
                                     kServerListName + "\" was left as it was.",
                                 MB_OK | MB_ICONWARNING);
         return;
@@ -196,10 +191,10 @@ void TFUpdate::OpenLinkOf(int EditId) {
         Application::MessageBox("There is no link to open.", MB_OK | MB_ICONWARNING);
         return;
     }
-    if (!IsWebLink(link)) {
+    if (!IsOpenableLink(link)) {
         Application::MessageBox(
-            "This link was not opened: only links that begin with http:// or https:// are "
-            "opened.\n\n" +
+            "This link was not opened: only links that begin with http:// or https:// and hold no quote, blank or "
+            "control character are opened.\n\n" +
                 link,
             MB_OK | MB_ICONWARNING);
         return;

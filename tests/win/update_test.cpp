@@ -53,6 +53,14 @@ struct Driver {
         DWORD_PTR r = 0;
         SendMessageTimeoutA(Dlg, WM_NULL, 0, 0, SMTO_NORMAL, 40000, &r);
     }
+    // Types Text into the server box as the keyboard would, over what it showed.
+    void Type(const std::string& Text) const {
+        HWND edit = FindWindowExA(Item(U::IDC_CSERVER), nullptr, "Edit", nullptr);
+        SendMessageA(edit, EM_SETSEL, 0, -1);
+        SendMessageA(edit, WM_CLEAR, 0, 0);
+        for (char c : Text)
+            SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 0);
+    }
     // Waits for the next message box, answers it with OK and returns what it showed.
     MessageBoxInfo NextBox() const {
         MessageBoxInfo box;
@@ -220,6 +228,8 @@ TEST_F(UpdateDialog, MissingListIsReportedAndTheDialogStillOpens) {
         EXPECT_TRUE(box.HasErrorIcon);
         EXPECT_TRUE(d.Servers().empty());
         EXPECT_TRUE(d.Usable());
+        // The running version does not depend on the list.
+        EXPECT_EQ(d.Text(U::IDC_LCURVER), "Current version " + version_);
     });
     EXPECT_EQ(Contents(ListPath()), "(missing)");
 }
@@ -332,12 +342,17 @@ TEST_F(UpdateDialog, IncompleteVersionFileIsShownAsFarAsItGoes) {
         std::string Info, Down, LatestLabel;
         // Only with the version and the information link does the check go on.
         bool GoesOn;
+        // The warning names what is missing.
+        std::string Missing;
     };
     const Case cases[] = {
-        {"", "", "", "Latest version:", false},
-        {version_, "", "", "Latest version:", false},
-        {version_ + ";I", "", "", "Latest version " + version_, false},
-        {version_ + ";I;D", "I", "", "Latest version " + version_, true},
+        {"", "", "", "Latest version:", false, "the version, the information link and the download link are missing."},
+        {version_, "", "", "Latest version:", false,
+         "the \";\" after the version, the information link and the download link are missing."},
+        {version_ + ";I", "", "", "Latest version " + version_, false,
+         "the \";\" after the information link and the download link are missing."},
+        {version_ + ";I;", "I", "", "Latest version " + version_, true, "the download link is missing."},
+        {version_ + ";I;D", "I", "", "Latest version " + version_, true, "the final \";\" is missing."},
     };
     const std::string list = server_->Base() + ";";
     for (const Case& c : cases) {
@@ -348,7 +363,7 @@ TEST_F(UpdateDialog, IncompleteVersionFileIsShownAsFarAsItGoes) {
         Run([&](const Driver& d) {
             std::vector<MessageBoxInfo> boxes = d.Press(U::IDC_BCHECK, c.GoesOn ? 2 : 1);
             ASSERT_GE(boxes.size(), 1u);
-            EXPECT_NE(boxes[0].Text.find("incomplete"), std::string::npos) << c.Body << ": " << boxes[0].Text;
+            EXPECT_EQ(boxes[0].Text, "The update server's answer is incomplete: " + c.Missing) << c.Body;
             if (c.GoesOn) {
                 ASSERT_EQ(boxes.size(), 2u);
                 EXPECT_EQ(boxes[1].Text, "No updates available");
@@ -363,10 +378,16 @@ TEST_F(UpdateDialog, IncompleteVersionFileIsShownAsFarAsItGoes) {
     }
 }
 
-TEST_F(UpdateDialog, ServerListWithoutAWebAddressLeavesTheLocalListAlone) {
+TEST_F(UpdateDialog, ServerListIsTakenOnlyWhenEveryEntryIsAWebAddress) {
     const std::string list = server_->Base() + ";";
     server_->Answer("/update/Velm.txt", 200, version_ + ";I;D;");
-    for (const char* answer : {"", ";", "\r\n", "ftp://files.example;C:\\Velmora;"}) {
+    const std::string tooLong = "http://velmora.example/" + std::string(2048, 'a') + ";";
+    for (const std::string& answer :
+         {std::string(""), std::string(";"), std::string("\r\n"), std::string("ftp://files.example;C:\\Velmora;"),
+          // One entry that is no web address, or too long, spoils the whole list.
+          std::string("ftp://files.example;\r\nhttps://velmora.example;"),
+          std::string("https://velmora.example;;http://mirror.example;"),
+          std::string("https://velmora.example;http://mirror.example/a b;"), "https://velmora.example;" + tooLong}) {
         server_->Answer("/update/servers.txt", 200, answer);
         WriteList(list);
         Run([&](const Driver& d) {
@@ -375,13 +396,14 @@ TEST_F(UpdateDialog, ServerListWithoutAWebAddressLeavesTheLocalListAlone) {
             EXPECT_EQ(boxes[0].Text, "No updates available");
             EXPECT_NE(boxes[1].Text.find("left as it was"), std::string::npos) << boxes[1].Text;
         });
-        EXPECT_EQ(Contents(ListPath()), list) << answer;
+        EXPECT_EQ(Contents(ListPath()), list) << answer.substr(0, 60);
     }
-    // One web address among others is enough; the list is kept byte for byte.
-    const std::string mixed = "ftp://files.example;\r\nhttps://velmora.example;";
-    server_->Answer("/update/servers.txt", 200, mixed);
+    // Every entry an address, the longest allowed among them: kept byte for byte.
+    const std::string good =
+        "https://velmora.example;\r\nhttp://mirror.example/" + std::string(2048 - 22, 'a') + ";\r\n";
+    server_->Answer("/update/servers.txt", 200, good);
     Run([&](const Driver& d) { EXPECT_EQ(d.Press(U::IDC_BCHECK, 1).size(), 1u); });
-    EXPECT_EQ(Contents(ListPath()), mixed);
+    EXPECT_EQ(Contents(ListPath()), good);
 }
 
 TEST_F(UpdateDialog, OpenLinkOpensOnlyWebAddresses) {
@@ -398,6 +420,17 @@ TEST_F(UpdateDialog, OpenLinkOpensOnlyWebAddresses) {
         }
         EXPECT_TRUE(Links().empty());
         EXPECT_TRUE(d.Usable());
+
+        // A quote, a blank or a control character could hand the browser more than the link.
+        server_->Answer("/update/Velm.txt", 200,
+                        version_ + ";http://velmora.example/\" --load-extension=x;http://velmora.example/a b\t;");
+        d.Press(U::IDC_BCHECK, 1);
+        for (int open : {U::IDC_BOPENINFO, U::IDC_BOPENDOWN}) {
+            std::vector<MessageBoxInfo> boxes = d.Press(open, 1);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].Text.find("not opened"), std::string::npos) << boxes[0].Text;
+        }
+        EXPECT_TRUE(Links().empty());
 
         server_->Answer("/update/Velm.txt", 200,
                         version_ + ";http://velmora.example/news;HTTPS://velmora.example/get;");
@@ -446,4 +479,34 @@ TEST_F(UpdateDialog, EnterAndEscapeDoNotCloseButTheCloseBoxDoes) {
         PostMessageA(d.Dlg, WM_CLOSE, 0, 0);
         EXPECT_TRUE(d.WaitClosed());
     });
+}
+
+TEST_F(UpdateDialog, TypedServerIsAskedWhenItIsAWebAddress) {
+    TestHttpServer typed;
+    ASSERT_TRUE(typed.Running()) << typed.Error();
+    typed.Answer("/update/Velm.txt", 200, "99.0;I;D;");
+    typed.Answer("/update/servers.txt", 200, typed.Base() + ";");
+    server_->Answer("/update/Velm.txt", 200, version_ + ";I;D;");
+    server_->Answer("/update/servers.txt", 200, server_->Base() + ";");
+    WriteList(server_->Base() + ";");
+    Run([&](const Driver& d) {
+        d.Type(typed.Base());
+        std::vector<MessageBoxInfo> boxes = d.Press(U::IDC_BCHECK, 1);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Text, "Update available!");
+        // An entry picked from the list after typing is the server again.
+        d.Select(0);
+        boxes = d.Press(U::IDC_BCHECK, 1);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Text, "No updates available");
+        // Text that is no web address is not asked; with no entry chosen, nothing is.
+        d.Type("velmora update server");
+        boxes = d.Press(U::IDC_BCHECK, 1);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].HasErrorIcon);
+        EXPECT_NE(boxes[0].Text.find("Cannot fetch /update/Velm.txt"), std::string::npos) << boxes[0].Text;
+    });
+    EXPECT_EQ(typed.Requests().size(), 2u);
+    EXPECT_EQ(server_->Requests().size(), 2u);
+    EXPECT_EQ(Contents(ListPath()), server_->Base() + ";");
 }
