@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "core/commands.h"
@@ -16,6 +17,8 @@ namespace {
 
 // Shows an error of the set-up once the dialog is on screen, above it.
 constexpr UINT WM_SHOWSETUPERROR = WM_APP + 1;
+// A request of the check has ended; wParam tells which.
+constexpr UINT WM_FETCHDONE = WM_APP + 2;
 
 // The form's outer size at 96 DPI.
 constexpr int kFormWidth = 475;
@@ -45,16 +48,6 @@ void PutOnClipboard(HWND Owner, const std::string& Text) {
         throw std::runtime_error("Cannot copy the link to the clipboard.");
     }
 }
-
-// The request blocks the dialog; the pointer says so.
-class WaitCursor {
-public:
-    WaitCursor() : old_(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(old_); }
-
-private:
-    HCURSOR old_;
-};
 
 }  // namespace
 
@@ -95,7 +88,7 @@ void TFUpdate::CreateControls() {
     AddControl("STATIC", "Update Server:", label, 8, 39, 0, 0, IDC_LABEL3);
     CServer = AddControl("COMBOBOX", "", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 98, 35,
                          232, 160, IDC_CSERVER);
-    AddControl("BUTTON", "Check for Updates", button, 338, 34, 123, 25, IDC_BCHECK);
+    AddControl("BUTTON", kCheckCaption, button, 338, 34, 123, 25, IDC_BCHECK);
 
     AddControl("STATIC", "Latest version information:", label, 8, 72, 0, 0, IDC_LABEL1);
     AddControl("EDIT", "", edit, 8, 90, 289, 21, IDC_EINFO, WS_EX_CLIENTEDGE);
@@ -140,17 +133,55 @@ std::string TFUpdate::SelectedServer() const {
     return s;
 }
 
-std::string TFUpdate::Fetch(const std::string& Url) {
+void TFUpdate::StartFetch(TStep Step, const std::string& Url) {
     if (!WebClient)
         throw std::runtime_error("No HTTP client to ask the update server with.");
-    WaitCursor wait;
-    return WebClient->Get(Url);
+    fetch_ = std::make_unique<TBackgroundGet>(*WebClient, Url, hwnd_, WM_FETCHDONE);
+    step_ = Step;
+    SetItemText(IDC_BCHECK, kCancelCaption);
+}
+
+void TFUpdate::CancelCheck() {
+    // The request's thread may wait on for the server; it posts nothing once let go.
+    fetch_.reset();
+    step_ = TStep::None;
+    SetItemText(IDC_BCHECK, kCheckCaption);
 }
 
 void TFUpdate::BCheckClick() {
+    if (fetch_) {
+        CancelCheck();
+        return;
+    }
     // An address typed into the box is the one the user sees, so it is the one asked.
-    const std::string base = ChosenServer(ItemText(IDC_CSERVER), SelectedServer());
-    const TVersionAnswer answer = ParseVersionFile(Fetch(base + "/update/" + ProductId + ".txt"));
+    base_ = ChosenServer(ItemText(IDC_CSERVER), SelectedServer());
+    StartFetch(TStep::VersionFile, base_ + "/update/" + ProductId + ".txt");
+}
+
+void TFUpdate::FetchDone(WPARAM Id) {
+    // A request cancelled after it had posted its message is no longer ours.
+    if (!fetch_ || fetch_->Id() != Id)
+        return;
+    const std::unique_ptr<TBackgroundGet> done = std::move(fetch_);
+    const TStep step = std::exchange(step_, TStep::None);
+    // The check ends here unless a next request began, and the button says so again whatever
+    // went wrong.
+    struct CaptionGuard {
+        TFUpdate* Self;
+        ~CaptionGuard() {
+            if (!Self->fetch_ && Self->hwnd_)
+                Self->SetItemText(IDC_BCHECK, kCheckCaption);
+        }
+    } guard{this};
+    const std::string body = done->Result();
+    if (step == TStep::VersionFile)
+        VersionFileArrived(body);
+    else if (step == TStep::ServerList)
+        ServerListArrived(body);
+}
+
+void TFUpdate::VersionFileArrived(const std::string& Body) {
+    const TVersionAnswer answer = ParseVersionFile(Body);
 
     // Whatever arrived is shown; a check goes on only with both the version and the
     // information link, the download link alone may be missing.
@@ -164,18 +195,22 @@ void TFUpdate::BCheckClick() {
         return;
 
     Application::MessageBox(answer.Latest == CurrentVersion ? "No updates available" : "Update available!");
+    // The dialog may have been closed while the box was up.
+    if (hwnd_ && IsWindow(hwnd_))
+        StartFetch(TStep::ServerList, base_ + "/update/servers.txt");
+}
 
-    const std::string servers = Fetch(base + "/update/servers.txt");
+void TFUpdate::ServerListArrived(const std::string& Body) {
     // A list with one entry Velmora could not ask, or could be led astray by, is not taken at
     // all: the user's own list is worth more than a part of the server's.
-    if (!ServerListAcceptable(ParseServerList(servers))) {
+    if (!ServerListAcceptable(ParseServerList(Body))) {
         Application::MessageBox(std::string("The update server's list of servers holds an entry that is not an "
                                             "http:// or https:// address of at most 2,048 characters; \"") +
                                     kServerListName + "\" was left as it was.",
                                 MB_OK | MB_ICONWARNING);
         return;
     }
-    WriteFileAtomic(AppDir + kServerListName, servers);
+    WriteFileAtomic(AppDir + kServerListName, Body);
 }
 
 void TFUpdate::CopyLink(int EditId) {
@@ -221,6 +256,16 @@ bool TFUpdate::OnCommand(int Id, int Code, HWND Control) {
 }
 
 bool TFUpdate::OnMessage(UINT Msg, WPARAM wParam, LPARAM lParam, INT_PTR& Result) {
+    if (Msg == WM_FETCHDONE) {
+        FetchDone(wParam);
+        return true;
+    }
+    if (Msg == WM_DESTROY) {
+        // Closed while a check runs: its thread is let go and posts nothing to a window that is gone.
+        fetch_.reset();
+        step_ = TStep::None;
+        return false;
+    }
     if (Msg == WM_SHOWSETUPERROR) {
         std::string text;
         text.swap(showError_);

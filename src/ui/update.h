@@ -1,7 +1,10 @@
-// The update check: asks a server from "update servers.txt" for the latest version and its
-// two links, and takes the server's own list of update servers home.
+// The update check: asks a server from "update servers.txt" (or the one typed into the server
+// box) for the latest version and its two links, and takes the server's own list of update
+// servers home. The requests run on threads of their own: the dialog answers throughout, and
+// its Check button cancels a check that is running.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "ui/dialog.h"
@@ -35,6 +38,10 @@ public:
     static constexpr int mrOK = 1;
     static constexpr int mrCancel = 2;
 
+    // BCheck's caption, and what it reads while a check runs.
+    static constexpr const char* kCheckCaption = "Check for Updates";
+    static constexpr const char* kCancelCaption = "Cancel";
+
     // Sets the caption "Check for updates for <ProductId>" and shows the dialog modally over
     // the main window; returns how it was closed.
     int Execute(const std::string& ProductId);
@@ -49,15 +56,26 @@ protected:
     bool OnMessage(UINT Msg, WPARAM wParam, LPARAM lParam, INT_PTR& Result) override;
 
 private:
+    // What the request in flight fetches.
+    enum class TStep { None, VersionFile, ServerList };
+
     void CreateControls();
     void FormShow();
     void BCheckClick();
     void CopyLink(int EditId);
     void OpenLinkOf(int EditId);
     std::string SelectedServer() const;
-    std::string Fetch(const std::string& Url);
+    void StartFetch(TStep Step, const std::string& Url);
+    void CancelCheck();
+    void FetchDone(WPARAM Id);
+    void VersionFileArrived(const std::string& Body);
+    void ServerListArrived(const std::string& Body);
 
     HWND CServer = nullptr;
+    std::unique_ptr<TBackgroundGet> fetch_;
+    TStep step_ = TStep::None;
+    // The server the running check asks, fixed when it began.
+    std::string base_;
     // An error met while the dialog was being set up, shown once the dialog is on screen.
     std::string showError_;
 };

@@ -125,3 +125,62 @@ TEST_F(HelpMenu, CheckForUpdatesAsksWithTheWindowTitleAndTakesTheListHome) {
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dlg); }, 5000));
     Close();
 }
+
+TEST_F(HelpMenu, ServerThatNeverAnswersLeavesTheProgramAnsweringUntilTheErrorAndCanBeCancelled) {
+    TestHttpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    server.AnswerBadly("/update/Velm.txt", TestHttpServer::Misbehaviour::Silent);
+    ASSERT_TRUE(WriteFileBytes(app.File(TFUpdate::kServerListName), server.Base() + ";"));
+
+    Start();
+    HWND dlg = Open(IDM_CHECKFORUPDATES1, TFUpdate::kClassName);
+    ASSERT_NE(dlg, nullptr);
+    HWND check = GetDlgItem(dlg, TFUpdate::IDC_BCHECK);
+    auto caption = [&] {
+        char text[64] = {};
+        DWORD_PTR r = 0;
+        SendMessageTimeoutA(check, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000, &r);
+        return std::string(text);
+    };
+    auto answers = [](HWND Wnd) {
+        DWORD_PTR r = 0;
+        return SendMessageTimeoutA(Wnd, WM_NULL, 0, 0, SMTO_NORMAL, 200, &r) != 0;
+    };
+
+    const DWORD start = GetTickCount();
+    Click(check);
+    ASSERT_TRUE(WaitUntil([&] { return caption() == TFUpdate::kCancelCaption; }, 5000));
+    // Both windows answer within 200 ms while the request runs. (The thread that makes the error
+    // box is busy for a moment making it: a late answer followed by the box is not counted.)
+    MessageBoxInfo box;
+    std::string late;
+    while (!FindMessageBox(proc.Id(), box) && GetTickCount() - start < 20000) {
+        for (HWND w : {dlg, main}) {
+            if (!answers(w) && !WaitForMessageBox(proc.Id(), box, 1000))
+                late +=
+                    (w == dlg ? " dialog at " : " main window at ") + std::to_string(GetTickCount() - start) + " ms";
+        }
+        Sleep(50);
+    }
+    const DWORD elapsed = GetTickCount() - start;
+    EXPECT_EQ(late, "") << "no answer within 200 ms from the";
+    ASSERT_NE(box.Wnd, nullptr) << "no error after " << elapsed << " ms";
+    EXPECT_LT(elapsed, 16000u);
+    EXPECT_NE(box.Text.find("no complete answer within 15 seconds"), std::string::npos) << box.Text;
+    EXPECT_EQ(AnswerBox(), box.Text);
+    EXPECT_TRUE(WaitUntil([&] { return caption() == TFUpdate::kCheckCaption; }, 5000));
+
+    // A second check, cancelled: over at once, without a box.
+    Click(check);
+    ASSERT_TRUE(WaitUntil([&] { return caption() == TFUpdate::kCancelCaption; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() == 2; }, 5000));
+    const DWORD cancelled = GetTickCount();
+    Click(check);
+    EXPECT_TRUE(WaitUntil([&] { return caption() == TFUpdate::kCheckCaption; }, 500));
+    EXPECT_LT(GetTickCount() - cancelled, 500u);
+    EXPECT_FALSE(WaitForMessageBox(proc.Id(), box, 1000)) << box.Text;
+
+    PostMessageA(dlg, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dlg); }, 5000));
+    Close();
+}

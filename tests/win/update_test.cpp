@@ -48,10 +48,18 @@ struct Driver {
     }
     int Selected() const { return static_cast<int>(SendMessageA(Item(U::IDC_CSERVER), CB_GETCURSEL, 0, 0)); }
     void Select(int Row) const { SendMessageA(Item(U::IDC_CSERVER), CB_SETCURSEL, Row, 0); }
-    // Waits until the dialog's thread has finished what it was doing (a handler, a request).
+    // True while a check runs: the Check button reads "Cancel".
+    bool Checking() const { return Text(U::IDC_BCHECK) == TFUpdate::kCancelCaption; }
+    // Waits until the dialog's thread has finished what it was doing (a handler, a check).
     void Settle() const {
+        WaitUntil([&] { return !IsWindow(Dlg) || !Checking(); }, 40000);
         DWORD_PTR r = 0;
         SendMessageTimeoutA(Dlg, WM_NULL, 0, 0, SMTO_NORMAL, 40000, &r);
+    }
+    // True when the dialog's thread answers a message within Ms.
+    bool Answers(UINT Ms) const {
+        DWORD_PTR r = 0;
+        return SendMessageTimeoutA(Dlg, WM_NULL, 0, 0, SMTO_NORMAL, Ms, &r) != 0;
     }
     // Types Text into the server box as the keyboard would, over what it showed.
     void Type(const std::string& Text) const {
@@ -478,6 +486,105 @@ TEST_F(UpdateDialog, EnterAndEscapeDoNotCloseButTheCloseBoxDoes) {
         EXPECT_TRUE(d.Usable());
         PostMessageA(d.Dlg, WM_CLOSE, 0, 0);
         EXPECT_TRUE(d.WaitClosed());
+    });
+}
+
+TEST_F(UpdateDialog, BadServersEndInAnErrorInWordsWithinTheDeadlineWhileTheDialogAnswers) {
+    using M = TestHttpServer::Misbehaviour;
+    struct Case {
+        const char* Name;
+        M How;
+        const char* Words;
+    };
+    const Case cases[] = {
+        {"never answers", M::Silent, "no complete answer within 15 seconds"},
+        {"answers a byte every two seconds", M::Trickle, "no complete answer within 15 seconds"},
+        {"sends 10 MB", M::Flood, "larger than 64 KiB"},
+    };
+    WriteList(server_->Base() + ";");
+    for (const Case& c : cases) {
+        server_->Clear();
+        server_->AnswerBadly("/update/Velm.txt", c.How);
+        Run([&](const Driver& d) {
+            const DWORD start = GetTickCount();
+            Click(d.Item(U::IDC_BCHECK));
+            // The dialog answers every 50 ms within 200 ms while the request runs. (Making the
+            // error box keeps its thread busy for a moment: a late answer followed by the box is
+            // not counted.)
+            MessageBoxInfo box;
+            std::string late;
+            while (!FindMessageBox(GetCurrentProcessId(), box) && GetTickCount() - start < 20000) {
+                if (!d.Answers(200) && !WaitForMessageBox(GetCurrentProcessId(), box, 1000))
+                    late += " " + std::to_string(GetTickCount() - start) + " ms";
+                EXPECT_TRUE(d.Checking() || FindMessageBox(GetCurrentProcessId(), box)) << c.Name;
+                Sleep(50);
+            }
+            const DWORD elapsed = GetTickCount() - start;
+            EXPECT_EQ(late, "") << c.Name << ": the dialog did not answer within 200 ms at";
+            ASSERT_NE(box.Wnd, nullptr) << c.Name << ": no error after " << elapsed << " ms";
+            EXPECT_LT(elapsed, 16000u) << c.Name;
+            EXPECT_TRUE(box.HasErrorIcon) << c.Name;
+            EXPECT_NE(box.Text.find(c.Words), std::string::npos) << c.Name << ": " << box.Text;
+            EXPECT_NE(box.Text.find(server_->Base() + "/update/Velm.txt"), std::string::npos) << box.Text;
+            PressButton(box.Wnd, "OK");
+            WaitUntil([&] { return !IsWindow(box.Wnd); }, 5000);
+            d.Settle();
+            EXPECT_FALSE(d.Checking()) << c.Name;
+            EXPECT_EQ(d.Text(U::IDC_LLATVER), "Latest version:") << c.Name;
+            EXPECT_TRUE(d.Usable());
+        });
+        EXPECT_EQ(Contents(ListPath()), server_->Base() + ";") << c.Name;
+    }
+}
+
+TEST_F(UpdateDialog, CancelEndsACheckAtOnceAndTheNextCheckGoesAhead) {
+    server_->AnswerBadly("/update/Velm.txt", TestHttpServer::Misbehaviour::Silent);
+    server_->Answer("/update/servers.txt", 200, server_->Base() + ";");
+    WriteList(server_->Base() + ";");
+    Run([&](const Driver& d) {
+        Click(d.Item(U::IDC_BCHECK));
+        ASSERT_TRUE(WaitUntil([&] { return d.Checking(); }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return server_->Requests().size() == 1; }, 5000));
+        const DWORD cancelled = GetTickCount();
+        Click(d.Item(U::IDC_BCHECK));
+        EXPECT_TRUE(WaitUntil([&] { return !d.Checking(); }, 500));
+        EXPECT_LT(GetTickCount() - cancelled, 500u);
+        // Cancelled, not failed: no box, and nothing of the check on screen.
+        MessageBoxInfo box;
+        EXPECT_FALSE(WaitForMessageBox(GetCurrentProcessId(), box, 1000)) << box.Text;
+        EXPECT_EQ(d.Text(U::IDC_LLATVER), "Latest version:");
+        EXPECT_TRUE(d.Usable());
+
+        // The server answers now: a new check is the only one that counts.
+        server_->Answer("/update/Velm.txt", 200, version_ + ";I;D;");
+        std::vector<MessageBoxInfo> boxes = d.Press(U::IDC_BCHECK, 1);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Text, "No updates available");
+        EXPECT_EQ(d.Text(U::IDC_EINFO), "I");
+    });
+}
+
+TEST_F(UpdateDialog, ClosingWhileACheckRunsLeavesNothingBehind) {
+    server_->AnswerBadly("/update/Velm.txt", TestHttpServer::Misbehaviour::Trickle);
+    WriteList(server_->Base() + ";");
+    Run([&](const Driver& d) {
+        Click(d.Item(U::IDC_BCHECK));
+        ASSERT_TRUE(WaitUntil([&] { return server_->Requests().size() == 1; }, 5000));
+        const DWORD start = GetTickCount();
+        PostMessageA(d.Dlg, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(d.WaitClosed());
+        EXPECT_LT(GetTickCount() - start, 1000u);
+    });
+    // The request's threads outlive the dialog object; the server keeps trickling to them. Nothing
+    // of theirs shows up, and the next dialog works as usual.
+    MessageBoxInfo box;
+    EXPECT_FALSE(WaitForMessageBox(GetCurrentProcessId(), box, 2000)) << box.Text;
+    server_->Answer("/update/Velm.txt", 200, version_ + ";I;D;");
+    server_->Answer("/update/servers.txt", 200, server_->Base() + ";");
+    Run([&](const Driver& d) {
+        std::vector<MessageBoxInfo> boxes = d.Press(U::IDC_BCHECK, 1);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Text, "No updates available");
     });
 }
 
