@@ -152,14 +152,14 @@ void TFAbout::CreateControls() {
     SetLabel(Label4, CreditText(), Scale(kTextRoom), Scale(16));
     SetLabel(Label3, HomePageText(), Scale(kTextRoom), Scale(16));
 
-    Image2 =
-        AddControl("STATIC", "", WS_VISIBLE | SS_BITMAP | SS_NOTIFY | SS_REALSIZECONTROL, 76, 101, 242, 61, IDC_IMAGE2);
+    // The banner's name for screen readers is its window text. A picture control takes it only
+    // when it is created: a text set afterwards read back empty, and screen readers found no name.
+    Image2 = AddControl("STATIC", kHomePage, WS_VISIBLE | SS_BITMAP | SS_NOTIFY | SS_REALSIZECONTROL, 76, 101, 242, 61,
+                        IDC_IMAGE2);
     banner_ =
         static_cast<HBITMAP>(LoadImageA(inst, MAKEINTRESOURCEA(IDP_HOMEPAGE), IMAGE_BITMAP, Scale(242), Scale(61), 0));
     if (Image2 && banner_)
         SendMessageA(Image2, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(banner_));
-    if (Image2)
-        SetWindowTextA(Image2, kHomePage);  // its name for screen readers
 
     CreatePictureButton(hwnd_, IDC_BOK, Scale(181), Scale(184), IDP_OK, "OK");
 }

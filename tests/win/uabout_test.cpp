@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <oleacc.h>
+
 #include <algorithm>
 #include <functional>
 #include <mutex>
@@ -22,6 +24,9 @@ using namespace wintest;
 namespace {
 
 using A = TFAbout;
+
+// IID_IAccessible, spelt out: the import libraries of oleacc and uuid both define it.
+const IID kIAccessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
 HWND FindAboutBox() {
     for (HWND w : TopWindows(GetCurrentProcessId(), TFAbout::kClassName, true))
@@ -273,4 +278,44 @@ TEST_F(AboutBox, OnlyOKAndTheCloseBoxCloseIt) {
         EXPECT_TRUE(d.WaitClosed());
     });
     EXPECT_EQ(r, TFAbout::mrCancel);
+}
+
+TEST_F(AboutBox, BannerHasANameThatScreenReadersRead) {
+    Run([&](const Driver& d) {
+        HWND banner = d.Item(A::IDC_IMAGE2);
+        EXPECT_EQ(d.Text(A::IDC_IMAGE2), kHomePage);
+        // The picture is still what it shows.
+        EXPECT_NE(SendMessageA(banner, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+
+        // What a screen reader asks: the name of the control's accessible object, from oleacc.dll
+        // as screen readers load it.
+        HMODULE oleacc = LoadLibraryA("oleacc.dll");
+        ASSERT_NE(oleacc, nullptr);
+        using FromWindow = HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**);
+        auto accessibleObjectFromWindow =
+            reinterpret_cast<FromWindow>(GetProcAddress(oleacc, "AccessibleObjectFromWindow"));
+        ASSERT_NE(accessibleObjectFromWindow, nullptr);
+        ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+        IAccessible* acc = nullptr;
+        ASSERT_EQ(accessibleObjectFromWindow(banner, static_cast<DWORD>(OBJID_CLIENT), kIAccessible,
+                                             reinterpret_cast<void**>(&acc)),
+                  S_OK);
+        VARIANT self;
+        VariantInit(&self);
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        BSTR name = nullptr;
+        EXPECT_EQ(acc->get_accName(self, &name), S_OK);
+        std::string text;
+        if (name) {
+            const int n = WideCharToMultiByte(CP_ACP, 0, name, -1, nullptr, 0, nullptr, nullptr);
+            text.resize(n > 0 ? n - 1 : 0);
+            WideCharToMultiByte(CP_ACP, 0, name, -1, text.data(), n, nullptr, nullptr);
+            SysFreeString(name);
+        }
+        EXPECT_EQ(text, kHomePage);
+        acc->Release();
+        CoUninitialize();
+        FreeLibrary(oleacc);
+    });
 }
