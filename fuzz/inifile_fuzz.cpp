@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/inifile.h"
+#include "core/trustpaths.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Check(second.SaveToText() == written);
 
     // What the program reads from it must not fail, and a write must land where it is read.
-    (void)first.ReadString("", "Commands", "comms.dat");
+    // Whatever it says, the command file the logon run takes is a file in Velmora's own folder.
+    Check(IsOwnFolderFileName(CommandFileNameOf(first.ReadString("", "Commands", kDefaultCommandFile))));
     (void)first.ReadInteger("Columns", "0", 150);
     first.WriteString("", "Commands", "comms.dat");
     first.WriteInteger("columns", "4", 123);

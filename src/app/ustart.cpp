@@ -6,8 +6,10 @@
 #include "core/inifile.h"
 #include "core/locations.h"
 #include "core/progress.h"
+#include "core/trustpaths.h"
 #include "win/runcommand.h"
 #include "win/startup_locations.h"
+#include "win/trust.h"
 
 TFStartup* FStartup = nullptr;
 
@@ -15,6 +17,12 @@ namespace {
 
 constexpr int kClientWidth = 295;
 constexpr int kClientHeight = 46;
+
+// A refusal stays this long in the window: long enough to be read, short enough not to stand
+// in the way of the logon.
+constexpr UINT kRefusalTimer = 1;
+constexpr UINT kRefusalMs = 7000;
+constexpr int kRefusalClientWidth = 400;
 
 }  // namespace
 
@@ -62,11 +70,47 @@ void TFStartup::Close() {
     DestroyWindow(hwnd_);
 }
 
+void TFStartup::Refuse(const std::string& Text) {
+    refused_ = true;
+    ShowWindow(pbar, SW_HIDE);
+    ShowWindow(LPer, SW_HIDE);
+    // The caption line becomes a block that wraps, long paths included.
+    SetWindowLongPtrA(LCap, GWL_STYLE, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL);
+    SetWindowTextA(LCap, Text.c_str());
+
+    RECT text = {0, 0, kRefusalClientWidth - 16, 0};
+    if (HDC dc = GetDC(LCap)) {
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(LCap, WM_GETFONT, 0, 0)));
+        DrawTextA(dc, Text.c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+        SelectObject(dc, old);
+        ReleaseDC(LCap, dc);
+    }
+    const int textHeight = text.bottom - text.top;
+    MoveWindow(LCap, 8, 8, kRefusalClientWidth - 16, textHeight, FALSE);
+
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_EXSTYLE));
+    RECT r = {0, 0, kRefusalClientWidth, textHeight + 16};
+    AdjustWindowRectEx(&r, style, FALSE, exStyle);
+    int w = r.right - r.left, h = r.bottom - r.top;
+    SetWindowPos(hwnd_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    Show();
+    SetTimer(hwnd_, kRefusalTimer, kRefusalMs, nullptr);
+}
+
 LRESULT TFStartup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_CREATE: FormCreate(); return 0;
         case WM_CLOSE:
-            // The run cannot be stopped: it closes the window itself after the last command.
+            // The run cannot be stopped: it closes the window itself after the last command. A
+            // refusal may be put away at once.
+            if (refused_)
+                Close();
+            return 0;
+        case WM_TIMER:
+            if (wParam == kRefusalTimer)
+                Close();
             return 0;
         case WM_DESTROY: Application::Terminate(); return 0;
         case WM_NCDESTROY:
@@ -86,7 +130,13 @@ void RunStartup(TFStartup* Form) {
     {
         TIniFile ini;
         ini.LoadFromFile(AppDir + "options.ini");
-        listName = ini.ReadString("", "Commands", "comms.dat");
+        listName = CommandFileNameOf(ini.ReadString("", "Commands", kDefaultCommandFile));
+    }
+    // Windows starts this run in every user's logon, administrators' included: nothing is started
+    // that somebody else could have put there.
+    if (std::optional<TTrustProblem> problem = CheckLogonTrust(AppDir, listName)) {
+        Form->Refuse(problem->Text);
+        return;
     }
     CommandList.LoadFromFile(AppDir + listName);
 

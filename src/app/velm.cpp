@@ -56,8 +56,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             Application::ShowException(e);
             code = 1;
         }
-        if (code == 0)
+        if (code == 0) {
             code = Application::Run();
+            if (code == 0)
+                code = form->ExitCode();
+        }
         FStartup = nullptr;
     } else {
         // The main window first (it becomes the main form), then the dialogs it opens.

@@ -1,0 +1,84 @@
+#include "core/trustpaths.h"
+
+namespace {
+
+bool IsDriveRoot(const std::string& Path, size_t At) {
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    return Path.size() >= At + 3 && letter(Path[At]) && Path[At + 1] == ':' && Path[At + 2] == '\\';
+}
+
+// The length of Path's root with its backslash ("C:\" 3, "\\server\share\" up to the share's
+// backslash), or 0 when Path has none of the roots Velmora knows.
+size_t RootLength(const std::string& Path) {
+    if (IsDriveRoot(Path, 0))
+        return 3;
+    if (Path.compare(0, 4, "\\\\?\\") == 0)
+        return IsDriveRoot(Path, 4) ? 7 : 0;
+    if (Path.compare(0, 2, "\\\\") == 0) {
+        size_t server = Path.find('\\', 2);
+        if (server == std::string::npos || server == 2)
+            return 0;
+        size_t share = Path.find('\\', server + 1);
+        if (share == server + 1)
+            return 0;
+        return share == std::string::npos ? 0 : share + 1;
+    }
+    return 0;
+}
+
+std::string WithoutTrailingBackslashes(std::string Path) {
+    size_t root = RootLength(Path);
+    while (Path.size() > root && Path.back() == '\\')
+        Path.pop_back();
+    return Path;
+}
+
+bool IsNumber(const std::string& Name) {
+    if (Name.empty())
+        return false;
+    for (char c : Name)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool IsOwnFolderFileName(const std::string& Name) {
+    return !Name.empty() && Name.find_first_of("\\/:") == std::string::npos && Name.find("..") == std::string::npos;
+}
+
+std::string CommandFileNameOf(const std::string& CommandsValue) {
+    return IsOwnFolderFileName(CommandsValue) ? CommandsValue : std::string(kDefaultCommandFile);
+}
+
+std::vector<std::string> ParentFolders(const std::string& Folder) {
+    std::string path = WithoutTrailingBackslashes(Folder);
+    size_t root = RootLength(path);
+    std::vector<std::string> parents;
+    if (root == 0 || path.size() <= root)
+        return parents;
+    parents.push_back(path.substr(0, root));
+    for (size_t cut = path.find('\\', root); cut != std::string::npos; cut = path.find('\\', cut + 1))
+        parents.push_back(path.substr(0, cut));
+    return parents;
+}
+
+std::vector<TTrustPath> LogonTrustPaths(const std::string& AppDir,
+                                        const std::string& CommandFile,
+                                        const std::vector<std::string>& StorageNames) {
+    const std::string folder = WithoutTrailingBackslashes(AppDir);
+    std::vector<TTrustPath> paths;
+    for (std::string& parent : ParentFolders(folder))
+        paths.push_back({std::move(parent), TTrustKind::Parent});
+    paths.push_back({folder, TTrustKind::Folder});
+    const std::string dir = !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
+    paths.push_back({dir + "options.ini", TTrustKind::File});
+    paths.push_back({dir + CommandFile, TTrustKind::File});
+    const std::string storage = dir + "startmenu";
+    paths.push_back({storage, TTrustKind::Folder});
+    for (const std::string& name : StorageNames)
+        if (IsNumber(name))
+            paths.push_back({storage + "\\" + name, TTrustKind::Folder});
+    return paths;
+}

@@ -1,0 +1,41 @@
+// What Velmora's logon run must be able to trust before it starts anything, worked out from the
+// paths alone: the name options.ini may give the command file, and the folders and files whose
+// permissions are checked.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The command file when options.ini names none, or names one Velmora does not use.
+inline constexpr const char kDefaultCommandFile[] = "comms.dat";
+
+// True when Name stands for a file in Velmora's own folder: not empty, and no "\", "/", ":" or
+// "..", so that it can neither leave the folder nor name another drive or a stream.
+bool IsOwnFolderFileName(const std::string& Name);
+
+// The command file that a Commands= value of options.ini names: the value when it is a file name
+// in Velmora's own folder, "comms.dat" otherwise.
+std::string CommandFileNameOf(const std::string& CommandsValue);
+
+enum class TTrustKind {
+    File,    // nobody else may write or append to it, delete it, change its permissions or take it
+    Folder,  // as a file, and nobody else may add files or folders to it or delete what it holds
+    Parent,  // a folder above Velmora's: nobody else may delete, rename or replace what it holds
+};
+
+struct TTrustPath {
+    std::string Path;
+    TTrustKind Kind;
+};
+
+// The paths the logon run checks, in this order: the folders above AppDir from the root down,
+// AppDir itself, options.ini, the command file (a name in AppDir), the storage root and those of
+// the folders found in it (StorageNames) whose names are numbers. Folders are given without a
+// trailing backslash, except a root ("C:\", "\\server\share\").
+std::vector<TTrustPath> LogonTrustPaths(const std::string& AppDir,
+                                        const std::string& CommandFile,
+                                        const std::vector<std::string>& StorageNames);
+
+// The folders above Folder, from the root down; none when Folder is a root or has no root that
+// Velmora knows ("C:\", "\\server\share\", "\\?\C:\").
+std::vector<std::string> ParentFolders(const std::string& Folder);
