@@ -1,5 +1,7 @@
 #include "core/trustpaths.h"
 
+#include "core/stringutils.h"
+
 namespace {
 
 bool IsDriveRoot(const std::string& Path, size_t At) {
@@ -31,6 +33,16 @@ std::string WithoutTrailingBackslashes(std::string Path) {
     while (Path.size() > root && Path.back() == '\\')
         Path.pop_back();
     return Path;
+}
+
+bool SameFolder(const std::string& A, const std::string& B) {
+    std::string a = WithoutTrailingBackslashes(A), b = WithoutTrailingBackslashes(B);
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!CharsMatch(a[i], b[i], false))
+            return false;
+    return true;
 }
 
 bool IsNumber(const std::string& Name) {
@@ -81,4 +93,33 @@ std::vector<TTrustPath> LogonTrustPaths(const std::string& AppDir,
         if (IsNumber(name))
             paths.push_back({storage + "\\" + name, TTrustKind::Folder});
     return paths;
+}
+
+std::vector<std::string> ProgramSearchFolders(const std::string& SystemDir,
+                                              const std::string& WindowsDir,
+                                              const std::string& PathValue,
+                                              const std::string& OwnDir) {
+    std::vector<std::string> folders;
+    auto add = [&](std::string folder) {
+        folder = WithoutTrailingBackslashes(folder);
+        if (RootLength(folder) == 0 || (!OwnDir.empty() && SameFolder(folder, OwnDir)))
+            return;
+        folders.push_back(std::move(folder));
+    };
+    add(SystemDir);
+    add(WindowsDir);
+    size_t start = 0;
+    for (;;) {
+        size_t end = PathValue.find(';', start);
+        std::string entry = PathValue.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string unquoted;
+        for (char c : entry)
+            if (c != '"')
+                unquoted += c;
+        add(unquoted);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return folders;
 }

@@ -1,6 +1,6 @@
 // What Velmora's logon run must be able to trust before it starts anything, worked out from the
-// paths alone: the name options.ini may give the command file, and the folders and files whose
-// permissions are checked.
+// paths alone: the name options.ini may give the command file, the folders and files whose
+// permissions are checked, and the folders where a bare program name is looked for.
 #pragma once
 
 #include <string>
@@ -39,3 +39,11 @@ std::vector<TTrustPath> LogonTrustPaths(const std::string& AppDir,
 // The folders above Folder, from the root down; none when Folder is a root or has no root that
 // Velmora knows ("C:\", "\\server\share\", "\\?\C:\").
 std::vector<std::string> ParentFolders(const std::string& Folder);
+
+// Where a bare program name ("ctfmon.exe") is looked for, in order: the system folder, the
+// Windows folder, then the entries of PATH (quotes removed) that are absolute paths. Velmora's own
+// folder (OwnDir) and the current folder (empty, "." or any relative entry) are never among them.
+std::vector<std::string> ProgramSearchFolders(const std::string& SystemDir,
+                                              const std::string& WindowsDir,
+                                              const std::string& PathValue,
+                                              const std::string& OwnDir);

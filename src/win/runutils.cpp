@@ -7,6 +7,7 @@
 #include "core/fileio.h"
 #include "core/locations.h"
 #include "core/priority.h"
+#include "core/trustpaths.h"
 #include "win/handles.h"
 #include "win/shwmsg.h"
 
@@ -42,17 +43,38 @@ std::string ExpandEnvironment(const std::string& Text) {
     return out;
 }
 
-// A bare name ("ctfmon.exe", "rundll32") is looked up where Windows looks for it; the full path
-// when it is found, the name unchanged otherwise.
+std::string EnvironmentValue(const char* Name) {
+    std::vector<char> value(MAX_PATH);
+    for (;;) {
+        DWORD n = GetEnvironmentVariableA(Name, value.data(), static_cast<DWORD>(value.size()));
+        if (n < value.size())
+            return std::string(value.data(), n);
+        value.resize(n);
+    }
+}
+
+std::string SystemFolderOf(UINT(WINAPI* Get)(LPSTR, UINT)) {
+    char folder[MAX_PATH];
+    UINT n = Get(folder, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::string(folder, n) : std::string();
+}
+
+// A bare name ("ctfmon.exe", "rundll32") is looked up as Windows looks up a Run value's program:
+// in the system folder, the Windows folder and PATH, never in Velmora's own folder or the current
+// folder, where a program of that name could have been put to be started in its place. The full
+// path when it is found, empty otherwise.
 std::string SearchBareName(const std::string& FileName) {
-    if (FileName.empty() || !DirectoryOf(FileName).empty())
-        return FileName;
+    std::string folders;
+    for (const std::string& folder :
+         ProgramSearchFolders(SystemFolderOf(GetSystemDirectoryA), SystemFolderOf(GetWindowsDirectoryA),
+                              EnvironmentValue("PATH"), AppDir))
+        folders += (folders.empty() ? "" : ";") + folder;
     std::vector<char> found(MAX_PATH);
     for (;;) {
-        DWORD n =
-            SearchPathA(nullptr, FileName.c_str(), ".exe", static_cast<DWORD>(found.size()), found.data(), nullptr);
+        DWORD n = SearchPathA(folders.c_str(), FileName.c_str(), ".exe", static_cast<DWORD>(found.size()), found.data(),
+                              nullptr);
         if (n == 0)
-            return FileName;
+            return std::string();
         if (n < found.size())
             return std::string(found.data(), n);
         found.resize(n + 1);
@@ -92,13 +114,23 @@ void RunWithPriority(const std::string& FileName,
     std::string dir = ExpandEnvironment(WorkDir);
     int shellShow = ShowCmd == kDefaultShow ? SW_SHOWNORMAL : ShowCmd;
 
+    // A bare name goes to nobody else to look up: the shell and CreateProcess would both look in
+    // Velmora's own folder first.
+    if (!file.empty() && DirectoryOf(file).empty()) {
+        std::string found = SearchBareName(file);
+        if (found.empty()) {
+            ShowMsgFmt("File not found: \"%s\"", file.c_str());
+            return;
+        }
+        file = found;
+    }
+
     // Batch files always go through the shell.
     if (HasExtension(file, ".bat")) {
         ShellRun(file, Params, dir, shellShow);
         return;
     }
 
-    file = SearchBareName(file);
     if (!FileExists(file))
         ShowMsgFmt("File not found: \"%s\"", file.c_str());
     if (dir.empty())

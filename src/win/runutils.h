@@ -24,7 +24,9 @@ constexpr int kDefaultShow = -1;
 
 // Starts FileName as a new process of the priority class Priority, with the command line Windows
 // gives a Run value ("FileName" Params). Batch files, and programs that cannot be started as a
-// process (documents, folders), go through the shell. WorkDir and ShowCmd carry what a shortcut
+// process (documents, folders), go through the shell. A bare name ("ctfmon.exe") is looked up in
+// the system folder, the Windows folder and PATH only; when it is not there the user is told and
+// nothing starts. WorkDir and ShowCmd carry what a shortcut
 // asks for; by default the program runs in its own folder and in its own window state.
 void RunWithPriority(const std::string& FileName,
                      const std::string& Params,

@@ -81,4 +81,26 @@ TEST(TrustPaths, LogonRunChecksParentsFolderFilesAndNumberedStorageFolders) {
     EXPECT_EQ(paths[1].Path, "D:\\options.ini");
 }
 
+TEST(TrustPaths, BareProgramNamesAreLookedForInTheSystemTheWindowsFolderAndAbsolutePathEntries) {
+    struct Case {
+        const char* path;
+        const char* own;
+        std::vector<std::string> folders;
+    };
+    const std::string sys = "C:\\Windows\\system32", win = "C:\\Windows";
+    const Case cases[] = {
+        {"", "C:\\Velmora\\", {sys, win}},
+        {"C:\\Tools;D:\\Bin\\", "C:\\Velmora\\", {sys, win, "C:\\Tools", "D:\\Bin"}},
+        // the current folder in all its spellings, and relative entries
+        {".;;bin;.\\x;C:rel;C:\\Tools", "C:\\Velmora\\", {sys, win, "C:\\Tools"}},
+        // Velmora's own folder, however it is written
+        {"c:\\velmora;C:\\Velmora\\;C:\\Velmora\\sub", "C:\\Velmora\\", {sys, win, "C:\\Velmora\\sub"}},
+        {"\"C:\\Program Files\\Tool\";\\\\srv\\share\\bin",
+         "C:\\Velmora\\",
+         {sys, win, "C:\\Program Files\\Tool", "\\\\srv\\share\\bin"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProgramSearchFolders(sys + "\\", win, c.path, c.own), c.folders) << c.path;
+}
+
 }  // namespace

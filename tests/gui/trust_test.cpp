@@ -1,6 +1,7 @@
 // The real Velm.exe trusts at logon only what nobody else may change: a run whose folder, files or
 // storage folders any user may change starts nothing and says why; options.ini cannot point the
-// run at a list elsewhere.
+// run at a list elsewhere; no program put beside Velm.exe (or into the current folder) is started
+// in place of Windows' own.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -10,6 +11,7 @@
 #include "support/commandfiles.h"
 #include "support/permissions.h"
 #include "support/probelog.h"
+#include "support/scopedenv.h"
 #include "support/wintest.h"
 
 using namespace wintest;
@@ -138,4 +140,39 @@ TEST(LogonTrust, CommandsKeyNamingAFileOutsideVelmorasFolderIsNotUsed) {
         EXPECT_EQ(log.Records().front().Arg1, "-comms") << named;
         EXPECT_EQ(log.Records().size(), 1u) << named;
     }
+}
+
+// A command that names its program bare ("ctfmon.exe") starts the one Windows would find, never
+// a program of that name beside Velm.exe or in the current folder.
+TEST(LogonTrust, BareProgramNameIsNeverTakenFromVelmorasOrTheCurrentFolder) {
+    const std::string name = "velmbare.exe";
+    VelmCopy app;
+    TempDir onPath("onpath"), current("cwd");
+    ASSERT_TRUE(CopyFileTo(ProbeExe(), app.File(name)));
+    ASSERT_TRUE(CopyFileTo(ProbeExe(), current / name));
+    ASSERT_TRUE(CopyFileTo(ProbeExe(), onPath / name));
+    ScopedEnv path("PATH", onPath.Path() + ";" + ScopedEnv::Get("PATH"));
+    WriteCommandFile(app.File("comms.dat"), {Program("-bare", name)});
+    {
+        ProbeLog log;
+        Process p = Process::Start(app.Exe(), "/S", current.Path());
+        ASSERT_TRUE(p.Valid());
+        ASSERT_TRUE(p.Wait(30000));
+        EXPECT_EQ(p.ExitCode(), 0u);
+        ASSERT_TRUE(log.WaitForRecords(1));
+        EXPECT_EQ(log.Records().front().Exe, onPath / name);
+    }
+
+    // Only there: not started, and the user is told.
+    ASSERT_TRUE(DeleteFileA((onPath / name).c_str()));
+    ProbeLog log;
+    Process p = Process::Start(app.Exe(), "/S", current.Path());
+    ASSERT_TRUE(p.Valid());
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(p.Id(), box));
+    EXPECT_EQ(box.Text, "File not found: \"" + name + "\"");
+    PressButton(box.Wnd, "OK");
+    ASSERT_TRUE(p.Wait(30000));
+    EXPECT_EQ(p.ExitCode(), 0u);
+    EXPECT_FALSE(log.WaitForRecords(1, 1000));
 }

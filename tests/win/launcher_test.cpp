@@ -12,6 +12,7 @@
 #include "core/locations.h"
 #include "core/priority.h"
 #include "support/probelog.h"
+#include "support/scopedenv.h"
 #include "support/wintest.h"
 #include "win/handles.h"
 #include "win/runcommand.h"
@@ -90,25 +91,6 @@ TCommand MakeCommand(uint8_t Kind,
     c.Enabled = Enabled;
     return c;
 }
-
-// Puts an environment variable in place for one test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* Name, const std::string& Value) : name_(Name) {
-        char buf[32768];
-        DWORD n = GetEnvironmentVariableA(Name, buf, sizeof buf);
-        had_ = n > 0 && n < sizeof buf;
-        if (had_)
-            old_.assign(buf, n);
-        SetEnvironmentVariableA(Name, Value.c_str());
-    }
-    ~ScopedEnv() { SetEnvironmentVariableA(name_, had_ ? old_.c_str() : nullptr); }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
 
 class Launcher : public ::testing::Test {
 protected:
@@ -245,17 +227,20 @@ TEST_F(Launcher, BatchFilesGoThroughTheShellWithoutAnExistenceCheck) {
 }
 
 TEST_F(Launcher, MissingProgramIsReportedByTheLauncherAndAgainByTheShell) {
-    for (std::string missing : {dir_ / "missing.exe", std::string("velm-no-such-program.exe")}) {
-        g_messages.clear();
-        RunWithPriority(missing, "-x", kNormalPriority);
-        EXPECT_EQ(g_messages, (std::vector<std::string>{NotFound(missing), NotFound(missing)}));
-    }
+    std::string missing = dir_ / "missing.exe";
+    RunWithPriority(missing, "-x", kNormalPriority);
+    EXPECT_EQ(g_messages, (std::vector<std::string>{NotFound(missing), NotFound(missing)}));
+
+    // A bare name that is nowhere to be found is not handed to the shell, which would look for it
+    // in Velmora's own folder: one message.
+    g_messages.clear();
+    std::string bare = "velm-no-such-program.exe";
+    RunWithPriority(bare, "-x", kNormalPriority);
+    EXPECT_EQ(g_messages, std::vector<std::string>{NotFound(bare)});
 }
 
 TEST_F(Launcher, BareNameOnTheSearchPathStartsWithoutAMessage) {
-    char path[32768];
-    DWORD n = GetEnvironmentVariableA("PATH", path, sizeof path);
-    ScopedEnv env("PATH", ProbeDir() + ";" + std::string(path, n < sizeof path ? n : 0));
+    ScopedEnv env("PATH", ProbeDir() + ";" + ScopedEnv::Get("PATH"));
     for (const char* name : {"probe.exe", "PROBE", "probe"}) {
         ProbeLog log;
         RunWithPriority(name, "-bare", kAboveNormalPriority);
@@ -267,6 +252,47 @@ TEST_F(Launcher, BareNameOnTheSearchPathStartsWithoutAMessage) {
         EXPECT_EQ(WithoutTrailingBackslash(r.Cwd), WithoutTrailingBackslash(ProbeDir())) << name;
     }
     EXPECT_TRUE(g_messages.empty());
+}
+
+// A program put beside Velmora or into the current folder under the name that a command gives
+// bare is never started in place of the one Windows would find, even with both folders on PATH.
+TEST_F(Launcher, BareNameIsNeverLookedForInVelmorasOrTheCurrentFolder) {
+    const std::string name = "velmbare.exe";
+    TempDir onPath("onpath"), current("cwd");
+    for (const std::string& folder : {dir_.Path(), current.Path()}) {
+        CopyProbe(WithoutTrailingBackslash(folder), name);
+        ASSERT_TRUE(WriteFileBytes(folder + "velmbare.bat", "@\"" + ProbeExe() + "\" -bat\r\n"));
+    }
+    ASSERT_EQ(AppDir, dir_.Path());
+    // Back to the old current folder before the new one is removed.
+    struct CurrentFolder {
+        CurrentFolder() { GetCurrentDirectoryA(MAX_PATH, old); }
+        ~CurrentFolder() { SetCurrentDirectoryA(old); }
+        char old[MAX_PATH] = {};
+    } restore;
+    ASSERT_TRUE(SetCurrentDirectoryA(current.Path().c_str()));
+    // Velmora's folder by name, the current folder as PATH can name it.
+    const std::string ownAndCurrent = dir_.Path() + ";.;.\\;;";
+    {
+        const std::string expected = CopyProbe(WithoutTrailingBackslash(onPath.Path()), name);
+        ScopedEnv env("PATH", ownAndCurrent + onPath.Path() + ";" + ScopedEnv::Get("PATH"));
+        for (const char* given : {"velmbare.exe", "velmbare"}) {
+            ProbeLog log;
+            RunWithPriority(given, "-bare", kNormalPriority);
+            ASSERT_TRUE(log.WaitForRecords(1)) << given;
+            EXPECT_EQ(log.Records().front().Exe, expected) << given;
+        }
+        EXPECT_TRUE(g_messages.empty());
+    }
+    {
+        // Found nowhere else: reported, and nothing starts.
+        ScopedEnv env("PATH", ownAndCurrent + ScopedEnv::Get("PATH"));
+        ProbeLog log;
+        for (const char* given : {"velmbare.exe", "velmbare.bat"})
+            RunWithPriority(given, "-x", kNormalPriority);
+        EXPECT_EQ(g_messages, (std::vector<std::string>{NotFound("velmbare.exe"), NotFound("velmbare.bat")}));
+        EXPECT_FALSE(log.WaitForRecords(1, 1000));
+    }
 }
 
 TEST_F(Launcher, EnvironmentReferencesInTheProgramPathAreExpanded) {
