@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/searchpaths.h"
 #include "app/ustart.h"
 #include "core/locations.h"
 #include "ui/application.h"
@@ -32,6 +33,7 @@ bool StartupModeRequested() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    RestrictSearchPaths();
     // Its existence alone marks a running copy; it is never waited on.
     UniqueKernelHandle instance(CreateSemaphoreA(nullptr, 0, 1, "Velm"));
     if (instance && GetLastError() == ERROR_ALREADY_EXISTS) {

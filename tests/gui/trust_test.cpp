@@ -1,7 +1,7 @@
 // The real Velm.exe trusts at logon only what nobody else may change: a run whose folder, files or
 // storage folders any user may change starts nothing and says why; options.ini cannot point the
-// run at a list elsewhere; no program put beside Velm.exe (or into the current folder) is started
-// in place of Windows' own.
+// run at a list elsewhere; no DLL or program put beside Velm.exe (or into the current folder) is
+// loaded or started in place of Windows' own.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -30,6 +30,10 @@ std::string RefusalText(HWND Form) {
             return text;
     }
     return std::string();
+}
+
+std::string PlantedDll() {
+    return WinPath(std::string(VELM_BIN_DIR) + "/tools/planted.dll");
 }
 
 }  // namespace
@@ -140,6 +144,66 @@ TEST(LogonTrust, CommandsKeyNamingAFileOutsideVelmorasFolderIsNotUsed) {
         EXPECT_EQ(log.Records().front().Arg1, "-comms") << named;
         EXPECT_EQ(log.Records().size(), 1u) << named;
     }
+}
+
+bool Exists(const std::string& Path) {
+    return GetFileAttributesA(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Wine, told to prefer a native version.dll or wininet.dll, takes one from the program's folder
+// as Windows does with a DLL that is not a Known DLL: Velm.exe must never take one from there.
+// Wine's own user32.dll imports version.dll (Windows' does not), so under Wine a planted
+// version.dll is loaded into any windowed program; what counts for it is that Velm.exe never
+// calls it. Nothing of Wine loads wininet.dll: that one must not even be loaded.
+TEST(LogonTrust, DllPutBesideVelmExeIsNeverUsed) {
+    // The planted DLL marks a call from the program's own code.
+    {
+        TempDir control("control");
+        ASSERT_TRUE(CopyFileTo(PlantedDll(), control / "x.dll"));
+        HMODULE m = LoadLibraryA((control / "x.dll").c_str());
+        ASSERT_NE(m, nullptr);
+        auto size = reinterpret_cast<DWORD(WINAPI*)(LPCSTR, LPDWORD)>(
+            reinterpret_cast<void*>(GetProcAddress(m, "GetFileVersionInfoSizeA")));
+        ASSERT_NE(size, nullptr);
+        DWORD handle = 0;
+        EXPECT_EQ(size("x", &handle), 0u);
+        FreeLibrary(m);
+        ASSERT_TRUE(Exists(control / "x.dll.loaded"));
+        ASSERT_TRUE(Exists(control / "x.dll.used"));
+    }
+
+    VelmCopy app;
+    ProbeLog log;
+    for (const char* name : {"version.dll", "wininet.dll"})
+        ASSERT_TRUE(CopyFileTo(PlantedDll(), app.File(name))) << name;
+    // Read by each new Wine process from the registry: the overrides hold for Velm.exe only.
+    const std::string key = "Software\\Wine\\AppDefaults\\Velm.exe\\DllOverrides";
+    for (const char* name : {"version", "wininet"})
+        ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, key.c_str(), name, REG_SZ, "native,builtin", 15), ERROR_SUCCESS);
+    struct RemoveKey {
+        ~RemoveKey() { RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\Velm.exe"); }
+    } removeKey;
+    WriteCommandFile(app.File("comms.dat"), {Program("-after-dlls")});
+
+    Process run = app.Start("/S");
+    ASSERT_TRUE(run.Valid());
+    ASSERT_TRUE(run.Wait(30000));
+    EXPECT_EQ(run.ExitCode(), 0u);
+    ASSERT_TRUE(log.WaitForRecords(1));
+    EXPECT_EQ(log.Records().front().Arg1, "-after-dlls");
+
+    // The main window reads Velm.exe's version resource through version.dll as it opens.
+    Process main = app.Start();
+    ASSERT_TRUE(main.Valid());
+    HWND form = WaitForTopWindow(main.Id(), "TFMain");
+    ASSERT_NE(form, nullptr);
+    PostMessageA(form, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(main.Wait(10000));
+    main.Kill();
+
+    EXPECT_FALSE(Exists(app.File("version.dll.used"))) << "Velm.exe called the version.dll in its folder";
+    EXPECT_FALSE(Exists(app.File("wininet.dll.loaded"))) << "the wininet.dll in Velmora's folder was loaded";
+    EXPECT_FALSE(Exists(app.File("wininet.dll.used")));
 }
 
 // A command that names its program bare ("ctfmon.exe") starts the one Windows would find, never
