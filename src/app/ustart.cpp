@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "core/appfiles.h"
 #include "core/commands.h"
 #include "core/inifile.h"
 #include "core/locations.h"
@@ -85,8 +86,8 @@ void RunStartup(TFStartup* Form) {
     std::string listName;
     {
         TIniFile ini;
-        ini.LoadFromFile(AppDir + "options.ini");
-        listName = ini.ReadString("", "Commands", "comms.dat");
+        ini.LoadFromFile(AppDir + kOptionsFileName);
+        listName = ini.ReadString("", kCommandsKey, kDefaultCommandFile);
     }
     CommandList.LoadFromFile(AppDir + listName);
 
