@@ -18,6 +18,7 @@
 #include "win/ceversioninfo.h"
 #include "win/registry.h"
 #include "win/runcommand.h"
+#include "win/scans.h"
 #include "win/startup_locations.h"
 #include "win/takeover.h"
 
@@ -276,8 +277,8 @@ void TFMain::FormCreate() {
     SetAppDir(DirectoryOf(ExecutablePath()));
 
     GuardHandler([] { InitStartupFolders(); });
-    GuardHandler([this] { StartMenuList->Load(); });
-    GuardHandler([this] { RegList->Load(); });
+    GuardHandler([this] { LoadStartMenuList(*StartMenuList); });
+    GuardHandler([this] { LoadRegList(*RegList); });
 
     Store->Open();
     for (int i = 0; i < kColumnCount; ++i)

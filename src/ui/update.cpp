@@ -4,7 +4,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/commands.h"
 #include "core/fileio.h"
 #include "core/locations.h"
 #include "core/updatetext.h"

@@ -1,4 +1,5 @@
-// The scans behind the "Registry Items" and "Start Menu Items" pages.
+#include "win/scans.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -8,13 +9,12 @@
 #include <vector>
 
 #include "core/commands.h"
-#include "core/entries.h"
 #include "core/locations.h"
 #include "win/findfiles.h"
 #include "win/registry.h"
 
-void TRegList::Load() {
-    Clear();
+void LoadRegList(TRegList& List) {
+    List.Clear();
     TRegistry& R = SharedReg();
     for (uint32_t Root : {HKCU_ROOT, HKLM_ROOT}) {
         R.SetRootKey(RootKeyOf(Root));
@@ -27,12 +27,12 @@ void TRegList::Load() {
         std::sort(Values.begin(), Values.end(),
                   [](const auto& A, const auto& B) { return CompareOrdinal(A.first, B.first) < 0; });
         for (auto& [Name, Data] : Values)
-            AddItem(Name, Data, Root);
+            List.AddItem(Name, Data, Root);
     }
 }
 
-void TStartMenuList::Load() {
-    Clear();
+void LoadStartMenuList(TStartMenuList& List) {
+    List.Clear();
     std::vector<std::string> Paths;
     for (size_t I = 0; I < StartupFolders.size(); ++I) {
         Paths.clear();
@@ -48,6 +48,6 @@ void TStartMenuList::Load() {
         std::sort(Names.begin(), Names.end(),
                   [](const std::string& A, const std::string& B) { return CompareOrdinal(A, B) < 0; });
         for (const std::string& Name : Names)
-            AddItem(Name, static_cast<int32_t>(I));
+            List.AddItem(Name, static_cast<int32_t>(I));
     }
 }

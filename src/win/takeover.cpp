@@ -189,22 +189,22 @@ void Restore(TCommand& Command) {
     }
 }
 
-void TCommandList::ManageRegItem(TRegStartItem* Item) {
+void ManageRegItem(TCommandList& Commands, TRegStartItem& Item) {
     auto Command = std::make_unique<TCommand>();
     Command->Kind = ckProgram;
-    Command->Origin = Item->Root;
-    Command->Caption = Item->Name;
+    Command->Origin = Item.Root;
+    Command->Caption = Item.Name;
     Command->Value = 32;  // Normal
-    Manage(*this, std::move(Command));
+    Manage(Commands, std::move(Command));
 }
 
-void TCommandList::ManageStartMenuItem(TStartMenuItem* Item) {
+void ManageStartMenuItem(TCommandList& Commands, TStartMenuItem& Item) {
     auto Command = std::make_unique<TCommand>();
     Command->Kind = ckStartMenu;
-    Command->Origin = static_cast<uint32_t>(Item->Folder);
-    Command->FileName = Item->Name;
+    Command->Origin = static_cast<uint32_t>(Item.Folder);
+    Command->FileName = Item.Name;
     Command->Value = 32;
-    Manage(*this, std::move(Command));
+    Manage(Commands, std::move(Command));
 }
 
 void ManageRegItems(TCommandList& Commands, TRegList& RegList, const std::vector<int>& Rows) {
@@ -214,7 +214,7 @@ void ManageRegItems(TCommandList& Commands, TRegList& RegList, const std::vector
         TRegStartItem* Item = RegList.GoTo(Position);
         if (Item->Name == kOwnValueName)
             continue;
-        Commands.ManageRegItem(Item);
+        ManageRegItem(Commands, *Item);
         RegList.GoTo(Position);
         RegList.DeleteCurrent();
         ++Removed;
@@ -225,7 +225,7 @@ void ManageStartMenuItems(TCommandList& Commands, TStartMenuList& StartMenuList,
     int Removed = 0;
     for (int Row : Ascending(Rows)) {
         int32_t Position = Row - Removed + 1;
-        Commands.ManageStartMenuItem(StartMenuList.GoTo(Position));
+        ManageStartMenuItem(Commands, *StartMenuList.GoTo(Position));
         StartMenuList.GoTo(Position);
         StartMenuList.DeleteCurrent();
         ++Removed;

@@ -25,6 +25,12 @@ void ReadEntry(TCommand& Command);
 void RemoveEntry(TCommand& Command);
 void TakeOver(TCommand& Command);
 
+// Manage one scanned entry: appends a new enabled command of Normal priority for it, calls the
+// list's Persist, and only then deletes the Run value or moves the file into its storage folder,
+// so that the entry is never only in memory. A failure takes the command out again.
+void ManageRegItem(TCommandList& Commands, TRegStartItem& Item);
+void ManageStartMenuItem(TCommandList& Commands, TStartMenuItem& Item);
+
 // Puts a command's entry back: writes its Run value (REG_EXPAND_SZ when the data holds a %NAME%
 // reference) or moves its file back into its Startup folder. Internal commands: nothing.
 void Restore(TCommand& Command);

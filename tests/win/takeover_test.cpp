@@ -12,6 +12,7 @@
 #include "core/cmdline.h"
 #include "core/fileio.h"
 #include "entries_fixture.h"
+#include "win/scans.h"
 
 using namespace wintest;
 
@@ -192,7 +193,7 @@ TEST_F(TakeOverTest, RunDataIsSplitWhereWindowsWould) {
 TEST_F(TakeOverTest, ExpandableValueKeepsItsReferencesAndType) {
     PutRunValue(HKEY_CURRENT_USER, "Velm Expand", "%ProgramFiles%\\x.exe -q", REG_EXPAND_SZ);
     PutRunValue(HKEY_CURRENT_USER, "Velm Percent", "C:\\p.exe 50% to 60%", REG_EXPAND_SZ);
-    RegList.Load();
+    LoadRegList(RegList);
     std::vector<int> Rows{PositionOf(RegList, "Velm Expand", HKCU_ROOT) - 1,
                           PositionOf(RegList, "Velm Percent", HKCU_ROOT) - 1};
     ASSERT_GE(Rows[0], 0);
@@ -282,7 +283,7 @@ TEST_F(TakeOverTest, ManageAndUnmanageAStartupFile) {
     ASSERT_GE(StartupFolders.size(), 2u);
     std::string InStartup = PutStartupFile(1, "Notes.lnk", "shortcut bytes");
     std::string Stored = StoredFilePath(1, "Notes.lnk");
-    StartMenuList.Load();
+    LoadStartMenuList(StartMenuList);
     int Row = PositionOf(StartMenuList, "Notes.lnk", 1) - 1;
     ASSERT_GE(Row, 0);
     int Before = StartMenuList.Count();
@@ -353,7 +354,7 @@ TEST_F(TakeOverTest, StartupFileThatCannotBeStoredStaysListedWithoutACommand) {
 
 TEST_F(TakeOverTest, StartupFileThatCannotGoBackKeepsItsCommand) {
     std::string InStartup = PutStartupFile(1, "Velm Back.lnk", "stored");
-    StartMenuList.Load();
+    LoadStartMenuList(StartMenuList);
     int Row = PositionOf(StartMenuList, "Velm Back.lnk", 1) - 1;
     ManageStartMenuItems(Commands, StartMenuList, {Row});
     ASSERT_EQ(Commands.Count(), 1);
