@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     try {
         SetAppDir(DirectoryOf(ExecutablePath()));
         InitStartupFolders();
-        TSharedRegistry Shared;
+        TRegistry Registry;
 
         TFixture Fixture(Count);
         Fixture.Fill();
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
         TRegList RegList;
         TStartMenuList FileList;
         // One run of each first, not counted: the first touches cold caches.
-        LoadRegList(RegList);
+        LoadRegList(RegList, Registry);
         LoadStartMenuList(FileList);
         BareRegistryScan();
         BareFolderScan();
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         for (int I = 0; I < Runs; ++I) {
             for (int Half = 0; Half < 2; ++Half) {
                 if ((I + Half) % 2 == 0) {
-                    Reg.Ours.push_back(Time([&] { LoadRegList(RegList); }));
+                    Reg.Ours.push_back(Time([&] { LoadRegList(RegList, Registry); }));
                     Files.Ours.push_back(Time([&] { LoadStartMenuList(FileList); }));
                 } else {
                     Reg.Bare.push_back(Time([&] { Reg.BareCount = BareRegistryScan(); }));

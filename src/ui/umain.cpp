@@ -92,8 +92,6 @@ bool ChooseFile(HWND Owner, bool ForSaving, const char* Title, std::string& Path
 TFMain::TFMain() = default;
 
 TFMain::~TFMain() {
-    if (Reg == reg_.get())
-        Reg = nullptr;
     if (font_)
         DeleteObject(font_);
     if (labelFont_)
@@ -270,15 +268,14 @@ void TFMain::FormCreate() {
         Application::MessageBox(Text, Error ? MB_OK | MB_ICONERROR : MB_OK);
     };
 
-    reg_ = std::make_unique<TRegistry>();
-    Reg = reg_.get();
+    Reg = std::make_unique<TRegistry>();
     // Without administrator rights the value cannot be written; the rest works all the same.
-    GuardHandler([] { SelfRegister(); });
+    GuardHandler([this] { SelfRegister(*Reg); });
     SetAppDir(DirectoryOf(ExecutablePath()));
 
     GuardHandler([] { InitStartupFolders(); });
     GuardHandler([this] { LoadStartMenuList(*StartMenuList); });
-    GuardHandler([this] { LoadRegList(*RegList); });
+    GuardHandler([this] { LoadRegList(*RegList, *Reg); });
 
     Store->Open();
     for (int i = 0; i < kColumnCount; ++i)
@@ -519,12 +516,12 @@ void TFMain::BManSClick() {
 
 void TFMain::BManRClick() {
     const std::vector<int> rows = SelectedRows(LBRegs);
-    Changing(*this, [&] { ManageRegItems(CommandList(), *RegList, rows); });
+    Changing(*this, [&] { ManageRegItems(CommandList(), *RegList, *Reg, rows); });
 }
 
 void TFMain::BUnManClick() {
     const std::vector<int> rows = SelectedCommandRows();
-    Changing(*this, [&] { UnmanageCommands(CommandList(), *RegList, *StartMenuList, rows); });
+    Changing(*this, [&] { UnmanageCommands(CommandList(), *RegList, *StartMenuList, *Reg, rows); });
 }
 
 void TFMain::BMvUpClick() {
@@ -674,9 +671,7 @@ void TFMain::FormClose() {
     SendMessageA(LBRegs, LB_RESETCONTENT, 0, 0);
     Refreshing = false;
 
-    if (Reg == reg_.get())
-        Reg = nullptr;
-    reg_.reset();
+    Reg.reset();
     StartMenuList.reset();
     RegList.reset();
 

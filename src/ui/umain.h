@@ -61,7 +61,9 @@ public:
     std::string Comments;
     THttpClient Web;
 
-    // Owned; null before creation and after close. The store owns the command list and its files.
+    // Owned; null before creation and after close. The store owns the command list and its files;
+    // Reg is the one registry object, handed to the scans, take-over, restore and self-registration.
+    std::unique_ptr<TRegistry> Reg;
     std::unique_ptr<TStartMenuList> StartMenuList;
     std::unique_ptr<TRegList> RegList;
     std::unique_ptr<TCommandStore> Store;
@@ -112,7 +114,6 @@ private:
          BNewCom = nullptr, LManaged = nullptr, LProgram = nullptr, LCommand = nullptr;
     HFONT font_ = nullptr;
     HFONT labelFont_ = nullptr;
-    std::unique_ptr<TRegistry> reg_;
     bool closed_ = false;
     // Where the controls that follow the window's edges were at creation, and the client size.
     RECT anchoredRects_[4] = {};

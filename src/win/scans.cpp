@@ -13,15 +13,13 @@
 #include "win/findfiles.h"
 #include "win/registry.h"
 
-void LoadRegList(TRegList& List) {
+void LoadRegList(TRegList& List, TRegistry& Registry) {
     List.Clear();
-    TRegistry& R = SharedReg();
     for (uint32_t Root : {HKCU_ROOT, HKLM_ROOT}) {
-        R.SetRootKey(RootKeyOf(Root));
         // A key that cannot be opened (no rights) gives no entries; never list another key instead.
-        if (!R.OpenKey(kRunKeyPath, true))
+        if (!OpenRunKey(Registry, RootKeyOf(Root)))
             continue;
-        auto Values = R.GetStringValues();
+        auto Values = Registry.GetStringValues();
         // Added in the list's own order, each item goes in after the last one at once instead of
         // being searched for (names are unique under one key, so the list ends up the same).
         std::sort(Values.begin(), Values.end(),

@@ -32,7 +32,7 @@ TEST_F(ScanTest, RunValuesInRootThenOrdinalOrder) {
 
     TRegList L;
     L.AddItem("stale", "from before", HKCU_ROOT);
-    LoadRegList(L);
+    LoadRegList(L, Registry);
 
     EXPECT_EQ(PositionOf(L, "stale", HKCU_ROOT), 0) << "Load starts from an empty list";
     EXPECT_EQ(PositionOf(L, "AAA Velm DWord", HKCU_ROOT), 0) << "a DWORD cannot start a program";
@@ -62,15 +62,15 @@ TEST_F(ScanTest, RunValuesInRootThenOrdinalOrder) {
         TRegStartItem* Before = L.GoTo(P - 1);
         EXPECT_NE(CompareRegItems(Before, L.GoTo(P)), crGreater) << P;
     }
-    // The shared object is left with the HKEY_LOCAL_MACHINE Run key open.
-    EXPECT_EQ(Reg->RootKey(), HKEY_LOCAL_MACHINE);
-    EXPECT_TRUE(Reg->ValueExists("Beta"));
+    // The registry object is left with the HKEY_LOCAL_MACHINE Run key open.
+    EXPECT_EQ(Registry.RootKey(), HKEY_LOCAL_MACHINE);
+    EXPECT_TRUE(Registry.ValueExists("Beta"));
 }
 
 TEST_F(ScanTest, OwnRunValueIsListedLikeAnyOther) {
     PutRunValue(HKEY_LOCAL_MACHINE, kOwnValueName, "\"C:\\Velmora\\Velm.exe\" /S");
     TRegList L;
-    LoadRegList(L);
+    LoadRegList(L, Registry);
     int P = PositionOf(L, kOwnValueName, HKLM_ROOT);
     ASSERT_NE(P, 0);
     EXPECT_EQ(L.GoTo(P)->Data, "\"C:\\Velmora\\Velm.exe\" /S");

@@ -69,7 +69,7 @@ TEST_F(TakeOverTest, ManageAndUnmanageARunValue) {
         EXPECT_EQ(L.Last()->FileName, "C:\\Tools\\upd.exe");
         EXPECT_TRUE(RunValue("Updater"));
     });
-    ManageRegItems(Commands, RegList, {0});
+    ManageRegItems(Commands, RegList, Registry, {0});
     EXPECT_EQ(Persisted, 1);
     EXPECT_FALSE(RunValue("Updater"));
     EXPECT_EQ(RegList.Count(), 0);
@@ -89,7 +89,7 @@ TEST_F(TakeOverTest, ManageAndUnmanageARunValue) {
         EXPECT_EQ(L.Count(), 1);
         EXPECT_TRUE(RunValue("Updater"));
     });
-    UnmanageCommands(Commands, RegList, StartMenuList, {1});
+    UnmanageCommands(Commands, RegList, StartMenuList, Registry, {1});
     EXPECT_EQ(Persisted, 1);
     std::string Back;
     DWORD Type = 0;
@@ -114,7 +114,7 @@ TEST_F(TakeOverTest, RowsAreTakenFromShiftedPositionsAndOwnValueIsPassedOver) {
     ASSERT_EQ(RegList.GoTo(6)->Name, kOwnValueName);
     Watch();
 
-    ManageRegItems(Commands, RegList, {4, 1, 2, 5});
+    ManageRegItems(Commands, RegList, Registry, {4, 1, 2, 5});
     ASSERT_EQ(Commands.Count(), 3);
     EXPECT_EQ(Commands.GoTo(1)->Caption, "Velm B");
     EXPECT_EQ(Commands.GoTo(2)->Caption, "Velm C");
@@ -140,7 +140,7 @@ TEST_F(TakeOverTest, RowsAreTakenFromShiftedPositionsAndOwnValueIsPassedOver) {
         if (Commands.GoTo(P)->Caption != "Velm C")
             Rows.push_back(P - 1);
     ASSERT_EQ(Rows.size(), 3u);
-    UnmanageCommands(Commands, RegList, StartMenuList, Rows);
+    UnmanageCommands(Commands, RegList, StartMenuList, Registry, Rows);
     ASSERT_EQ(Commands.Count(), 1);
     EXPECT_EQ(Commands.GoTo(1)->Caption, "Velm C");
     EXPECT_EQ(RegList.Count(), 5);
@@ -179,11 +179,11 @@ TEST_F(TakeOverTest, RunDataIsSplitWhereWindowsWould) {
 
     // Through a real manage and unmanage.
     PutValues(RegList, {{"Velm Spaces", Exe + " -min"}});
-    ManageRegItems(Commands, RegList, {0});
+    ManageRegItems(Commands, RegList, Registry, {0});
     ASSERT_EQ(Commands.Count(), 1);
     EXPECT_EQ(Commands.GoTo(1)->FileName, Exe);
     EXPECT_EQ(Commands.GoTo(1)->Params, "-min");
-    UnmanageCommands(Commands, RegList, StartMenuList, {0});
+    UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0});
     std::string Data;
     ASSERT_TRUE(RunValue("Velm Spaces", &Data));
     EXPECT_EQ(Data, "\"" + Exe + "\" -min");
@@ -193,17 +193,17 @@ TEST_F(TakeOverTest, RunDataIsSplitWhereWindowsWould) {
 TEST_F(TakeOverTest, ExpandableValueKeepsItsReferencesAndType) {
     PutRunValue(HKEY_CURRENT_USER, "Velm Expand", "%ProgramFiles%\\x.exe -q", REG_EXPAND_SZ);
     PutRunValue(HKEY_CURRENT_USER, "Velm Percent", "C:\\p.exe 50% to 60%", REG_EXPAND_SZ);
-    LoadRegList(RegList);
+    LoadRegList(RegList, Registry);
     std::vector<int> Rows{PositionOf(RegList, "Velm Expand", HKCU_ROOT) - 1,
                           PositionOf(RegList, "Velm Percent", HKCU_ROOT) - 1};
     ASSERT_GE(Rows[0], 0);
     ASSERT_GE(Rows[1], 0);
-    ManageRegItems(Commands, RegList, Rows);
+    ManageRegItems(Commands, RegList, Registry, Rows);
     ASSERT_EQ(Commands.Count(), 2);
     EXPECT_EQ(Commands.GoTo(1)->FileName, "%ProgramFiles%\\x.exe");
     EXPECT_EQ(Commands.GoTo(1)->Params, "-q");
 
-    UnmanageCommands(Commands, RegList, StartMenuList, {0, 1});
+    UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0, 1});
     std::string Data;
     DWORD Type = 0;
     ASSERT_TRUE(RunValue("Velm Expand", &Data, &Type));
@@ -220,7 +220,10 @@ TEST_F(TakeOverTest, ValueThatChangedTypeStopsThePassAndStays) {
     PutRunValue(HKEY_CURRENT_USER, "Velm 2", std::string("\x07\0\0\0", 4), REG_DWORD);
     Watch();
 
-    EXPECT_EQ(ErrorOf([&] { ManageRegItems(Commands, RegList, {0, 1, 2}); }), "Invalid data type for 'Velm 2'");
+    EXPECT_EQ(ErrorOf([&] {
+                  ManageRegItems(Commands, RegList, Registry, {0, 1, 2});
+              }),
+              "Invalid data type for 'Velm 2'");
     // The first entry keeps its new state, the failing one and those after it are untouched.
     ASSERT_EQ(Commands.Count(), 1);
     EXPECT_EQ(Commands.GoTo(1)->Caption, "Velm 1");
@@ -238,7 +241,7 @@ TEST_F(TakeOverTest, ValueThatChangedTypeStopsThePassAndStays) {
 TEST_F(TakeOverTest, ValueGoneSinceTheScanStillGivesACommand) {
     RegList.AddItem("Velm Gone", "\"C:\\gone.exe\"", HKCU_ROOT);
     Track(HKEY_CURRENT_USER, "Velm Gone");
-    ManageRegItems(Commands, RegList, {0});
+    ManageRegItems(Commands, RegList, Registry, {0});
     ASSERT_EQ(Commands.Count(), 1);
     EXPECT_EQ(Commands.GoTo(1)->Caption, "Velm Gone");
     EXPECT_EQ(Commands.GoTo(1)->FileName, "");
@@ -249,7 +252,7 @@ TEST_F(TakeOverTest, ValueGoneSinceTheScanStillGivesACommand) {
 TEST_F(TakeOverTest, FailedSaveLeavesTheValueAndNoCommand) {
     PutValues(RegList, {{"Velm Kept", "kept.exe"}});
     Commands.Persist = [](TCommandList&) { throw EFileError("Cannot write comms.dat: disk full"); };
-    EXPECT_EQ(ErrorOf([&] { ManageRegItems(Commands, RegList, {0}); }), "Cannot write comms.dat: disk full");
+    EXPECT_EQ(ErrorOf([&] { ManageRegItems(Commands, RegList, Registry, {0}); }), "Cannot write comms.dat: disk full");
     EXPECT_EQ(Commands.Count(), 0);
     EXPECT_TRUE(RunValue("Velm Kept"));
     EXPECT_EQ(RegList.Count(), 1);
@@ -268,7 +271,7 @@ TEST_F(TakeOverTest, RestoreThatCannotWriteKeepsTheCommand) {
     Watch();
 
     EXPECT_EQ(ErrorOf([&] {
-                  UnmanageCommands(Commands, RegList, StartMenuList, {0, 1});
+                  UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0, 1});
               }),
               "Failed to set data for 'Velm Stray'");
     EXPECT_TRUE(RunValue("Velm Fine"));
@@ -314,7 +317,7 @@ TEST_F(TakeOverTest, ManageAndUnmanageAStartupFile) {
         EXPECT_EQ(L.Count(), 0);
         EXPECT_TRUE(FileExists(InStartup)) << "the file is back before the command leaves the saved list";
     });
-    UnmanageCommands(Commands, RegList, StartMenuList, {0});
+    UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0});
     EXPECT_EQ(Persisted, 1);
     EXPECT_TRUE(FileExists(InStartup));
     EXPECT_FALSE(FileExists(Stored));
@@ -363,7 +366,7 @@ TEST_F(TakeOverTest, StartupFileThatCannotGoBackKeepsItsCommand) {
     // A file of that name is in the Startup folder again.
     ASSERT_TRUE(WriteFileBytes(InStartup, "made anew"));
     Watch();
-    EXPECT_EQ(ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, {0}); }),
+    EXPECT_EQ(ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0}); }),
               "Cannot unmanage 'Velm Back.lnk': a file of that name is already in '" + StartupFolders[1] + "'");
     EXPECT_EQ(Persisted, 0);
     EXPECT_EQ(Commands.Count(), 1);
@@ -376,14 +379,14 @@ TEST_F(TakeOverTest, StartupFileThatCannotGoBackKeepsItsCommand) {
     DeleteFileA(InStartup.c_str());
     DeleteFileA(StoredFilePath(1, "Velm Back.lnk").c_str());
     EXPECT_EQ(
-        ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, {0}); }),
+        ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0}); }),
         "Cannot unmanage 'Velm Back.lnk': its stored file '" + StoredFilePath(1, "Velm Back.lnk") + "' is missing");
     EXPECT_EQ(Commands.Count(), 1);
 
     // A folder index this Windows lacks: no made-up path.
     Commands.GoTo(1)->Origin = static_cast<uint32_t>(StartupFolders.size());
     EXPECT_EQ(
-        ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, {0}); }),
+        ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0}); }),
         "Cannot unmanage 'Velm Back.lnk': this Windows has no Startup folder " + std::to_string(StartupFolders.size()));
     EXPECT_EQ(Commands.Count(), 1);
     EXPECT_EQ(StartMenuList.Count(), Listed);
@@ -392,7 +395,7 @@ TEST_F(TakeOverTest, StartupFileThatCannotGoBackKeepsItsCommand) {
 TEST_F(TakeOverTest, UnmanagingADelayJustRemovesIt) {
     Commands.NewCommand(ckInternal);
     Watch();
-    UnmanageCommands(Commands, RegList, StartMenuList, {0});
+    UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0});
     EXPECT_EQ(Commands.Count(), 0);
     EXPECT_EQ(Persisted, 1);
     EXPECT_EQ(RegList.Count(), 0);
@@ -402,9 +405,9 @@ TEST_F(TakeOverTest, UnmanagingADelayJustRemovesIt) {
 TEST_F(TakeOverTest, NothingSelectedDoesNothing) {
     PutValues(RegList, {{"Velm Idle", "idle.exe"}});
     Watch();
-    ManageRegItems(Commands, RegList, {});
+    ManageRegItems(Commands, RegList, Registry, {});
     ManageStartMenuItems(Commands, StartMenuList, {});
-    UnmanageCommands(Commands, RegList, StartMenuList, {});
+    UnmanageCommands(Commands, RegList, StartMenuList, Registry, {});
     EXPECT_EQ(Persisted, 0);
     EXPECT_EQ(Commands.Count(), 0);
     EXPECT_TRUE(RunValue("Velm Idle"));
