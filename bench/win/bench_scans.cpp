@@ -15,6 +15,7 @@
 #include "core/commands.h"
 #include "core/locations.h"
 #include "win/registry.h"
+#include "win/scans.h"
 #include "win/startup_locations.h"
 
 namespace {
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
     try {
         SetAppDir(DirectoryOf(ExecutablePath()));
         InitStartupFolders();
-        TSharedRegistry Shared;
+        TRegistry Registry;
 
         TFixture Fixture(Count);
         Fixture.Fill();
@@ -51,8 +52,8 @@ int main(int argc, char** argv) {
         TRegList RegList;
         TStartMenuList FileList;
         // One run of each first, not counted: the first touches cold caches.
-        RegList.Load();
-        FileList.Load();
+        LoadRegList(RegList, Registry);
+        LoadStartMenuList(FileList);
         BareRegistryScan();
         BareFolderScan();
         // Each pair in turn, which of the two goes first alternating from run to run.
@@ -64,8 +65,8 @@ int main(int argc, char** argv) {
         for (int I = 0; I < Runs; ++I) {
             for (int Half = 0; Half < 2; ++Half) {
                 if ((I + Half) % 2 == 0) {
-                    Reg.Ours.push_back(Time([&] { RegList.Load(); }));
-                    Files.Ours.push_back(Time([&] { FileList.Load(); }));
+                    Reg.Ours.push_back(Time([&] { LoadRegList(RegList, Registry); }));
+                    Files.Ours.push_back(Time([&] { LoadStartMenuList(FileList); }));
                 } else {
                     Reg.Bare.push_back(Time([&] { Reg.BareCount = BareRegistryScan(); }));
                     Files.Bare.push_back(Time([&] { Files.BareCount = BareFolderScan(); }));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench_entries.h"
+#include "core/appfiles.h"
 #include "core/entries.h"
 #include "core/locations.h"
 #include "win/startup_locations.h"
@@ -122,7 +123,7 @@ public:
 
 private:
     void DeleteFiles() const {
-        for (const char* Name : {"comms.dat", "options.ini"})
+        for (const char* Name : {kDefaultCommandFile, kOptionsFileName})
             DeleteFileA((FDir + Name).c_str());
     }
 

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "core/appfiles.h"
 #include "core/commands.h"
 #include "core/inifile.h"
 #include "core/locations.h"
@@ -129,8 +130,8 @@ void RunStartup(TFStartup* Form) {
     std::string listName;
     {
         TIniFile ini;
-        ini.LoadFromFile(AppDir + "options.ini");
-        listName = CommandFileNameOf(ini.ReadString("", "Commands", kDefaultCommandFile));
+        ini.LoadFromFile(AppDir + kOptionsFileName);
+        listName = CommandFileNameOf(ini.ReadString("", kCommandsKey, kDefaultCommandFile));
     }
     // Windows starts this run in every user's logon, administrators' included: nothing is started
     // that somebody else could have put there.

@@ -13,9 +13,6 @@ enum : uint8_t { ckStartMenu = 0, ckProgram = 1, ckInternal = 2, ckEndOfList = 3
 constexpr uint32_t HKCU_ROOT = 0x80000001u;  // HKEY_CURRENT_USER as stored in Origin
 constexpr uint32_t HKLM_ROOT = 0x80000002u;  // HKEY_LOCAL_MACHINE
 
-class TRegStartItem;
-class TStartMenuItem;
-
 class TCommand : public TObject {
 public:
     uint8_t Kind = 0;
@@ -25,12 +22,6 @@ public:
     int32_t Value = 0;
     std::string Caption;
     uint8_t Enabled = 0;  // any byte but 0 counts as enabled; kept as read from the file
-};
-
-// Raised when a file exists but cannot be read or written.
-class EFileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 class TCommandList : public TTypedList<TCommand> {
@@ -61,14 +52,9 @@ public:
     using TByteSink = std::function<void(const char* Data, size_t Size)>;
     void SaveToSink(const TByteSink& Write, size_t PieceSize = 65536);
 
-    // Defined in the Windows layer (take-over needs the registry and the file system).
-    // Each appends the new command and calls Persist before the Run value is deleted or the
-    // file leaves the Startup folder, so the entry is never only in memory.
-    void ManageRegItem(TRegStartItem* Item);
-    void ManageStartMenuItem(TStartMenuItem* Item);
-
-    // Makes the list as it now stands last beyond a crash (the main window saves the command
-    // file here). Take-over and restore call it between their steps; empty: nothing is saved.
+    // Makes the list as it now stands last beyond a crash (the main window's command store saves
+    // the command file here). Take-over and restore call it between their steps; empty: nothing
+    // is saved.
     std::function<void(TCommandList&)> Persist;
     void PersistNow() {
         if (Persist)

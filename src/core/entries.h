@@ -44,22 +44,12 @@ class TRegList : public TTypedList<TRegStartItem> {
 public:
     TRegList();
 
-    // Replaces the list with the values of the Run keys of HKEY_CURRENT_USER and then
-    // HKEY_LOCAL_MACHINE, read through the shared registry object, which is left with the
-    // HKEY_LOCAL_MACHINE Run key open. A value that cannot start a program (a type other than
-    // a string, with data) is passed over. Defined in the Windows layer.
-    void Load();
-
     void AddItem(const std::string& Name, const std::string& Data, uint32_t Root);
 };
 
 class TStartMenuList : public TTypedList<TStartMenuItem> {
 public:
     TStartMenuList();
-
-    // Replaces the list with the files of every Startup folder, desktop.ini left out.
-    // Defined in the Windows layer.
-    void Load();
 
     void AddItem(const std::string& Name, int32_t Folder);
 };

@@ -4,7 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
+
+// Raised when a file exists but cannot be read or written.
+class EFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // True when Path names an existing file (not a folder).
 bool FileExists(const std::string& Path);

@@ -7,8 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/commands.h"
-
 bool FileExists(const std::string& Path) {
     struct stat st;
     return stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

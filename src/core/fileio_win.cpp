@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-#include "core/commands.h"
-
 bool FileExists(const std::string& Path) {
     DWORD a = GetFileAttributesA(Path.c_str());
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);

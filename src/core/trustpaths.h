@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-// The command file when options.ini names none, or names one Velmora does not use.
-inline constexpr const char kDefaultCommandFile[] = "comms.dat";
+#include "core/appfiles.h"
 
 // True when Name stands for a file in Velmora's own folder: not empty, and no "\", "/", ":" or
 // "..", so that it can neither leave the folder nor name another drive or a stream.

@@ -8,8 +8,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "core/fileio.h"
-#include "core/inifile.h"
 #include "core/locations.h"
 #include "core/priority.h"
 #include "ui/picturebutton.h"
@@ -20,6 +18,7 @@
 #include "win/ceversioninfo.h"
 #include "win/registry.h"
 #include "win/runcommand.h"
+#include "win/scans.h"
 #include "win/startup_locations.h"
 #include "win/takeover.h"
 
@@ -29,8 +28,6 @@ namespace {
 
 constexpr int kDesignWidth = 747;
 constexpr int kDesignHeight = 578;
-constexpr int kDefaultColumnWidth = 150;
-constexpr char kOptionsName[] = "options.ini";
 constexpr char kCommandFilter[] = "Command List\0*.dat\0All Files\0*.*\0";
 
 const char* const kColumnCaptions[TFMain::kColumnCount] = {"Enabled", "Name", "Command", "Parameters", "Priority"};
@@ -49,18 +46,6 @@ const AnchoredControl kAnchored[] = {
     {TFMain::IDC_LBREGS, akBottom},
     {TFMain::IDC_LVCOMMS, akRight | akBottom},
 };
-
-bool SameText(const std::string& A, const std::string& B) {
-    return A.size() == B.size() &&
-           CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, A.data(), static_cast<int>(A.size()), B.data(),
-                          static_cast<int>(B.size())) == CSTR_EQUAL;
-}
-
-std::string FullPath(const std::string& Path) {
-    char buffer[MAX_PATH * 4];
-    DWORD n = GetFullPathNameA(Path.c_str(), sizeof buffer, buffer, nullptr);
-    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : Path;
-}
 
 std::string Quoted(const std::string& Text) {
     return "\"" + Text + "\"";
@@ -107,8 +92,6 @@ bool ChooseFile(HWND Owner, bool ForSaving, const char* Title, std::string& Path
 TFMain::TFMain() = default;
 
 TFMain::~TFMain() {
-    if (Reg == reg_.get())
-        Reg = nullptr;
     if (font_)
         DeleteObject(font_);
     if (labelFont_)
@@ -155,17 +138,18 @@ LRESULT TFMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_QUERYENDSESSION:
             // Windows is logging off: the list must be on disk before the process may end.
             try {
-                if (CommandList)
-                    SaveCommands(*CommandList);
+                if (Store)
+                    Store->Save();
             } catch (...) {
             }
             return TRUE;
         case WM_ENDSESSION:
             if (wParam) {
                 try {
-                    if (CommandList)
-                        SaveCommands(*CommandList);
-                    SaveOptions(true);
+                    if (Store) {
+                        Store->Save();
+                        Store->SaveOptions(ColumnWidths());
+                    }
                 } catch (...) {
                 }
             }
@@ -198,7 +182,7 @@ void TFMain::CreateControls() {
         LVCOLUMNA col = {};
         col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
         col.pszText = const_cast<char*>(kColumnCaptions[i]);
-        col.cx = kDefaultColumnWidth;
+        col.cx = TCommandStore::kDefaultColumnWidth;
         col.iSubItem = i;
         SendMessageA(LVComms, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&col));
     }
@@ -279,41 +263,23 @@ void TFMain::FormCreate() {
     // The lists exist before anything can fail, so that every operation finds them.
     StartMenuList = std::make_unique<TStartMenuList>();
     RegList = std::make_unique<TRegList>();
-    CommandList = std::make_unique<TCommandList>();
-    CommandList->Persist = [this](TCommandList& List) { SaveCommands(List); };
+    Store = std::make_unique<TCommandStore>(AppDir);
+    Store->Notify = [](const std::string& Text, bool Error) {
+        Application::MessageBox(Text, Error ? MB_OK | MB_ICONERROR : MB_OK);
+    };
 
-    reg_ = std::make_unique<TRegistry>();
-    Reg = reg_.get();
+    Reg = std::make_unique<TRegistry>();
     // Without administrator rights the value cannot be written; the rest works all the same.
-    GuardHandler([] { SelfRegister(); });
+    GuardHandler([this] { SelfRegister(*Reg); });
     SetAppDir(DirectoryOf(ExecutablePath()));
 
     GuardHandler([] { InitStartupFolders(); });
-    GuardHandler([this] { StartMenuList->Load(); });
-    GuardHandler([this] { RegList->Load(); });
+    GuardHandler([this] { LoadStartMenuList(*StartMenuList); });
+    GuardHandler([this] { LoadRegList(*RegList, *Reg); });
 
-    TIniFile ini;
-    GuardHandler([&] { ini.LoadFromFile(AppDir + kOptionsName); });
-    const std::string listName = ini.ReadString("", "Commands", "comms.dat");
-    optionsCommands_ = ini.ValueExists("", "Commands") ? listName : std::string();
-    try {
-        CommandList->LoadFromFile(AppDir + listName);
-    } catch (const std::exception& e) {
-        // The file holds the user's commands: an empty list must never be saved over it.
-        keepOff_ = true;
-        CommandList->ListFileName = listName;
-        const std::string ext = ExtensionOf(listName);
-        keptOffName_ = listName.substr(0, listName.size() - ext.size()) + " (unsaved changes)" +
-                       (ext.empty() ? std::string(".dat") : ext);
-        Application::MessageBox("Velmora cannot read its command file " + Quoted(AppDir + listName) + ": " + e.what() +
-                                    "\n\nThat file is left as it is. Changes made in this run are saved in " +
-                                    Quoted(AppDir + keptOffName_) + ".",
-                                MB_OK | MB_ICONERROR);
-    }
-    for (int i = 0; i < kColumnCount; ++i) {
-        columnWidths_[i] = ini.ReadInteger("Columns", std::to_string(i), kDefaultColumnWidth);
-        SendMessageA(LVComms, LVM_SETCOLUMNWIDTH, i, columnWidths_[i]);
-    }
+    Store->Open();
+    for (int i = 0; i < kColumnCount; ++i)
+        SendMessageA(LVComms, LVM_SETCOLUMNWIDTH, i, Store->ColumnWidths()[i]);
 
     TCEVersionInfo info;
     ProductVersion = info.ProductVersion;
@@ -436,12 +402,13 @@ void TFMain::RefreshLists() {
         }
 
     SendMessageA(LVComms, LVM_DELETEALLITEMS, 0, 0);
-    if (!CommandList)
+    if (!Store)
         return;
-    const int32_t n = CommandList->Count();
+    TCommandList& commands = CommandList();
+    const int32_t n = commands.Count();
     SendMessageA(LVComms, LVM_SETITEMCOUNT, n, 0);
     for (int32_t i = 1; i <= n; ++i) {
-        TCommand* c = i == 1 ? CommandList->First() : CommandList->Next();
+        TCommand* c = i == 1 ? commands.First() : commands.Next();
         std::string cells[kColumnCount];
         cells[1] = c->Caption;
         switch (c->Kind) {
@@ -529,7 +496,7 @@ void TFMain::LVCommsChange(const NMLISTVIEW& Change) {
         if ((command->Enabled != 0) == (enabled != 0))
             return;
         command->Enabled = enabled;
-        SaveCommands(*CommandList);
+        Store->Save();
     } catch (...) {
         // A tick must never end in an error box; the list is saved again at the next change.
     }
@@ -544,17 +511,17 @@ void TFMain::BManClick() {
 
 void TFMain::BManSClick() {
     const std::vector<int> rows = SelectedRows(LBStart);
-    Changing(*this, [&] { ManageStartMenuItems(*CommandList, *StartMenuList, rows); });
+    Changing(*this, [&] { ManageStartMenuItems(CommandList(), *StartMenuList, rows); });
 }
 
 void TFMain::BManRClick() {
     const std::vector<int> rows = SelectedRows(LBRegs);
-    Changing(*this, [&] { ManageRegItems(*CommandList, *RegList, rows); });
+    Changing(*this, [&] { ManageRegItems(CommandList(), *RegList, *Reg, rows); });
 }
 
 void TFMain::BUnManClick() {
     const std::vector<int> rows = SelectedCommandRows();
-    Changing(*this, [&] { UnmanageCommands(*CommandList, *RegList, *StartMenuList, rows); });
+    Changing(*this, [&] { UnmanageCommands(CommandList(), *RegList, *StartMenuList, *Reg, rows); });
 }
 
 void TFMain::BMvUpClick() {
@@ -564,10 +531,10 @@ void TFMain::BMvUpClick() {
     std::vector<int> noted;
     Changing(*this, [&] {
         for (int r : rows) {
-            CommandList->Exchange(r + 1, r);
+            CommandList().Exchange(r + 1, r);
             noted.push_back(r - 1);
         }
-        SaveCommands(*CommandList);
+        Store->Save();
     });
     SelectCommandRows(noted);
     SetFocus(LVComms);
@@ -575,15 +542,15 @@ void TFMain::BMvUpClick() {
 
 void TFMain::BMvDnClick() {
     const std::vector<int> rows = SelectedCommandRows();
-    if (rows.empty() || rows.back() == CommandList->Count() - 1)
+    if (rows.empty() || rows.back() == CommandList().Count() - 1)
         return;
     std::vector<int> noted;
     Changing(*this, [&] {
         for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
-            CommandList->Exchange(*r + 1, *r + 2);
+            CommandList().Exchange(*r + 1, *r + 2);
             noted.push_back(*r + 1);
         }
-        SaveCommands(*CommandList);
+        Store->Save();
     });
     SelectCommandRows(noted);
     SetFocus(LVComms);
@@ -599,23 +566,23 @@ void TFMain::BDeleteClick() {
     Changing(*this, [&] {
         int removed = 0;
         for (int r : rows) {
-            CommandList->GoTo(r - removed + 1);
-            CommandList->DeleteCurrent();
+            CommandList().GoTo(r - removed + 1);
+            CommandList().DeleteCurrent();
             ++removed;
         }
-        SaveCommands(*CommandList);
+        Store->Save();
     });
 }
 
 void TFMain::AddNewCommand(uint8_t Kind) {
-    TCommand* command = CommandList->NewCommand(Kind);
+    TCommand* command = CommandList().NewCommand(Kind);
     const bool confirmed = FEdit->Execute(command) == TFEdit::mrOK;
     Changing(*this, [&] {
         if (confirmed)
-            SaveCommands(*CommandList);
+            Store->Save();
         // The new command is the last one; take it out by identity, wherever the cursor went.
-        else if (CommandList->Count() > 0 && CommandList->Last() == command)
-            CommandList->DeleteCurrent();
+        else if (CommandList().Count() > 0 && CommandList().Last() == command)
+            CommandList().DeleteCurrent();
     });
 }
 
@@ -639,7 +606,7 @@ void TFMain::BEditClick() {
     const bool changed = FEdit->Execute(command) == TFEdit::mrOK;
     Changing(*this, [&] {
         if (changed)
-            SaveCommands(*CommandList);
+            Store->Save();
     });
 }
 
@@ -662,34 +629,14 @@ void TFMain::Open1Click() {
     std::string path;
     if (!ChooseFile(hwnd_, false, "Open command list", path))
         return;
-    // Read into a list of its own: a file that cannot be read leaves the current list in place.
-    auto opened = std::make_unique<TCommandList>();
-    Changing(*this, [&] {
-        // The list being replaced stays in its file, where the user can open it again.
-        SaveCommands(*CommandList);
-        opened->LoadFromFile(path);
-        const std::string name = opened->ListFileName;
-        // From now on the list lives in AppDir under its own name. A different file there (the
-        // list being replaced, or an older one) is kept as a copy first.
-        if (!SameText(FullPath(AppDir + name), FullPath(path)))
-            KeepCopyOf(name, opened->SaveToBytes());
-        opened->Persist = [this](TCommandList& List) { SaveCommands(List); };
-        CommandList = std::move(opened);
-        keepOff_ = false;
-        SaveCommands(*CommandList);
-    });
+    Changing(*this, [&] { Store->OpenFile(path); });
 }
 
 void TFMain::SaveCommandsAs1Click() {
     std::string path;
     if (!ChooseFile(hwnd_, true, "Save command list", path))
         return;
-    CommandList->SaveToFile(path);
-    const std::string name = CommandList->ListFileName;
-    if (!SameText(FullPath(AppDir + name), FullPath(path)))
-        KeepCopyOf(name, CommandList->SaveToBytes());
-    keepOff_ = false;
-    SaveCommands(*CommandList);
+    Store->SaveAs(path);
 }
 
 void TFMain::Exit1Click() {
@@ -705,53 +652,11 @@ void TFMain::Checkforupdates1Click() {
     CheckForUpdates("Velm", Web);
 }
 
-void TFMain::SaveCommands(TCommandList& List) {
-    if (keepOff_) {
-        List.WriteToFile(AppDir + keptOffName_);
-        return;
-    }
-    const std::string name = List.ListFileName;
-    List.SaveToFile(AppDir + name);
-    // options.ini names the list the logon run is to start.
-    if (optionsCommands_ != name)
-        SaveOptions(false);
-}
-
-void TFMain::SaveOptions(bool WithWidths) {
-    TIniFile ini;
-    const std::string path = AppDir + kOptionsName;
-    ini.LoadFromFile(path);
-    if (CommandList && !keepOff_)
-        ini.WriteString("", "Commands", CommandList->ListFileName);
-    for (int i = 0; i < kColumnCount; ++i) {
-        if (WithWidths && LVComms && IsWindow(LVComms))
-            columnWidths_[i] = static_cast<int>(SendMessageA(LVComms, LVM_GETCOLUMNWIDTH, i, 0));
-        ini.WriteInteger("Columns", std::to_string(i), columnWidths_[i]);
-    }
-    ini.SaveToFile(path);
-    if (CommandList && !keepOff_)
-        optionsCommands_ = CommandList->ListFileName;
-}
-
-void TFMain::KeepCopyOf(const std::string& Name, const std::string& Incoming) {
-    const std::string source = AppDir + Name;
-    std::string data;
-    if (!ReadWholeFile(source, data))
-        return;  // nothing there to lose
-    if (data == Incoming)
-        return;  // it already holds the list about to be written there
-    const std::string ext = ExtensionOf(Name);
-    const std::string stem = Name.substr(0, Name.size() - ext.size());
-    std::string copy;
-    for (int n = 1;; ++n) {
-        copy = stem + (n == 1 ? std::string(" (backup)") : " (backup " + std::to_string(n) + ")") +
-               (ext.empty() ? std::string(".dat") : ext);
-        if (!FileExists(AppDir + copy) && !DirectoryExists(AppDir + copy))
-            break;
-    }
-    WriteFileAtomic(AppDir + copy, data);
-    Application::MessageBox("The command list that was in " + Quoted(Name) + " is kept in " + Quoted(copy) +
-                            ": open it from the File menu to use it again.");
+TCommandStore::TColumnWidths TFMain::ColumnWidths() const {
+    TCommandStore::TColumnWidths widths = {};
+    for (int i = 0; i < kColumnCount; ++i)
+        widths[i] = static_cast<int>(SendMessageA(LVComms, LVM_GETCOLUMNWIDTH, i, 0));
+    return widths;
 }
 
 void TFMain::FormClose() {
@@ -759,33 +664,29 @@ void TFMain::FormClose() {
         return;
     closed_ = true;
     KillTimer(hwnd_, IDT_STARTUP);
-    for (int i = 0; i < kColumnCount; ++i)
-        columnWidths_[i] = static_cast<int>(SendMessageA(LVComms, LVM_GETCOLUMNWIDTH, i, 0));
+    const TCommandStore::TColumnWidths widths = ColumnWidths();
     Refreshing = true;
     SendMessageA(LVComms, LVM_DELETEALLITEMS, 0, 0);
     SendMessageA(LBStart, LB_RESETCONTENT, 0, 0);
     SendMessageA(LBRegs, LB_RESETCONTENT, 0, 0);
     Refreshing = false;
 
-    if (Reg == reg_.get())
-        Reg = nullptr;
-    reg_.reset();
+    Reg.reset();
     StartMenuList.reset();
     RegList.reset();
 
     // The window closes whatever happens here; the user learns which file was not written.
-    const std::string listPath = AppDir + (keepOff_ ? keptOffName_ : CommandList->ListFileName);
     try {
-        SaveCommands(*CommandList);
+        Store->Save();
     } catch (const std::exception& e) {
-        Application::MessageBox("The command list could not be saved to " + Quoted(listPath) + ": " + e.what(),
+        Application::MessageBox("The command list could not be saved to " + Quoted(Store->ListPath()) + ": " + e.what(),
                                 MB_OK | MB_ICONERROR);
     }
     try {
-        SaveOptions(false);
+        Store->SaveOptions(widths);
     } catch (const std::exception& e) {
-        Application::MessageBox("The settings could not be saved to " + Quoted(AppDir + kOptionsName) + ": " + e.what(),
+        Application::MessageBox("The settings could not be saved to " + Quoted(Store->OptionsPath()) + ": " + e.what(),
                                 MB_OK | MB_ICONERROR);
     }
-    CommandList.reset();
+    Store.reset();
 }

@@ -2,9 +2,9 @@
 // the left, Velmora's own command list on the right, and the buttons that move entries between
 // them.
 //
-// The command list is never only in memory: it is saved (with options.ini naming it) after every
-// change, and take-over saves it between its steps, so that a crash or a killed process at any
-// moment leaves every startup entry in its Windows place, in the command file, or in both.
+// The command list is never only in memory: the window asks its command store to save it after
+// every change, and take-over saves it between its steps, so that a crash or a killed process at
+// any moment leaves every startup entry in its Windows place, in the command file, or in both.
 #pragma once
 
 #include <windows.h>
@@ -18,6 +18,7 @@
 #include "core/commands.h"
 #include "core/entries.h"
 #include "ui/window.h"
+#include "win/commandstore.h"
 #include "win/http.h"
 
 class TRegistry;
@@ -46,7 +47,7 @@ public:
         IDC_LCOMMAND,
     };
     enum : UINT_PTR { IDT_STARTUP = 1 };
-    static constexpr int kColumnCount = 5;
+    static constexpr int kColumnCount = TCommandStore::kColumnCount;
 
     TFMain();
     ~TFMain() override;
@@ -60,10 +61,12 @@ public:
     std::string Comments;
     THttpClient Web;
 
-    // Owned; null before creation and after close.
+    // Owned; null before creation and after close. The store owns the command list and its files;
+    // Reg is the one registry object, handed to the scans, take-over, restore and self-registration.
+    std::unique_ptr<TRegistry> Reg;
     std::unique_ptr<TStartMenuList> StartMenuList;
     std::unique_ptr<TRegList> RegList;
-    std::unique_ptr<TCommandList> CommandList;
+    std::unique_ptr<TCommandStore> Store;
     bool Refreshing = false;
 
 protected:
@@ -103,28 +106,14 @@ private:
     void SelectCommandRows(const std::vector<int>& Rows);
     TCommand* RowCommand(int Row) const;
     void AddNewCommand(uint8_t Kind);
-
-    // Saving: the command file under ListFileName in AppDir, then options.ini when the name it
-    // holds is not the list's any more. Raises the file error.
-    void SaveCommands(TCommandList& List);
-    void SaveOptions(bool WithWidths);
-    // Keeps a copy of AppDir + Name, which is about to be overwritten with the command file
-    // Incoming, under a free name, and tells the user where.
-    void KeepCopyOf(const std::string& Name, const std::string& Incoming);
+    TCommandList& CommandList() { return Store->List(); }
+    TCommandStore::TColumnWidths ColumnWidths() const;
 
     HWND PCMain = nullptr, LBStart = nullptr, LBRegs = nullptr, LVComms = nullptr, BEdit = nullptr, BTest = nullptr;
     HWND BMvUp = nullptr, BMvDn = nullptr, BUnMan = nullptr, BMan = nullptr, BDelete = nullptr, BNewProg = nullptr,
          BNewCom = nullptr, LManaged = nullptr, LProgram = nullptr, LCommand = nullptr;
     HFONT font_ = nullptr;
     HFONT labelFont_ = nullptr;
-    std::unique_ptr<TRegistry> reg_;
-    int columnWidths_[kColumnCount] = {150, 150, 150, 150, 150};
-    // The name options.ini holds for the command file, as last written or read.
-    std::string optionsCommands_;
-    // The command file named at start exists but could not be read: it is never written in
-    // this run, and the list is saved under keptOffName_ instead.
-    bool keepOff_ = false;
-    std::string keptOffName_;
     bool closed_ = false;
     // Where the controls that follow the window's edges were at creation, and the client size.
     RECT anchoredRects_[4] = {};

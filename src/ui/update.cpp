@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/commands.h"
 #include "core/fileio.h"
 #include "core/locations.h"
 #include "core/updatetext.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-TRegistry* Reg = nullptr;
+#include "core/entries.h"
 
 namespace {
 
@@ -18,18 +18,20 @@ bool IsStringType(DWORD Type) {
 
 }  // namespace
 
-TRegistry& SharedReg() {
-    if (!Reg)
-        throw std::logic_error("The shared registry object does not exist");
-    return *Reg;
-}
-
 HKEY RootKeyOf(uint32_t Root) {
     // HKEY_CLASSES_ROOT (0x80000000) up to HKEY_CURRENT_USER_LOCAL_SETTINGS (0x80000007); the
     // handle values are the 32-bit numbers sign-extended, as the SDK defines them.
     if (Root < 0x80000000u || Root > 0x80000007u)
         return nullptr;
     return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG>(Root)));
+}
+
+bool OpenRunKey(TRegistry& Registry, HKEY Root) {
+    Registry.SetRootKey(Root);
+    if (Registry.OpenKey(kRunKeyPath, true))
+        return true;
+    Registry.CloseKey();
+    return false;
 }
 
 void TRegistry::SetRootKey(HKEY Root) {

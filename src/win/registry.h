@@ -1,5 +1,5 @@
-// The registry object the main window shares with the scans and take-over: a root key and at
-// most one open key, every key opened with full access.
+// The registry object the main window owns and hands to the scans, take-over, restore and
+// self-registration: a root key and at most one open key, every key opened with full access.
 #pragma once
 
 #include <windows.h>
@@ -68,27 +68,12 @@ private:
     std::string FBuffer;  // reused by the reads: a scan reads a thousand values in a row
 };
 
-// The shared registry object, owned by the main window (tests make their own): null until made.
-extern TRegistry* Reg;
-
-// Makes a TRegistry the shared one for its lifetime and puts back the one before.
-class TSharedRegistry {
-public:
-    TSharedRegistry() : Previous(Reg) { Reg = &Own; }
-    ~TSharedRegistry() { Reg = Previous; }
-    TSharedRegistry(const TSharedRegistry&) = delete;
-    TSharedRegistry& operator=(const TSharedRegistry&) = delete;
-    TRegistry& Get() { return Own; }
-
-private:
-    TRegistry Own;
-    TRegistry* Previous;
-};
-
-// The shared object; raises std::logic_error when none was made.
-TRegistry& SharedReg();
-
 // The root key an Origin or Root field names (0x80000001 is HKEY_CURRENT_USER); null for a
 // number that is not a predefined root key, so that a stray number never reaches the registry
 // as a handle.
 HKEY RootKeyOf(uint32_t Root);
+
+// Makes Root the registry's root and opens its Run key with full access, creating it when it is
+// missing. When the key cannot be opened no key stays open, so that a write that follows fails
+// instead of landing in a key opened before; false then. A null Root opens nothing.
+bool OpenRunKey(TRegistry& Registry, HKEY Root);

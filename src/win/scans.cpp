@@ -1,4 +1,5 @@
-// The scans behind the "Registry Items" and "Start Menu Items" pages.
+#include "win/scans.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -8,31 +9,28 @@
 #include <vector>
 
 #include "core/commands.h"
-#include "core/entries.h"
 #include "core/locations.h"
 #include "win/findfiles.h"
 #include "win/registry.h"
 
-void TRegList::Load() {
-    Clear();
-    TRegistry& R = SharedReg();
+void LoadRegList(TRegList& List, TRegistry& Registry) {
+    List.Clear();
     for (uint32_t Root : {HKCU_ROOT, HKLM_ROOT}) {
-        R.SetRootKey(RootKeyOf(Root));
         // A key that cannot be opened (no rights) gives no entries; never list another key instead.
-        if (!R.OpenKey(kRunKeyPath, true))
+        if (!OpenRunKey(Registry, RootKeyOf(Root)))
             continue;
-        auto Values = R.GetStringValues();
+        auto Values = Registry.GetStringValues();
         // Added in the list's own order, each item goes in after the last one at once instead of
         // being searched for (names are unique under one key, so the list ends up the same).
         std::sort(Values.begin(), Values.end(),
                   [](const auto& A, const auto& B) { return CompareOrdinal(A.first, B.first) < 0; });
         for (auto& [Name, Data] : Values)
-            AddItem(Name, Data, Root);
+            List.AddItem(Name, Data, Root);
     }
 }
 
-void TStartMenuList::Load() {
-    Clear();
+void LoadStartMenuList(TStartMenuList& List) {
+    List.Clear();
     std::vector<std::string> Paths;
     for (size_t I = 0; I < StartupFolders.size(); ++I) {
         Paths.clear();
@@ -48,6 +46,6 @@ void TStartMenuList::Load() {
         std::sort(Names.begin(), Names.end(),
                   [](const std::string& A, const std::string& B) { return CompareOrdinal(A, B) < 0; });
         for (const std::string& Name : Names)
-            AddItem(Name, static_cast<int32_t>(I));
+            List.AddItem(Name, static_cast<int32_t>(I));
     }
 }

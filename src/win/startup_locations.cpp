@@ -53,13 +53,10 @@ std::string OwnRunData(const std::string& ExePath) {
     return "\"" + ExePath + "\" /S";
 }
 
-void SelfRegister() {
-    TRegistry& R = SharedReg();
-    R.SetRootKey(HKEY_LOCAL_MACHINE);
-    // Without the key open, writing must fail rather than land in a key opened earlier.
-    if (!R.OpenKey(kRunKeyPath, true))
-        R.CloseKey();
-    R.WriteString(kOwnValueName, OwnRunData(ExecutablePath()));
+void SelfRegister(TRegistry& Registry) {
+    // Without the key open the write fails (OpenRunKey leaves none open): the caller is told.
+    OpenRunKey(Registry, HKEY_LOCAL_MACHINE);
+    Registry.WriteString(kOwnValueName, OwnRunData(ExecutablePath()));
 }
 
 std::vector<std::string> StartupFoldersFor(uint32_t Platform, uint32_t Major, uint32_t Minor) {

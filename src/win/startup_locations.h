@@ -6,18 +6,19 @@
 #include <string>
 #include <vector>
 
+class TRegistry;
+
 // The full path of the running executable.
 std::string ExecutablePath();
 
 // The data of Velmora's own Run value: the executable's path in double quotes and " /S".
 std::string OwnRunData(const std::string& ExePath);
 
-// Writes Velmora's own Run value under HKEY_LOCAL_MACHINE through the shared registry object
-// (its root becomes HKEY_LOCAL_MACHINE and the Run key stays open), so that Windows starts
-// Velmora with /S at logon. Raises ERegistryException "Failed to set data for '%s'" when the
-// key cannot be opened with full access (a user without administrator rights); nothing else
-// depends on it having worked.
-void SelfRegister();
+// Writes Velmora's own Run value under HKEY_LOCAL_MACHINE through Registry (its root becomes
+// HKEY_LOCAL_MACHINE and the Run key stays open), so that Windows starts Velmora with /S at logon. Raises
+// ERegistryException "Failed to set data for '%s'" when the key cannot be opened with full access (a user without
+// administrator rights); nothing else depends on it having worked.
+void SelfRegister(TRegistry& Registry);
 
 // The Startup folders for a version as GetVersionEx reports it, each ending in a backslash.
 // From NT 6 on, the first two are the shell's all-users and per-user Startup folders: the old

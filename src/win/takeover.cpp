@@ -45,12 +45,6 @@ const std::string& StartupFolderOf(const TCommand& Command, const char* Action) 
     return StartupFolders[Command.Origin];
 }
 
-// Opens the Run key of the command's root; false when it cannot be opened with full access.
-bool OpenRunKey(TRegistry& R, const TCommand& Command) {
-    R.SetRootKey(RootKeyOf(Command.Origin));
-    return R.OpenKey(kRunKeyPath, true);
-}
-
 std::string Formatted(const char* Pattern, const std::string& Name) {
     std::string S = Pattern;
     S.replace(S.find("%s"), 2, Name);
@@ -67,8 +61,53 @@ void DropCommand(TCommandList& Commands, TCommand* Command) {
     }
 }
 
-void Manage(TCommandList& Commands, std::unique_ptr<TCommand> New) {
-    ReadEntry(*New);
+// A start-menu command's Caption is its file name; nothing changes yet.
+void ReadStartupFile(TCommand& Command) {
+    StartupFolderOf(Command, "manage");
+    Command.Caption = Command.FileName;
+}
+
+// A registry command's FileName and Params from its Run value, read again: the value may have
+// changed since the scan (a new type raises here). Nothing changes yet.
+void ReadRunValue(TCommand& Command, TRegistry& Registry) {
+    if (!OpenRunKey(Registry, RootKeyOf(Command.Origin)))
+        throw ERegistryException(Formatted("Failed to get data for '%s'", Command.Caption));
+    std::string Data = Registry.ReadString(Command.Caption);
+    SplitCommandLine(Data, Command.FileName, Command.Params);
+}
+
+// The file leaves the Startup folder for its storage folder.
+void StoreStartupFile(TCommand& Command) {
+    std::string From = StartupFolderOf(Command, "manage") + Command.FileName;
+    std::string To = StoredFilePath(Command.Origin, Command.FileName);
+    // A plain move: it never overwrites a stored file.
+    if (MoveFileA(From.c_str(), To.c_str()))
+        return;
+    DWORD Error = GetLastError();
+    std::string Why;
+    if (FileExists(To))
+        Why = "a file of that name is already stored in " + Quoted(StorageFolder(Command.Origin));
+    else if (!FileExists(From))
+        Why = "it is no longer in " + Quoted(StartupFolders[Command.Origin]);
+    else
+        Why = SystemErrorText(Error);
+    throw EFileError("Cannot manage " + Quoted(Command.FileName) + ": " + Why);
+}
+
+void DeleteRunValue(TCommand& Command, TRegistry& Registry) {
+    if (!OpenRunKey(Registry, RootKeyOf(Command.Origin)))
+        throw ERegistryException(Formatted("Failed to delete value '%s'", Command.Caption));
+    // A value already gone is fine: the entry is in the command now.
+    if (!Registry.DeleteValue(Command.Caption) && Registry.ValueExists(Command.Caption))
+        throw ERegistryException(Formatted("Failed to delete value '%s'", Command.Caption));
+}
+
+// Read fills New from its entry, Remove takes the entry from its Windows place; the list is
+// persisted between the two, so that a crash leaves the entry in its place, in the command file,
+// or in both.
+template <class ReadEntry, class RemoveEntry>
+void Manage(TCommandList& Commands, std::unique_ptr<TCommand> New, ReadEntry&& Read, RemoveEntry&& Remove) {
+    Read(*New);
     New->Enabled = 1;
     TCommand* Command = New.get();
     Commands.Append(New.release());
@@ -79,7 +118,7 @@ void Manage(TCommandList& Commands, std::unique_ptr<TCommand> New) {
         throw;
     }
     try {
-        RemoveEntry(*Command);
+        Remove(*Command);
     } catch (...) {
         // The entry is still where Windows finds it: the command must not stay as well.
         DropCommand(Commands, Command);
@@ -100,62 +139,7 @@ void SplitCommandLine(const std::string& Data, std::string& FileName, std::strin
     SplitCommandLine(Data, FileName, Params, FileExistsExpanded);
 }
 
-void ReadEntry(TCommand& Command) {
-    switch (Command.Kind) {
-        case ckStartMenu:
-            StartupFolderOf(Command, "manage");
-            Command.Caption = Command.FileName;
-            break;
-        case ckProgram: {
-            TRegistry& R = SharedReg();
-            if (!OpenRunKey(R, Command))
-                throw ERegistryException(Formatted("Failed to get data for '%s'", Command.Caption));
-            // Read again: the value may have changed since the scan (a new type raises here).
-            std::string Data = R.ReadString(Command.Caption);
-            SplitCommandLine(Data, Command.FileName, Command.Params);
-            break;
-        }
-        default: break;
-    }
-}
-
-void RemoveEntry(TCommand& Command) {
-    switch (Command.Kind) {
-        case ckStartMenu: {
-            std::string From = StartupFolderOf(Command, "manage") + Command.FileName;
-            std::string To = StoredFilePath(Command.Origin, Command.FileName);
-            // A plain move: it never overwrites a stored file.
-            if (MoveFileA(From.c_str(), To.c_str()))
-                break;
-            DWORD Error = GetLastError();
-            std::string Why;
-            if (FileExists(To))
-                Why = "a file of that name is already stored in " + Quoted(StorageFolder(Command.Origin));
-            else if (!FileExists(From))
-                Why = "it is no longer in " + Quoted(StartupFolders[Command.Origin]);
-            else
-                Why = SystemErrorText(Error);
-            throw EFileError("Cannot manage " + Quoted(Command.FileName) + ": " + Why);
-        }
-        case ckProgram: {
-            TRegistry& R = SharedReg();
-            if (!OpenRunKey(R, Command))
-                throw ERegistryException(Formatted("Failed to delete value '%s'", Command.Caption));
-            // A value already gone is fine: the entry is in the command now.
-            if (!R.DeleteValue(Command.Caption) && R.ValueExists(Command.Caption))
-                throw ERegistryException(Formatted("Failed to delete value '%s'", Command.Caption));
-            break;
-        }
-        default: break;
-    }
-}
-
-void TakeOver(TCommand& Command) {
-    ReadEntry(Command);
-    RemoveEntry(Command);
-}
-
-void Restore(TCommand& Command) {
+void Restore(TCommand& Command, TRegistry& Registry) {
     switch (Command.Kind) {
         case ckStartMenu: {
             std::string To = StartupFolderOf(Command, "unmanage") + Command.FileName;
@@ -173,48 +157,48 @@ void Restore(TCommand& Command) {
             throw EFileError("Cannot unmanage " + Quoted(Command.FileName) + ": " + Why);
         }
         case ckProgram: {
-            TRegistry& R = SharedReg();
-            // Without the Run key open the write must fail, not land in a key opened earlier.
-            if (!OpenRunKey(R, Command))
-                R.CloseKey();
+            // Without the Run key open the write fails (OpenRunKey leaves none open).
+            OpenRunKey(Registry, RootKeyOf(Command.Origin));
             std::string Data = QuotedCommandData(Command.FileName, Command.Params);
             // Data with a %NAME% reference came from an expandable value: keep it working.
             if (HasEnvReference(Data))
-                R.WriteExpandString(Command.Caption, Data);
+                Registry.WriteExpandString(Command.Caption, Data);
             else
-                R.WriteString(Command.Caption, Data);
+                Registry.WriteString(Command.Caption, Data);
             break;
         }
         default: break;
     }
 }
 
-void TCommandList::ManageRegItem(TRegStartItem* Item) {
+void ManageRegItem(TCommandList& Commands, TRegStartItem& Item, TRegistry& Registry) {
     auto Command = std::make_unique<TCommand>();
     Command->Kind = ckProgram;
-    Command->Origin = Item->Root;
-    Command->Caption = Item->Name;
+    Command->Origin = Item.Root;
+    Command->Caption = Item.Name;
     Command->Value = 32;  // Normal
-    Manage(*this, std::move(Command));
+    Manage(
+        Commands, std::move(Command), [&](TCommand& C) { ReadRunValue(C, Registry); },
+        [&](TCommand& C) { DeleteRunValue(C, Registry); });
 }
 
-void TCommandList::ManageStartMenuItem(TStartMenuItem* Item) {
+void ManageStartMenuItem(TCommandList& Commands, TStartMenuItem& Item) {
     auto Command = std::make_unique<TCommand>();
     Command->Kind = ckStartMenu;
-    Command->Origin = static_cast<uint32_t>(Item->Folder);
-    Command->FileName = Item->Name;
+    Command->Origin = static_cast<uint32_t>(Item.Folder);
+    Command->FileName = Item.Name;
     Command->Value = 32;
-    Manage(*this, std::move(Command));
+    Manage(Commands, std::move(Command), ReadStartupFile, StoreStartupFile);
 }
 
-void ManageRegItems(TCommandList& Commands, TRegList& RegList, const std::vector<int>& Rows) {
+void ManageRegItems(TCommandList& Commands, TRegList& RegList, TRegistry& Registry, const std::vector<int>& Rows) {
     int Removed = 0;
     for (int Row : Ascending(Rows)) {
         int32_t Position = Row - Removed + 1;
         TRegStartItem* Item = RegList.GoTo(Position);
         if (Item->Name == kOwnValueName)
             continue;
-        Commands.ManageRegItem(Item);
+        ManageRegItem(Commands, *Item, Registry);
         RegList.GoTo(Position);
         RegList.DeleteCurrent();
         ++Removed;
@@ -225,7 +209,7 @@ void ManageStartMenuItems(TCommandList& Commands, TStartMenuList& StartMenuList,
     int Removed = 0;
     for (int Row : Ascending(Rows)) {
         int32_t Position = Row - Removed + 1;
-        Commands.ManageStartMenuItem(StartMenuList.GoTo(Position));
+        ManageStartMenuItem(Commands, *StartMenuList.GoTo(Position));
         StartMenuList.GoTo(Position);
         StartMenuList.DeleteCurrent();
         ++Removed;
@@ -235,12 +219,13 @@ void ManageStartMenuItems(TCommandList& Commands, TStartMenuList& StartMenuList,
 void UnmanageCommands(TCommandList& Commands,
                       TRegList& RegList,
                       TStartMenuList& StartMenuList,
+                      TRegistry& Registry,
                       const std::vector<int>& Rows) {
     int Removed = 0;
     for (int Row : Ascending(Rows)) {
         int32_t Position = Row - Removed + 1;
         TCommand* Command = Commands.GoTo(Position);
-        Restore(*Command);
+        Restore(*Command, Registry);
         if (Command->Kind == ckStartMenu)
             StartMenuList.AddItem(Command->FileName, static_cast<int32_t>(Command->Origin));
         else if (Command->Kind == ckProgram)

@@ -13,21 +13,24 @@
 #include "core/commands.h"
 #include "core/entries.h"
 
+class TRegistry;
+
 // Cuts Run data into program path and parameters, asking the file system whether a prefix names
 // an existing file (environment references expanded for that test).
 void SplitCommandLine(const std::string& Data, std::string& FileName, std::string& Params);
 
-// The two halves of TakeOver, with the command list's Persist between them in the manage
-// operations. ReadEntry fills the command from its entry (a registry command's FileName and
-// Params from the Run value, read again; a start-menu command's Caption) and changes nothing;
-// RemoveEntry deletes the Run value or moves the file into its storage folder.
-void ReadEntry(TCommand& Command);
-void RemoveEntry(TCommand& Command);
-void TakeOver(TCommand& Command);
+// Manage one scanned entry, in two halves with the list's Persist between them: the new command
+// is filled from its entry (a Run value is read again through Registry: it may have changed since
+// the scan) and appended enabled with Normal priority, Persist runs, and only then is the Run
+// value deleted or the file moved into its storage folder, so that the entry is never only in
+// memory. A failure takes the command out again.
+void ManageRegItem(TCommandList& Commands, TRegStartItem& Item, TRegistry& Registry);
+void ManageStartMenuItem(TCommandList& Commands, TStartMenuItem& Item);
 
-// Puts a command's entry back: writes its Run value (REG_EXPAND_SZ when the data holds a %NAME%
-// reference) or moves its file back into its Startup folder. Internal commands: nothing.
-void Restore(TCommand& Command);
+// Puts a command's entry back: writes its Run value through Registry (REG_EXPAND_SZ when the data
+// holds a %NAME% reference) or moves its file back into its Startup folder. Internal commands:
+// nothing.
+void Restore(TCommand& Command, TRegistry& Registry);
 
 // The main window's Manage and Unmanage, over 0-based rows of its views (any order; each row
 // once). Rows are taken in ascending order; every entry taken out shifts the later ones, so the
@@ -35,7 +38,7 @@ void Restore(TCommand& Command);
 // keep their new state, the failing one stays as it was, and the caller rebuilds its views.
 //
 // Manage on "Registry Items": Velmora's own value is passed over and stays listed.
-void ManageRegItems(TCommandList& Commands, TRegList& RegList, const std::vector<int>& Rows);
+void ManageRegItems(TCommandList& Commands, TRegList& RegList, TRegistry& Registry, const std::vector<int>& Rows);
 // Manage on "Start Menu Items".
 void ManageStartMenuItems(TCommandList& Commands, TStartMenuList& StartMenuList, const std::vector<int>& Rows);
 // Unmanage: restore each command, list its entry again (a start-menu file by FileName and Origin,
@@ -43,4 +46,5 @@ void ManageStartMenuItems(TCommandList& Commands, TStartMenuList& StartMenuList,
 void UnmanageCommands(TCommandList& Commands,
                       TRegList& RegList,
                       TStartMenuList& StartMenuList,
+                      TRegistry& Registry,
                       const std::vector<int>& Rows);

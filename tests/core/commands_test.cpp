@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/commands.h"
+#include "core/fileio.h"
 
 namespace fs = std::filesystem;
 

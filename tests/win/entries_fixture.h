@@ -78,7 +78,7 @@ protected:
     void TrackFolder(const std::string& Path) { Folders.push_back(Path); }
 
     wintest::TempDir App{"velmapp"};
-    TSharedRegistry Shared;
+    TRegistry Registry;
 
 private:
     struct SavedValue {

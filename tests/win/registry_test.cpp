@@ -1,9 +1,14 @@
-// The shared registry object against the prefix's real registry, in a key of the test's own.
+// The registry object against the prefix's real registry, in a key of the test's own, and the
+// Run keys.
 #include "win/registry.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "support/wintest.h"
+
+using namespace wintest;
 
 namespace {
 
@@ -145,17 +150,24 @@ TEST(Registry, RootKeysFromStoredNumbers) {
         EXPECT_EQ(RootKeyOf(Stray), nullptr) << Stray;
 }
 
-TEST(Registry, SharedObject) {
-    TRegistry* Before = Reg;
-    {
-        TSharedRegistry Shared;
-        EXPECT_EQ(Reg, &Shared.Get());
-        EXPECT_EQ(&SharedReg(), &Shared.Get());
+TEST(Registry, RunKeyOfEachRootAndNoKeyLeftOpenWhenItCannotBeOpened) {
+    TRegistry R;
+    for (HKEY Root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        ASSERT_TRUE(OpenRunKey(R, Root));
+        EXPECT_EQ(R.RootKey(), Root);
+        R.WriteString("Velm OpenRunKey", "written");
+        std::string Data;
+        EXPECT_TRUE(ReadRunValue(Root, "Velm OpenRunKey", Data));
+        EXPECT_EQ(Data, "written");
+        DeleteRunValue(Root, "Velm OpenRunKey");
     }
-    EXPECT_EQ(Reg, Before);
-    if (!Reg) {
-        EXPECT_THROW(SharedReg(), std::logic_error);
-    }
+    // A root that is no root key (a stray Origin): the HKEY_LOCAL_MACHINE key opened before is
+    // closed, and a write fails instead of landing there.
+    EXPECT_FALSE(OpenRunKey(R, RootKeyOf(5)));
+    EXPECT_EQ(R.CurrentKey(), nullptr);
+    EXPECT_THROW(R.WriteString("Velm Stray", "x"), ERegistryException);
+    std::string Data;
+    EXPECT_FALSE(ReadRunValue(HKEY_LOCAL_MACHINE, "Velm Stray", Data));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "entries_fixture.h"
 #include "win/findfiles.h"
+#include "win/scans.h"
 
 using namespace wintest;
 
@@ -31,7 +32,7 @@ TEST_F(ScanTest, RunValuesInRootThenOrdinalOrder) {
 
     TRegList L;
     L.AddItem("stale", "from before", HKCU_ROOT);
-    L.Load();
+    LoadRegList(L, Registry);
 
     EXPECT_EQ(PositionOf(L, "stale", HKCU_ROOT), 0) << "Load starts from an empty list";
     EXPECT_EQ(PositionOf(L, "AAA Velm DWord", HKCU_ROOT), 0) << "a DWORD cannot start a program";
@@ -61,15 +62,15 @@ TEST_F(ScanTest, RunValuesInRootThenOrdinalOrder) {
         TRegStartItem* Before = L.GoTo(P - 1);
         EXPECT_NE(CompareRegItems(Before, L.GoTo(P)), crGreater) << P;
     }
-    // The shared object is left with the HKEY_LOCAL_MACHINE Run key open.
-    EXPECT_EQ(Reg->RootKey(), HKEY_LOCAL_MACHINE);
-    EXPECT_TRUE(Reg->ValueExists("Beta"));
+    // The registry object is left with the HKEY_LOCAL_MACHINE Run key open.
+    EXPECT_EQ(Registry.RootKey(), HKEY_LOCAL_MACHINE);
+    EXPECT_TRUE(Registry.ValueExists("Beta"));
 }
 
 TEST_F(ScanTest, OwnRunValueIsListedLikeAnyOther) {
     PutRunValue(HKEY_LOCAL_MACHINE, kOwnValueName, "\"C:\\Velmora\\Velm.exe\" /S");
     TRegList L;
-    L.Load();
+    LoadRegList(L, Registry);
     int P = PositionOf(L, kOwnValueName, HKLM_ROOT);
     ASSERT_NE(P, 0);
     EXPECT_EQ(L.GoTo(P)->Data, "\"C:\\Velmora\\Velm.exe\" /S");
@@ -95,7 +96,7 @@ TEST_F(ScanTest, StartupFilesByFolderThenName) {
 
     TStartMenuList L;
     L.AddItem("stale.lnk", 0);
-    L.Load();
+    LoadStartMenuList(L);
 
     EXPECT_EQ(PositionOf(L, "stale.lnk", 0), 0);
     int B = PositionOf(L, "b.lnk", 0), A = PositionOf(L, "a.lnk", 1);
@@ -119,7 +120,7 @@ TEST_F(ScanTest, MissingStartupFolderGivesNothing) {
     StartupFolders = {App / "no such folder\\", StartupFolders[0]};
     PutStartupFile(1, "Velm Only.lnk");
     TStartMenuList L;
-    L.Load();
+    LoadStartMenuList(L);
     ASSERT_NE(PositionOf(L, "Velm Only.lnk", 1), 0);
     for (int P = 1; P <= L.Count(); ++P)
         EXPECT_EQ(L.GoTo(P)->Folder, 1);

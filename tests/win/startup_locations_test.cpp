@@ -49,8 +49,8 @@ private:
 TEST(SelfRegistration, WritesTheQuotedPathAndOverwritesAStaleOne) {
     OwnValueGuard Guard;
     ASSERT_TRUE(WriteRunValue(HKEY_LOCAL_MACHINE, kOwnValueName, "\"C:\\Old Place\\Velm.exe\" /S"));
-    TSharedRegistry Shared;
-    SelfRegister();
+    TRegistry Registry;
+    SelfRegister(Registry);
 
     std::string Data;
     DWORD Type = 0;
@@ -58,12 +58,12 @@ TEST(SelfRegistration, WritesTheQuotedPathAndOverwritesAStaleOne) {
     EXPECT_EQ(Data, "\"" + ExecutablePath() + "\" /S");
     EXPECT_EQ(Type, static_cast<DWORD>(REG_SZ));
     EXPECT_NE(ExecutablePath().find("win_tests.exe"), std::string::npos) << ExecutablePath();
-    // The Run key of HKEY_LOCAL_MACHINE stays open in the shared object.
-    EXPECT_EQ(Reg->RootKey(), HKEY_LOCAL_MACHINE);
-    EXPECT_TRUE(Reg->ValueExists(kOwnValueName));
+    // The Run key of HKEY_LOCAL_MACHINE stays open in the registry object.
+    EXPECT_EQ(Registry.RootKey(), HKEY_LOCAL_MACHINE);
+    EXPECT_TRUE(Registry.ValueExists(kOwnValueName));
 
     // A second start writes it again, here with the same path.
-    SelfRegister();
+    SelfRegister(Registry);
     ASSERT_TRUE(ReadRunValue(HKEY_LOCAL_MACHINE, kOwnValueName, Data));
     EXPECT_EQ(Data, "\"" + ExecutablePath() + "\" /S");
 }

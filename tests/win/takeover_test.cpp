@@ -12,6 +12,7 @@
 #include "core/cmdline.h"
 #include "core/fileio.h"
 #include "entries_fixture.h"
+#include "win/scans.h"
 
 using namespace wintest;
 
@@ -68,7 +69,7 @@ TEST_F(TakeOverTest, ManageAndUnmanageARunValue) {
         EXPECT_EQ(L.Last()->FileName, "C:\\Tools\\upd.exe");
         EXPECT_TRUE(RunValue("Updater"));
     });
-    ManageRegItems(Commands, RegList, {0});
+    ManageRegItems(Commands, RegList, Registry, {0});
     EXPECT_EQ(Persisted, 1);
     EXPECT_FALSE(RunValue("Updater"));
     EXPECT_EQ(RegList.Count(), 0);
@@ -88,7 +89,7 @@ TEST_F(TakeOverTest, ManageAndUnmanageARunValue) {
         EXPECT_EQ(L.Count(), 1);
         EXPECT_TRUE(RunValue("Updater"));
     });
-    UnmanageCommands(Commands, RegList, StartMenuList, {1});
+    UnmanageCommands(Commands, RegList, StartMenuList, Registry, {1});
     EXPECT_EQ(Persisted, 1);
     std::string Back;
     DWORD Type = 0;
@@ -113,7 +114,7 @@ TEST_F(TakeOverTest, RowsAreTakenFromShiftedPositionsAndOwnValueIsPassedOver) {
     ASSERT_EQ(RegList.GoTo(6)->Name, kOwnValueName);
     Watch();
 
-    ManageRegItems(Commands, RegList, {4, 1, 2, 5});
+    ManageRegItems(Commands, RegList, Registry, {4, 1, 2, 5});
     ASSERT_EQ(Commands.Count(), 3);
     EXPECT_EQ(Commands.GoTo(1)->Caption, "Velm B");
     EXPECT_EQ(Commands.GoTo(2)->Caption, "Velm C");
@@ -139,7 +140,7 @@ TEST_F(TakeOverTest, RowsAreTakenFromShiftedPositionsAndOwnValueIsPassedOver) {
         if (Commands.GoTo(P)->Caption != "Velm C")
             Rows.push_back(P - 1);
     ASSERT_EQ(Rows.size(), 3u);
-    UnmanageCommands(Commands, RegList, StartMenuList, Rows);
+    UnmanageCommands(Commands, RegList, StartMenuList, Registry, Rows);
     ASSERT_EQ(Commands.Count(), 1);
     EXPECT_EQ(Commands.GoTo(1)->Caption, "Velm C");
     EXPECT_EQ(RegList.Count(), 5);
@@ -178,11 +179,11 @@ TEST_F(TakeOverTest, RunDataIsSplitWhereWindowsWould) {
 
     // Through a real manage and unmanage.
     PutValues(RegList, {{"Velm Spaces", Exe + " -min"}});
-    ManageRegItems(Commands, RegList, {0});
+    ManageRegItems(Commands, RegList, Registry, {0});
     ASSERT_EQ(Commands.Count(), 1);
     EXPECT_EQ(Commands.GoTo(1)->FileName, Exe);
     EXPECT_EQ(Commands.GoTo(1)->Params, "-min");
-    UnmanageCommands(Commands, RegList, StartMenuList, {0});
+    UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0});
     std::string Data;
     ASSERT_TRUE(RunValue("Velm Spaces", &Data));
     EXPECT_EQ(Data, "\"" + Exe + "\" -min");
@@ -192,17 +193,17 @@ TEST_F(TakeOverTest, RunDataIsSplitWhereWindowsWould) {
 TEST_F(TakeOverTest, ExpandableValueKeepsItsReferencesAndType) {
     PutRunValue(HKEY_CURRENT_USER, "Velm Expand", "%ProgramFiles%\\x.exe -q", REG_EXPAND_SZ);
     PutRunValue(HKEY_CURRENT_USER, "Velm Percent", "C:\\p.exe 50% to 60%", REG_EXPAND_SZ);
-    RegList.Load();
+    LoadRegList(RegList, Registry);
     std::vector<int> Rows{PositionOf(RegList, "Velm Expand", HKCU_ROOT) - 1,
                           PositionOf(RegList, "Velm Percent", HKCU_ROOT) - 1};
     ASSERT_GE(Rows[0], 0);
     ASSERT_GE(Rows[1], 0);
-    ManageRegItems(Commands, RegList, Rows);
+    ManageRegItems(Commands, RegList, Registry, Rows);
     ASSERT_EQ(Commands.Count(), 2);
     EXPECT_EQ(Commands.GoTo(1)->FileName, "%ProgramFiles%\\x.exe");
     EXPECT_EQ(Commands.GoTo(1)->Params, "-q");
 
-    UnmanageCommands(Commands, RegList, StartMenuList, {0, 1});
+    UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0, 1});
     std::string Data;
     DWORD Type = 0;
     ASSERT_TRUE(RunValue("Velm Expand", &Data, &Type));
@@ -219,7 +220,10 @@ TEST_F(TakeOverTest, ValueThatChangedTypeStopsThePassAndStays) {
     PutRunValue(HKEY_CURRENT_USER, "Velm 2", std::string("\x07\0\0\0", 4), REG_DWORD);
     Watch();
 
-    EXPECT_EQ(ErrorOf([&] { ManageRegItems(Commands, RegList, {0, 1, 2}); }), "Invalid data type for 'Velm 2'");
+    EXPECT_EQ(ErrorOf([&] {
+                  ManageRegItems(Commands, RegList, Registry, {0, 1, 2});
+              }),
+              "Invalid data type for 'Velm 2'");
     // The first entry keeps its new state, the failing one and those after it are untouched.
     ASSERT_EQ(Commands.Count(), 1);
     EXPECT_EQ(Commands.GoTo(1)->Caption, "Velm 1");
@@ -237,7 +241,7 @@ TEST_F(TakeOverTest, ValueThatChangedTypeStopsThePassAndStays) {
 TEST_F(TakeOverTest, ValueGoneSinceTheScanStillGivesACommand) {
     RegList.AddItem("Velm Gone", "\"C:\\gone.exe\"", HKCU_ROOT);
     Track(HKEY_CURRENT_USER, "Velm Gone");
-    ManageRegItems(Commands, RegList, {0});
+    ManageRegItems(Commands, RegList, Registry, {0});
     ASSERT_EQ(Commands.Count(), 1);
     EXPECT_EQ(Commands.GoTo(1)->Caption, "Velm Gone");
     EXPECT_EQ(Commands.GoTo(1)->FileName, "");
@@ -248,7 +252,7 @@ TEST_F(TakeOverTest, ValueGoneSinceTheScanStillGivesACommand) {
 TEST_F(TakeOverTest, FailedSaveLeavesTheValueAndNoCommand) {
     PutValues(RegList, {{"Velm Kept", "kept.exe"}});
     Commands.Persist = [](TCommandList&) { throw EFileError("Cannot write comms.dat: disk full"); };
-    EXPECT_EQ(ErrorOf([&] { ManageRegItems(Commands, RegList, {0}); }), "Cannot write comms.dat: disk full");
+    EXPECT_EQ(ErrorOf([&] { ManageRegItems(Commands, RegList, Registry, {0}); }), "Cannot write comms.dat: disk full");
     EXPECT_EQ(Commands.Count(), 0);
     EXPECT_TRUE(RunValue("Velm Kept"));
     EXPECT_EQ(RegList.Count(), 1);
@@ -267,7 +271,7 @@ TEST_F(TakeOverTest, RestoreThatCannotWriteKeepsTheCommand) {
     Watch();
 
     EXPECT_EQ(ErrorOf([&] {
-                  UnmanageCommands(Commands, RegList, StartMenuList, {0, 1});
+                  UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0, 1});
               }),
               "Failed to set data for 'Velm Stray'");
     EXPECT_TRUE(RunValue("Velm Fine"));
@@ -282,7 +286,7 @@ TEST_F(TakeOverTest, ManageAndUnmanageAStartupFile) {
     ASSERT_GE(StartupFolders.size(), 2u);
     std::string InStartup = PutStartupFile(1, "Notes.lnk", "shortcut bytes");
     std::string Stored = StoredFilePath(1, "Notes.lnk");
-    StartMenuList.Load();
+    LoadStartMenuList(StartMenuList);
     int Row = PositionOf(StartMenuList, "Notes.lnk", 1) - 1;
     ASSERT_GE(Row, 0);
     int Before = StartMenuList.Count();
@@ -313,7 +317,7 @@ TEST_F(TakeOverTest, ManageAndUnmanageAStartupFile) {
         EXPECT_EQ(L.Count(), 0);
         EXPECT_TRUE(FileExists(InStartup)) << "the file is back before the command leaves the saved list";
     });
-    UnmanageCommands(Commands, RegList, StartMenuList, {0});
+    UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0});
     EXPECT_EQ(Persisted, 1);
     EXPECT_TRUE(FileExists(InStartup));
     EXPECT_FALSE(FileExists(Stored));
@@ -353,7 +357,7 @@ TEST_F(TakeOverTest, StartupFileThatCannotBeStoredStaysListedWithoutACommand) {
 
 TEST_F(TakeOverTest, StartupFileThatCannotGoBackKeepsItsCommand) {
     std::string InStartup = PutStartupFile(1, "Velm Back.lnk", "stored");
-    StartMenuList.Load();
+    LoadStartMenuList(StartMenuList);
     int Row = PositionOf(StartMenuList, "Velm Back.lnk", 1) - 1;
     ManageStartMenuItems(Commands, StartMenuList, {Row});
     ASSERT_EQ(Commands.Count(), 1);
@@ -362,7 +366,7 @@ TEST_F(TakeOverTest, StartupFileThatCannotGoBackKeepsItsCommand) {
     // A file of that name is in the Startup folder again.
     ASSERT_TRUE(WriteFileBytes(InStartup, "made anew"));
     Watch();
-    EXPECT_EQ(ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, {0}); }),
+    EXPECT_EQ(ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0}); }),
               "Cannot unmanage 'Velm Back.lnk': a file of that name is already in '" + StartupFolders[1] + "'");
     EXPECT_EQ(Persisted, 0);
     EXPECT_EQ(Commands.Count(), 1);
@@ -375,14 +379,14 @@ TEST_F(TakeOverTest, StartupFileThatCannotGoBackKeepsItsCommand) {
     DeleteFileA(InStartup.c_str());
     DeleteFileA(StoredFilePath(1, "Velm Back.lnk").c_str());
     EXPECT_EQ(
-        ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, {0}); }),
+        ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0}); }),
         "Cannot unmanage 'Velm Back.lnk': its stored file '" + StoredFilePath(1, "Velm Back.lnk") + "' is missing");
     EXPECT_EQ(Commands.Count(), 1);
 
     // A folder index this Windows lacks: no made-up path.
     Commands.GoTo(1)->Origin = static_cast<uint32_t>(StartupFolders.size());
     EXPECT_EQ(
-        ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, {0}); }),
+        ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0}); }),
         "Cannot unmanage 'Velm Back.lnk': this Windows has no Startup folder " + std::to_string(StartupFolders.size()));
     EXPECT_EQ(Commands.Count(), 1);
     EXPECT_EQ(StartMenuList.Count(), Listed);
@@ -391,7 +395,7 @@ TEST_F(TakeOverTest, StartupFileThatCannotGoBackKeepsItsCommand) {
 TEST_F(TakeOverTest, UnmanagingADelayJustRemovesIt) {
     Commands.NewCommand(ckInternal);
     Watch();
-    UnmanageCommands(Commands, RegList, StartMenuList, {0});
+    UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0});
     EXPECT_EQ(Commands.Count(), 0);
     EXPECT_EQ(Persisted, 1);
     EXPECT_EQ(RegList.Count(), 0);
@@ -401,9 +405,9 @@ TEST_F(TakeOverTest, UnmanagingADelayJustRemovesIt) {
 TEST_F(TakeOverTest, NothingSelectedDoesNothing) {
     PutValues(RegList, {{"Velm Idle", "idle.exe"}});
     Watch();
-    ManageRegItems(Commands, RegList, {});
+    ManageRegItems(Commands, RegList, Registry, {});
     ManageStartMenuItems(Commands, StartMenuList, {});
-    UnmanageCommands(Commands, RegList, StartMenuList, {});
+    UnmanageCommands(Commands, RegList, StartMenuList, Registry, {});
     EXPECT_EQ(Persisted, 0);
     EXPECT_EQ(Commands.Count(), 0);
     EXPECT_TRUE(RunValue("Velm Idle"));

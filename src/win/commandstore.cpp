@@ -1,0 +1,164 @@
+#include "win/commandstore.h"
+
+#include <windows.h>
+
+#include <utility>
+
+#include "core/appfiles.h"
+#include "core/fileio.h"
+#include "core/inifile.h"
+#include "core/locations.h"
+
+namespace {
+
+std::string FullPath(const std::string& Path) {
+    char buffer[MAX_PATH * 4];
+    DWORD n = GetFullPathNameA(Path.c_str(), sizeof buffer, buffer, nullptr);
+    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : Path;
+}
+
+// Two paths name the same file as Windows compares names: whole, and without regard to case.
+bool SameFile(const std::string& A, const std::string& B) {
+    const std::string a = FullPath(A), b = FullPath(B);
+    return a.size() == b.size() &&
+           CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
+                          static_cast<int>(b.size())) == CSTR_EQUAL;
+}
+
+std::string Quoted(const std::string& Text) {
+    return "\"" + Text + "\"";
+}
+
+// Name with Tag put before its extension ("comms (backup).dat"); a name without one gets ".dat".
+std::string TaggedName(const std::string& Name, const std::string& Tag) {
+    const std::string ext = ExtensionOf(Name);
+    return Name.substr(0, Name.size() - ext.size()) + Tag + (ext.empty() ? std::string(".dat") : ext);
+}
+
+}  // namespace
+
+TCommandStore::TCommandStore(std::string Folder) : FFolder(std::move(Folder)) {
+    FColumnWidths.fill(kDefaultColumnWidth);
+    Adopt(std::make_unique<TCommandList>());
+}
+
+void TCommandStore::Tell(const std::string& Text, bool Error) const {
+    if (Notify)
+        Notify(Text, Error);
+}
+
+void TCommandStore::Adopt(std::unique_ptr<TCommandList> List) {
+    // Take-over and restore save through this hook between their steps.
+    List->Persist = [this](TCommandList& Changed) { WriteList(Changed); };
+    FList = std::move(List);
+}
+
+std::string TCommandStore::ListPath() const {
+    return FFolder + (FKeptOff ? FKeptOffName : FList->ListFileName);
+}
+
+std::string TCommandStore::OptionsPath() const {
+    return FFolder + kOptionsFileName;
+}
+
+void TCommandStore::Open() {
+    TIniFile ini;
+    try {
+        ini.LoadFromFile(OptionsPath());
+    } catch (const std::exception& e) {
+        Tell(e.what(), true);
+    }
+    const std::string listName = ini.ReadString("", kCommandsKey, kDefaultCommandFile);
+    FOptionsCommands = ini.ValueExists("", kCommandsKey) ? listName : std::string();
+    try {
+        FList->LoadFromFile(FFolder + listName);
+    } catch (const std::exception& e) {
+        // The file holds the user's commands: an empty list must never be saved over it.
+        FKeptOff = true;
+        FList->ListFileName = listName;
+        FKeptOffName = TaggedName(listName, " (unsaved changes)");
+        Tell("Velmora cannot read its command file " + Quoted(FFolder + listName) + ": " + e.what() +
+                 "\n\nThat file is left as it is. Changes made in this run are saved in " +
+                 Quoted(FFolder + FKeptOffName) + ".",
+             true);
+    }
+    for (int i = 0; i < kColumnCount; ++i)
+        FColumnWidths[i] = ini.ReadInteger("Columns", std::to_string(i), kDefaultColumnWidth);
+}
+
+void TCommandStore::Save() {
+    WriteList(*FList);
+}
+
+void TCommandStore::WriteList(TCommandList& List) {
+    if (FKeptOff) {
+        List.WriteToFile(FFolder + FKeptOffName);
+        return;
+    }
+    const std::string name = List.ListFileName;
+    List.SaveToFile(FFolder + name);
+    // options.ini names the list the logon run is to start.
+    if (FOptionsCommands != name)
+        WriteOptions();
+}
+
+void TCommandStore::SaveOptions(const TColumnWidths& Widths) {
+    FColumnWidths = Widths;
+    WriteOptions();
+}
+
+void TCommandStore::WriteOptions() {
+    TIniFile ini;
+    const std::string path = OptionsPath();
+    ini.LoadFromFile(path);
+    if (!FKeptOff)
+        ini.WriteString("", kCommandsKey, FList->ListFileName);
+    for (int i = 0; i < kColumnCount; ++i)
+        ini.WriteInteger("Columns", std::to_string(i), FColumnWidths[i]);
+    ini.SaveToFile(path);
+    if (!FKeptOff)
+        FOptionsCommands = FList->ListFileName;
+}
+
+void TCommandStore::OpenFile(const std::string& Path) {
+    // The list being replaced stays in its file, where the user can open it again.
+    Save();
+    // Read into a list of its own: a file that cannot be read leaves the current list in place.
+    auto opened = std::make_unique<TCommandList>();
+    opened->LoadFromFile(Path);
+    const std::string name = opened->ListFileName;
+    // From now on the list lives in the folder under its own name. A different file there (the
+    // list being replaced, or an older one) is kept as a copy first.
+    if (!SameFile(FFolder + name, Path))
+        KeepCopyOf(name, opened->SaveToBytes());
+    Adopt(std::move(opened));
+    FKeptOff = false;
+    Save();
+}
+
+void TCommandStore::SaveAs(const std::string& Path) {
+    FList->SaveToFile(Path);
+    const std::string name = FList->ListFileName;
+    if (!SameFile(FFolder + name, Path))
+        KeepCopyOf(name, FList->SaveToBytes());
+    FKeptOff = false;
+    Save();
+}
+
+void TCommandStore::KeepCopyOf(const std::string& Name, const std::string& Incoming) {
+    std::string data;
+    if (!ReadWholeFile(FFolder + Name, data))
+        return;  // nothing there to lose
+    if (data == Incoming)
+        return;  // it already holds the list about to be written there
+    std::string copy;
+    for (int n = 1;; ++n) {
+        copy = TaggedName(Name, n == 1 ? std::string(" (backup)") : " (backup " + std::to_string(n) + ")");
+        if (!FileExists(FFolder + copy) && !DirectoryExists(FFolder + copy))
+            break;
+    }
+    WriteFileAtomic(FFolder + copy, data);
+    Tell("The command list that was in " + Quoted(Name) + " is kept in " + Quoted(copy) +
+             ": open it from the File menu to use it again.",
+         false);
+}

@@ -1,0 +1,82 @@
+// The command list and the files that keep it beside the executable: the command file, options.ini
+// that names it for the logon run, and the copies Velmora makes so that no list is ever written
+// over by another.
+//
+// Every write of the command file and of options.ini goes through this class (WriteList and
+// WriteOptions), and every rule about when and where the list is written lives here. The main
+// window shows the list, changes it, and asks the store to save it after each change; take-over
+// and restore reach the same save through the list's Persist hook, which the store sets.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/commands.h"
+
+class TCommandStore {
+public:
+    // options.ini keeps the widths of the five columns of the command view.
+    static constexpr int kColumnCount = 5;
+    static constexpr int kDefaultColumnWidth = 150;
+    using TColumnWidths = std::array<int, kColumnCount>;
+
+    // Folder holds the command file, options.ini and the copies; it ends in a backslash (AppDir).
+    explicit TCommandStore(std::string Folder);
+    TCommandStore(const TCommandStore&) = delete;
+    TCommandStore& operator=(const TCommandStore&) = delete;
+
+    // Tells the user something they need to know: where a replaced list was kept, or that the
+    // command file cannot be read (Error). Nothing is told while it is empty.
+    std::function<void(const std::string& Text, bool Error)> Notify;
+
+    // Reads options.ini (an unreadable one is told and read as empty), the column widths and the
+    // command file it names, "comms.dat" when it names none. A command file that exists but cannot
+    // be read is kept off: it is never written in this run, the list is saved under
+    // "<name> (unsaved changes)<ext>" instead, options.ini keeps naming the user's file, and the
+    // user is told.
+    void Open();
+
+    TCommandList& List() { return *FList; }
+    const TColumnWidths& ColumnWidths() const { return FColumnWidths; }
+    bool KeptOff() const { return FKeptOff; }
+    // Where Save writes the list now, and where options.ini lies.
+    std::string ListPath() const;
+    std::string OptionsPath() const;
+
+    // Saves the list after a change: into its file (the kept-off file's stand-in while there is
+    // one), then options.ini when the name it holds is not the list's any more. Raises EFileError.
+    void Save();
+
+    // Open Commands: saves the list it replaces, reads Path into a list of its own (a file that
+    // cannot be read leaves the current list in place), keeps a copy of a different file of the
+    // same name in the folder, and from then on keeps the opened list in the folder under its
+    // own name.
+    void OpenFile(const std::string& Path);
+
+    // Save Commands As: writes the list to Path, whose name becomes the list's; a different file
+    // of that name in the folder is kept as a copy first, and the list is saved there as well.
+    void SaveAs(const std::string& Path);
+
+    // Writes options.ini back whole: every section and key it holds stays, the command file's
+    // name (unless the file is kept off) and Widths are set.
+    void SaveOptions(const TColumnWidths& Widths);
+
+private:
+    void WriteList(TCommandList& List);
+    void WriteOptions();
+    void Adopt(std::unique_ptr<TCommandList> List);
+    // Keeps a copy of the folder's file Name, about to be overwritten with the command file
+    // Incoming, under a free name, and tells the user where.
+    void KeepCopyOf(const std::string& Name, const std::string& Incoming);
+    void Tell(const std::string& Text, bool Error) const;
+
+    std::string FFolder;
+    std::unique_ptr<TCommandList> FList;
+    TColumnWidths FColumnWidths;
+    // The name options.ini holds for the command file, as last written or read.
+    std::string FOptionsCommands;
+    bool FKeptOff = false;
+    std::string FKeptOffName;
+};

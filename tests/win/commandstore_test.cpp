@@ -1,0 +1,302 @@
+// The command store without a window: which file it opens, where each save goes, the copies it
+// keeps of lists it would otherwise write over, a command file that cannot be read, and
+// options.ini written back whole.
+#include "win/commandstore.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "core/fileio.h"
+#include "support/commandfiles.h"
+#include "support/wintest.h"
+#include "win/handles.h"
+
+using namespace wintest;
+
+namespace {
+
+CommandRecord Delay(const std::string& Caption, int32_t Ms = 100) {
+    return {ckInternal, 0, "", "", Ms, Caption, 1};
+}
+
+std::vector<std::string> CaptionsOf(TCommandList& List) {
+    std::vector<std::string> captions;
+    for (int32_t i = 1; i <= List.Count(); ++i)
+        captions.push_back(List.GoTo(i)->Caption);
+    return captions;
+}
+
+std::string Text(const std::string& Path) {
+    std::string data;
+    return ReadFileBytes(Path, data) ? data : "(missing)";
+}
+
+struct Notice {
+    std::string Text;
+    bool Error;
+};
+
+class CommandStoreTest : public ::testing::Test {
+protected:
+    // A store of the folder that records what it tells the user.
+    TCommandStore& Store() {
+        if (!store_) {
+            store_ = std::make_unique<TCommandStore>(dir_.Path());
+            store_->Notify = [this](const std::string& Text, bool Error) { notices_.push_back({Text, Error}); };
+        }
+        return *store_;
+    }
+    std::string File(const std::string& Name) const { return dir_ / Name; }
+
+    TempDir dir_{"velmstore"};
+    TempDir elsewhere_{"velmelse"};
+    std::vector<Notice> notices_;
+
+private:
+    std::unique_ptr<TCommandStore> store_;
+};
+
+TEST_F(CommandStoreTest, OpensTheCommandFileThatOptionsNamesWithItsColumnWidths) {
+    struct Case {
+        const char* what;
+        const char* options;  // nullptr: no options.ini
+        const char* list;     // the list opened
+        std::vector<int> widths;
+    };
+    const Case cases[] = {
+        {"no options.ini", nullptr, "comms.dat", {150, 150, 150, 150, 150}},
+        {"a named list and widths",
+         "[]\r\nCommands=work.dat\r\n[columns]\r\n0=80\r\n1=wide\r\n3=0x20\r\n",
+         "work.dat",
+         {80, 150, 150, 32, 150}},
+        {"a Commands line before the first section",
+         "Commands=work.dat\r\n[Columns]\r\n2=60\r\n",
+         "comms.dat",
+         {150, 150, 60, 150, 150}},
+        {"a named list that does not exist", "[]\r\nCommands=none.dat\r\n", "none.dat", {150, 150, 150, 150, 150}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir("velmopen");
+        WriteCommandFile(dir / "comms.dat", {Delay("from comms")});
+        WriteCommandFile(dir / "work.dat", {Delay("from work 1"), Delay("from work 2")});
+        if (c.options) {
+            ASSERT_TRUE(WriteFileBytes(dir / "options.ini", c.options));
+        }
+        TCommandStore store(dir.Path());
+        store.Open();
+        EXPECT_EQ(store.List().ListFileName, c.list);
+        EXPECT_EQ(store.ListPath(), dir / c.list);
+        const std::vector<CommandRecord> expected = ReadCommandFile(dir / c.list);
+        EXPECT_EQ(store.List().Count(), static_cast<int32_t>(expected.size()));
+        EXPECT_EQ(std::vector<int>(store.ColumnWidths().begin(), store.ColumnWidths().end()), c.widths);
+        EXPECT_FALSE(store.KeptOff());
+    }
+}
+
+TEST_F(CommandStoreTest, EverySaveWritesTheListAndOptionsNamesItOnceItsNameIsNew) {
+    WriteCommandFile(File("comms.dat"), {Delay("A")});
+    Store().Open();
+    Store().List().NewCommand(ckInternal)->Caption = "B";
+    Store().Save();
+    const std::vector<CommandRecord> saved = ReadCommandFile(File("comms.dat"));
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0], Delay("A"));
+    EXPECT_EQ(saved[1].Caption, "B");
+    EXPECT_EQ(Text(File("options.ini")),
+              "[]\r\nCommands=comms.dat\r\n\r\n[Columns]\r\n0=150\r\n1=150\r\n2=150\r\n3=150\r\n4=150\r\n\r\n");
+
+    // The name is in options.ini now: saves of the same list leave options.ini alone.
+    ASSERT_TRUE(WriteFileBytes(File("options.ini"), "[]\r\nCommands=comms.dat\r\nMine=kept\r\n"));
+    Store().List().GoTo(1)->Caption = "A2";
+    Store().Save();
+    EXPECT_EQ(Text(File("options.ini")), "[]\r\nCommands=comms.dat\r\nMine=kept\r\n");
+    // Take-over and restore save the same way through the list's own hook.
+    Store().List().GoTo(2)->Caption = "B2";
+    Store().List().PersistNow();
+    EXPECT_EQ(CaptionsOf(Store().List()), (std::vector<std::string>{"A2", "B2"}));
+    EXPECT_EQ(ReadCommandFile(File("comms.dat")).back().Caption, "B2");
+    EXPECT_TRUE(notices_.empty());
+}
+
+TEST_F(CommandStoreTest, OptionsAreWrittenBackWhole) {
+    ASSERT_TRUE(
+        WriteFileBytes(File("options.ini"),
+                       "; a comment\r\n[Other]\r\nKey=Value\r\nloose line\r\n[columns]\r\n1=0x64\r\nExtra=yes\r\n"
+                       "[]\r\ncommands=work.dat\r\nMore=1\r\n"));
+    WriteCommandFile(File("work.dat"), {Delay("W")});
+    Store().Open();
+    EXPECT_EQ(Store().ColumnWidths()[1], 100);
+    Store().SaveOptions({10, 20, 30, 40, 50});
+    // Sections and keys in the order read, replaced keys where they stood, new ones at the end of
+    // their section; the comment goes.
+    EXPECT_EQ(Text(File("options.ini")),
+              "[Other]\r\nKey=Value\r\nloose line\r\n\r\n"
+              "[columns]\r\n1=20\r\nExtra=yes\r\n0=10\r\n2=30\r\n3=40\r\n4=50\r\n\r\n"
+              "[]\r\nCommands=work.dat\r\nMore=1\r\n\r\n");
+    // The widths handed in are the ones later saves keep.
+    Store().SaveAs(File("renamed.dat"));
+    EXPECT_NE(Text(File("options.ini")).find("[columns]\r\n1=20\r\nExtra=yes\r\n0=10\r\n"), std::string::npos);
+    EXPECT_NE(Text(File("options.ini")).find("Commands=renamed.dat\r\n"), std::string::npos);
+}
+
+TEST_F(CommandStoreTest, UnreadableCommandFileIsKeptOffAndTheChangesGoToAFileOfTheirOwn) {
+    struct Case {
+        const char* name;
+        const char* standIn;
+    };
+    for (const Case& c :
+         {Case{"comms.dat", "comms (unsaved changes).dat"}, Case{"mylist", "mylist (unsaved changes).dat"}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir("velmkept");
+        WriteCommandFile(dir / c.name, {Delay("Mine")});
+        ASSERT_TRUE(WriteFileBytes(dir / "options.ini", std::string("[]\r\nCommands=") + c.name + "\r\n"));
+        std::vector<Notice> told;
+        {
+            // Another program holds the file open without sharing it.
+            UniqueFileHandle lock(CreateFileA((dir / c.name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+            ASSERT_TRUE(lock);
+            TCommandStore store(dir.Path());
+            store.Notify = [&](const std::string& Text, bool Error) { told.push_back({Text, Error}); };
+            store.Open();
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_TRUE(told[0].Error);
+            EXPECT_EQ(told[0].Text.find("Velmora cannot read its command file \"" + (dir / c.name) + "\": "), 0u)
+                << told[0].Text;
+            EXPECT_NE(told[0].Text.find("saved in \"" + (dir / c.standIn) + "\"."), std::string::npos) << told[0].Text;
+            EXPECT_TRUE(store.KeptOff());
+            EXPECT_EQ(store.List().Count(), 0);
+            EXPECT_EQ(store.ListPath(), dir / c.standIn);
+
+            store.List().NewCommand(ckInternal)->Caption = "Changed";
+            store.Save();
+            store.SaveOptions({1, 2, 3, 4, 5});
+        }
+        EXPECT_EQ(ReadCommandFile(dir / c.name), std::vector<CommandRecord>{Delay("Mine")});
+        ASSERT_EQ(ReadCommandFile(dir / c.standIn).size(), 1u);
+        EXPECT_EQ(ReadCommandFile(dir / c.standIn)[0].Caption, "Changed");
+        // The logon run keeps starting the user's own file.
+        EXPECT_EQ(Text(dir / "options.ini"), std::string("[]\r\nCommands=") + c.name +
+                                                 "\r\n\r\n[Columns]\r\n0=1\r\n1=2\r\n2=3\r\n3=4\r\n4=5\r\n\r\n");
+    }
+}
+
+TEST_F(CommandStoreTest, OpenFileSavesTheReplacedListAndKeepsTheOpenedOneInTheFolder) {
+    WriteCommandFile(File("comms.dat"), {Delay("Current")});
+    WriteCommandFile(elsewhere_ / "other.dat", {Delay("Other 1"), Delay("Other 2")});
+    Store().Open();
+    Store().List().GoTo(1)->Caption = "Current, changed";
+
+    Store().OpenFile(elsewhere_ / "other.dat");
+    EXPECT_EQ(CaptionsOf(Store().List()), (std::vector<std::string>{"Other 1", "Other 2"}));
+    EXPECT_EQ(Store().ListPath(), File("other.dat"));
+    EXPECT_EQ(ReadCommandFile(File("comms.dat")).at(0).Caption, "Current, changed") << "saved before it was replaced";
+    EXPECT_EQ(ReadCommandFile(File("other.dat")), ReadCommandFile(elsewhere_ / "other.dat"));
+    EXPECT_NE(Text(File("options.ini")).find("[]\r\nCommands=other.dat\r\n"), std::string::npos);
+    EXPECT_TRUE(notices_.empty()) << "no file of that name was in the folder";
+
+    // The opened list saves into the folder from now on, through its hook too.
+    Store().List().GoTo(1)->Caption = "Other 1, changed";
+    Store().List().PersistNow();
+    EXPECT_EQ(ReadCommandFile(File("other.dat")).at(0).Caption, "Other 1, changed");
+    EXPECT_EQ(ReadCommandFile(elsewhere_ / "other.dat").at(0).Caption, "Other 1");
+
+    // Opening the folder's own file again keeps no copy.
+    Store().OpenFile(File("comms.dat"));
+    EXPECT_EQ(CaptionsOf(Store().List()), std::vector<std::string>{"Current, changed"});
+    EXPECT_TRUE(notices_.empty());
+}
+
+TEST_F(CommandStoreTest, ADifferentFileOfTheSameNameIsKeptUnderAFreeBackupName) {
+    struct Case {
+        const char* what;
+        const char* name;
+        std::vector<const char*> taken;  // names already in the folder (a trailing backslash: a folder)
+        const char* copy;
+    };
+    const Case cases[] = {
+        {"the first copy", "comms.dat", {}, "comms (backup).dat"},
+        {"an older copy and a folder in the way",
+         "comms.dat",
+         {"comms (backup).dat", "comms (backup 2).dat\\"},
+         "comms (backup 3).dat"},
+        {"a name without an extension", "mylist", {}, "mylist (backup).dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir("velmcopy"), other("velmother");
+        WriteCommandFile(dir / "comms.dat", {Delay("Current")});
+        if (std::string(c.name) != "comms.dat")
+            WriteCommandFile(dir / c.name, {Delay("Current")});
+        for (const char* taken : c.taken) {
+            const std::string path = dir / taken;
+            if (path.back() == '\\')
+                ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr)) << path;
+            else
+                WriteCommandFile(path, {Delay("An older copy")});
+        }
+        ASSERT_TRUE(WriteFileBytes(dir / "options.ini", std::string("[]\r\nCommands=") + c.name + "\r\n"));
+        WriteCommandFile(other / c.name, {Delay("Opened")});
+        std::vector<Notice> told;
+        TCommandStore store(dir.Path());
+        store.Notify = [&](const std::string& Text, bool Error) { told.push_back({Text, Error}); };
+        store.Open();
+
+        store.OpenFile(other / c.name);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_FALSE(told[0].Error);
+        EXPECT_EQ(told[0].Text, std::string("The command list that was in \"") + c.name + "\" is kept in \"" + c.copy +
+                                    "\": open it from the File menu to use it again.");
+        EXPECT_EQ(ReadCommandFile(dir / c.copy), std::vector<CommandRecord>{Delay("Current")});
+        EXPECT_EQ(ReadCommandFile(dir / c.name), std::vector<CommandRecord>{Delay("Opened")});
+        for (const char* taken : c.taken)
+            if (std::string(taken).back() != '\\') {
+                EXPECT_EQ(ReadCommandFile(dir / taken), std::vector<CommandRecord>{Delay("An older copy")});
+            }
+
+        // The same list once more: the file already holds it, nothing more is kept.
+        store.OpenFile(other / c.name);
+        EXPECT_EQ(told.size(), 1u);
+    }
+}
+
+TEST_F(CommandStoreTest, SaveAsWritesTheChosenFileAndKeepsTheListInTheFolderUnderItsName) {
+    WriteCommandFile(File("comms.dat"), {Delay("Mine")});
+    WriteCommandFile(File("new.dat"), {Delay("Older new")});
+    Store().Open();
+
+    Store().SaveAs(elsewhere_ / "new.dat");
+    EXPECT_EQ(ReadCommandFile(elsewhere_ / "new.dat"), std::vector<CommandRecord>{Delay("Mine")});
+    EXPECT_EQ(ReadCommandFile(File("new.dat")), std::vector<CommandRecord>{Delay("Mine")});
+    EXPECT_EQ(ReadCommandFile(File("new (backup).dat")), std::vector<CommandRecord>{Delay("Older new")});
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_NE(notices_[0].Text.find("\"new (backup).dat\""), std::string::npos) << notices_[0].Text;
+    EXPECT_EQ(Store().List().ListFileName, "new.dat");
+    EXPECT_NE(Text(File("options.ini")).find("Commands=new.dat\r\n"), std::string::npos);
+    EXPECT_EQ(ReadCommandFile(File("comms.dat")), std::vector<CommandRecord>{Delay("Mine")}) << "left as it was";
+
+    // Saved as a file of the folder itself: that is the list's file, no copy.
+    Store().SaveAs(File("third.dat"));
+    EXPECT_EQ(ReadCommandFile(File("third.dat")), std::vector<CommandRecord>{Delay("Mine")});
+    EXPECT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(Store().ListPath(), File("third.dat"));
+}
+
+TEST_F(CommandStoreTest, AFileThatCannotBeOpenedLeavesTheListInPlace) {
+    WriteCommandFile(File("comms.dat"), {Delay("Current")});
+    WriteCommandFile(elsewhere_ / "locked.dat", {Delay("Locked")});
+    Store().Open();
+    UniqueFileHandle lock(CreateFileA((elsewhere_ / "locked.dat").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(lock);
+    EXPECT_THROW(Store().OpenFile(elsewhere_ / "locked.dat"), EFileError);
+    EXPECT_EQ(CaptionsOf(Store().List()), std::vector<std::string>{"Current"});
+    EXPECT_EQ(Store().ListPath(), File("comms.dat"));
+    EXPECT_FALSE(FileExists(File("locked.dat")));
+}
+
+}  // namespace
