@@ -85,7 +85,7 @@ std::vector<TTrustPath> LogonTrustPaths(const std::string& AppDir,
         paths.push_back({std::move(parent), TTrustKind::Parent});
     paths.push_back({folder, TTrustKind::Folder});
     const std::string dir = !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
-    paths.push_back({dir + "options.ini", TTrustKind::File});
+    paths.push_back({dir + kOptionsFileName, TTrustKind::File});
     paths.push_back({dir + CommandFile, TTrustKind::File});
     const std::string storage = dir + "startmenu";
     paths.push_back({storage, TTrustKind::Folder});
