@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -297,5 +298,6 @@ TEST(HttpClientBadServers, EachEndsWithAnErrorInWordsWithinTheDeadline) {
         EXPECT_NE(o.Text.find(server.Base() + "/bad"), std::string::npos) << c.Name << ": " << o.Text;
         EXPECT_EQ(o.Code, c.Code) << c.Name << ": " << o.Text;
         EXPECT_LT(o.Ms, 16000u) << c.Name;
+        std::printf("%s: error after %lu ms\n", c.Name, static_cast<unsigned long>(o.Ms));
     }
 }
