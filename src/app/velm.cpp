@@ -1,5 +1,8 @@
 // Velm.exe: one copy at a time; "/S" as the first argument runs the managed commands
-// (Windows starts Velmora so at logon), anything else opens the main window.
+// (Windows starts Velmora so at logon), anything else opens the main window. The Windows
+// Installer package starts it with two more first arguments that show no window at all:
+// "/restoreall" gives every managed entry back before an uninstall removes Velmora, and
+// "/commandlist <file>" makes an administrator's prepared list the first comms.dat.
 #include <windows.h>
 
 #include <cstdlib>
@@ -13,7 +16,10 @@
 #include "ui/uedit.h"
 #include "ui/umain.h"
 #include "ui/uabout.h"
+#include "win/commandstore.h"
 #include "win/handles.h"
+#include "win/registry.h"
+#include "win/restoreall.h"
 
 namespace {
 
@@ -30,13 +36,53 @@ bool StartupModeRequested() {
     return __argc >= 2 && __argv[1] && std::strcmp(__argv[1], "/S") == 0;
 }
 
+bool FirstArgumentIs(const char* Mode) {
+    return __argc >= 2 && __argv[1] && std::strcmp(__argv[1], Mode) == 0;
+}
+
+// Exit code 0 only when every entry is back in Windows' place.
+int RestoreAllMode(bool AnotherCopyRuns) {
+    TRestoreAllReport Report;
+    if (AnotherCopyRuns) {
+        // Its list in memory would be saved over what was given back here.
+        Report.Problems.push_back("Velmora was running, so no entry was put back.");
+    } else {
+        TRegistry Registry;
+        try {
+            Report = RestoreAll(Registry);
+        } catch (const std::exception& E) {
+            Report.Problems.push_back(E.what());
+        }
+    }
+    ReportRestoreAll(Report);
+    return Report.AllBack() ? 0 : 1;
+}
+
+// Exit code 0 when the list was installed or a command file was there already.
+int CommandListMode() {
+    if (__argc < 3 || !__argv[2] || !*__argv[2])
+        return 1;
+    try {
+        TCommandStore::InstallPreparedList(AppDir, __argv[2]);
+        return 0;
+    } catch (const std::exception&) {
+        return 1;
+    }
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     RestrictSearchPaths();
     // Its existence alone marks a running copy; it is never waited on.
     UniqueKernelHandle instance(CreateSemaphoreA(nullptr, 0, 1, "Velm"));
-    if (instance && GetLastError() == ERROR_ALREADY_EXISTS) {
+    const bool anotherCopyRuns = instance && GetLastError() == ERROR_ALREADY_EXISTS;
+    // The installer's modes run unseen, in the middle of an install or an uninstall.
+    if (FirstArgumentIs("/restoreall") || FirstArgumentIs("/commandlist")) {
+        AppDir = ExecutableDir();
+        return FirstArgumentIs("/restoreall") ? RestoreAllMode(anotherCopyRuns) : CommandListMode();
+    }
+    if (anotherCopyRuns) {
         instance.Close();
         Application::MessageBox("Velmora is already running", MB_OK);
         return 0;

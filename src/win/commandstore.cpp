@@ -162,3 +162,34 @@ void TCommandStore::KeepCopyOf(const std::string& Name, const std::string& Incom
              ": open it from the File menu to use it again.",
          false);
 }
+
+bool TCommandStore::InstallPreparedList(const std::string& Folder, const std::string& Path) {
+    std::string data;
+    if (!ReadWholeFile(Path, data))
+        throw EFileError("The command file " + Quoted(Path) + " does not exist");
+
+    const std::string target = Folder + kDefaultCommandFile;
+    if (FileExists(target))
+        return false;
+    // Written whole beside it first, then moved into place by a move that fails when the target
+    // exists: a list that appeared meanwhile is never replaced, and no half file is ever there.
+    const std::string incoming = target + ".new";
+    WriteFileAtomic(incoming, data);
+    if (MoveFileA(incoming.c_str(), target.c_str()))
+        return true;
+    const std::string why = LastSystemErrorText();
+    DeleteFileA(incoming.c_str());
+    if (FileExists(target))
+        return false;
+    throw EFileError("Cannot write " + Quoted(target) + ": " + why);
+}
+
+bool TCommandStore::RemoveEmptyList() {
+    if (FKeptOff || FList->Count() != 0)
+        return false;
+    for (const std::string& path : {ListPath(), OptionsPath()}) {
+        if (!DeleteFileA(path.c_str()) && FileExists(path))
+            throw EFileError("Cannot delete " + Quoted(path) + ": " + LastSystemErrorText());
+    }
+    return true;
+}

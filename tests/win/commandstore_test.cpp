@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -300,3 +301,81 @@ TEST_F(CommandStoreTest, AFileThatCannotBeOpenedLeavesTheListInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a folder holds, name by name, with each file's bytes.
+std::vector<std::pair<std::string, std::string>> FolderContents(const TempDir& Dir) {
+    std::vector<std::pair<std::string, std::string>> found;
+    WIN32_FIND_DATAA data;
+    UniqueFindHandle find(FindFirstFileA((Dir / "*").c_str(), &data));
+    if (!find)
+        return found;
+    do {
+        const std::string name = data.cFileName;
+        if (name != "." && name != "..")
+            found.push_back({name, Text(Dir / name)});
+    } while (FindNextFileA(find.Get(), &data));
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+}  // namespace
+
+TEST_F(CommandStoreTest, APreparedListBecomesTheFirstCommandFileAndNeverReplacesOne) {
+    WriteCommandFile(elsewhere_ / "office.dat", {Delay("Office 1"), Delay("Office 2")});
+    const std::string prepared = Text(elsewhere_ / "office.dat");
+
+    // A first install: the folder has no command file.
+    EXPECT_TRUE(TCommandStore::InstallPreparedList(dir_.Path(), elsewhere_ / "office.dat"));
+    EXPECT_EQ((FolderContents(dir_)), (std::vector<std::pair<std::string, std::string>>{{"comms.dat", prepared}}));
+    ASSERT_EQ(ReadCommandFile(File("comms.dat")).size(), 2u);
+
+    // Later the user's own list is there: it stays as it is.
+    WriteCommandFile(File("comms.dat"), {Delay("Mine")});
+    const std::string mine = Text(File("comms.dat"));
+    EXPECT_FALSE(TCommandStore::InstallPreparedList(dir_.Path(), elsewhere_ / "office.dat"));
+    EXPECT_EQ((FolderContents(dir_)), (std::vector<std::pair<std::string, std::string>>{{"comms.dat", mine}}));
+
+    // A prepared list that is not there is an error, and no file is made.
+    TempDir fresh("velmfresh");
+    EXPECT_THROW(TCommandStore::InstallPreparedList(fresh.Path(), elsewhere_ / "missing.dat"), EFileError);
+    EXPECT_TRUE(FolderContents(fresh).empty());
+}
+
+TEST_F(CommandStoreTest, OnlyAnEmptyListThatWasReadIsRemovedWithOptions) {
+    struct Case {
+        const char* what;
+        std::vector<CommandRecord> list;
+        bool lock;  // another program holds the command file: it is kept off
+        bool removed;
+    };
+    const Case cases[] = {
+        {"an empty list", {}, false, true},
+        {"a list with a command", {Delay("Left")}, false, false},
+        {"an empty list that cannot be read", {}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir("velmempty");
+        WriteCommandFile(dir / "work.dat", c.list);
+        ASSERT_TRUE(WriteFileBytes(dir / "options.ini", "[]\r\nCommands=work.dat\r\n"));
+        ASSERT_TRUE(WriteFileBytes(dir / "other.dat", "kept"));
+        const auto before = FolderContents(dir);
+        bool removed = false;
+        {
+            UniqueFileHandle lock(c.lock ? CreateFileA((dir / "work.dat").c_str(), GENERIC_READ, 0, nullptr,
+                                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                                         : INVALID_HANDLE_VALUE);
+            TCommandStore store(dir.Path());
+            store.Notify = [](const std::string&, bool) {};
+            store.Open();
+            removed = store.RemoveEmptyList();
+        }
+        EXPECT_EQ(removed, c.removed);
+        if (c.removed)
+            EXPECT_EQ((FolderContents(dir)), (std::vector<std::pair<std::string, std::string>>{{"other.dat", "kept"}}));
+        else
+            EXPECT_EQ(FolderContents(dir), before);
+    }
+}

@@ -1,0 +1,126 @@
+#include "win/restoreall.h"
+
+#include <windows.h>
+
+#include "core/entries.h"
+#include "core/fileio.h"
+#include "core/locations.h"
+#include "win/commandstore.h"
+#include "win/handles.h"
+#include "win/registry.h"
+#include "win/startup_locations.h"
+#include "win/takeover.h"
+
+namespace {
+
+// The name the update dialog keeps its server list under.
+constexpr char kServerListName[] = "update servers.txt";
+
+bool SameTextIgnoringCase(const std::string& A, const std::string& B) {
+    return CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, A.data(), static_cast<int>(A.size()), B.data(),
+                          static_cast<int>(B.size())) == CSTR_EQUAL;
+}
+
+// Another copy elsewhere may have registered itself since: its value stays.
+void RemoveOwnRunValue(TRegistry& Registry) {
+    if (!OpenRunKey(Registry, HKEY_LOCAL_MACHINE))
+        return;
+    std::string Data;
+    if (Registry.TryReadString(kOwnValueName, Data) && SameTextIgnoringCase(Data, OwnRunData(ExecutablePath())))
+        Registry.DeleteValue(kOwnValueName);
+}
+
+// Only empty folders go: a file that is still stored keeps its folder.
+void RemoveEmptyStorageFolders() {
+    const std::string Root = StorageRoot();
+    WIN32_FIND_DATAA Found;
+    UniqueFindHandle Find(FindFirstFileA((Root + "\\*").c_str(), &Found));
+    if (Find) {
+        do {
+            const std::string Name = Found.cFileName;
+            if ((Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && Name != "." && Name != "..")
+                RemoveDirectoryA((Root + "\\" + Name).c_str());
+        } while (FindNextFileA(Find.Get(), &Found));
+    }
+    Find.Close();
+    RemoveDirectoryA(Root.c_str());
+}
+
+void DeleteIfThere(const std::string& Path) {
+    if (!DeleteFileA(Path.c_str()) && FileExists(Path))
+        throw EFileError("Cannot delete \"" + Path + "\": " + LastSystemErrorText());
+}
+
+}  // namespace
+
+TRestoreAllReport RestoreAll(TRegistry& Registry) {
+    TRestoreAllReport Report;
+    TCommandStore Store(AppDir);
+    // options.ini or the command file unreadable: which entries are managed is unknown, so
+    // nothing may be taken for done.
+    Store.Notify = [&Report](const std::string& Text, bool Error) {
+        if (Error)
+            Report.Problems.push_back(Text);
+    };
+    Store.Open();
+    if (Report.AllBack() && !Store.KeptOff()) {
+        InitStartupFolders();
+        TCommandList& List = Store.List();
+        // The main window's views, which nobody looks at here.
+        TRegList RegList;
+        TStartMenuList StartMenuList;
+        int32_t Position = 1;
+        while (Position <= List.Count()) {
+            try {
+                UnmanageCommands(List, RegList, StartMenuList, Registry, {Position - 1});
+            } catch (const std::exception& E) {
+                Report.Problems.push_back(E.what());
+                ++Position;
+            } catch (...) {
+                Report.Problems.push_back("A managed entry could not be put back");
+                ++Position;
+            }
+        }
+        if (Report.AllBack()) {
+            try {
+                Store.RemoveEmptyList();
+                DeleteIfThere(AppDir + kServerListName);
+                RemoveEmptyStorageFolders();
+            } catch (const std::exception& E) {
+                Report.Problems.push_back(E.what());
+            }
+        }
+    }
+    try {
+        RemoveOwnRunValue(Registry);
+    } catch (const std::exception&) {
+        // The package removes the value it wrote in any case.
+    }
+    return Report;
+}
+
+void ReportRestoreAll(const TRestoreAllReport& Report) {
+    const std::string NotePath = AppDir + kNotRestoredNoteName;
+    if (Report.AllBack()) {
+        DeleteFileA(NotePath.c_str());
+        return;
+    }
+    std::string Text =
+        "Velmora could not put every startup entry back in its place. What did not go back is kept "
+        "in this folder, " +
+        AppDir +
+        ": the command file names it, and the folder \"startmenu\" holds its Startup files.\r\n"
+        "Install Velmora into this folder again to see and unmanage these entries.\r\n\r\n";
+    for (const std::string& Problem : Report.Problems)
+        Text += Problem + "\r\n";
+    try {
+        WriteFileAtomic(NotePath, Text);
+    } catch (const std::exception&) {
+        // The event log below still says it.
+    }
+    if (HANDLE Log = RegisterEventSourceA(nullptr, "Velmora")) {
+        const char* Strings[] = {Text.c_str()};
+        ReportEventA(Log, EVENTLOG_WARNING_TYPE, 0, 1, nullptr, 1, 0, Strings, nullptr);
+        DeregisterEventSource(Log);
+    }
+}

@@ -1,0 +1,142 @@
+// Giving every managed entry back before an uninstall, against the prefix's real Run keys and
+// Startup folders: what goes back, what stays when an entry is blocked, and that a list that
+// cannot be read is not touched.
+#include "win/restoreall.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "core/fileio.h"
+#include "entries_fixture.h"
+#include "support/commandfiles.h"
+#include "win/handles.h"
+
+using namespace wintest;
+
+namespace {
+
+constexpr uint32_t kUserFolder = 1;  // the user's Startup folder on NT 6 and later
+
+class RestoreAllTest : public StartupEntriesTest {
+protected:
+    void SetUp() override {
+        StartupEntriesTest::SetUp();
+        Track(HKEY_CURRENT_USER, "Velm RA User");
+        Track(HKEY_LOCAL_MACHINE, "Velm RA Machine");
+        Track(HKEY_LOCAL_MACHINE, kOwnRunValue);
+        TrackFile(StartupFolders.at(kUserFolder) + "Velm RA Notes.txt");
+        TrackFile(StoredFilePath(kUserFolder, "Velm RA Notes.txt"));
+    }
+
+    // The three entries under management as a command file holds them, with a Delay between.
+    std::vector<CommandRecord> Managed() const {
+        return {
+            {ckProgram, HKCU_ROOT, "C:\\Tools\\tray.exe", "-min", 32, "Velm RA User", 1},
+            {ckInternal, 0, "", "", 500, "Delay", 1},
+            {ckProgram, HKLM_ROOT, "C:\\Program Files\\B\\b.exe", "/quiet /x", 128, "Velm RA Machine", 0},
+            {ckStartMenu, kUserFolder, "Velm RA Notes.txt", "", 32, "Velm RA Notes.txt", 1},
+        };
+    }
+    // The stored file, and the list in the command file options.ini names.
+    void PutUnderManagement(const std::string& ListName) {
+        ASSERT_TRUE(WriteFileBytes(StoredFilePath(kUserFolder, "Velm RA Notes.txt"), kNotes));
+        WriteCommandFile(App / ListName, Managed());
+        ASSERT_TRUE(WriteFileBytes(App / "options.ini", "[]\r\nCommands=" + ListName + "\r\n"));
+        ASSERT_TRUE(WriteFileBytes(App / "update servers.txt", "http://updates.example/\r\n"));
+    }
+    std::string RunData(HKEY Root, const std::string& Name, DWORD* Type = nullptr) {
+        std::string Data;
+        return ReadRunValue(Root, Name, Data, Type) ? Data : "(missing)";
+    }
+    static std::string Bytes(const std::string& Path) {
+        std::string Data;
+        return ReadFileBytes(Path, Data) ? Data : "(missing)";
+    }
+
+    const std::string kNotes = std::string("notes \x01\x00\xff", 9);
+    const std::string kUserData = "\"C:\\Tools\\tray.exe\" -min";
+    const std::string kMachineData = "\"C:\\Program Files\\B\\b.exe\" /quiet /x";
+};
+
+TEST_F(RestoreAllTest, EveryEntryGoesBackAndVelmorasFilesGo) {
+    PutUnderManagement("office.dat");
+    // Velmora's own value as this executable registered it.
+    PutRunValue(HKEY_LOCAL_MACHINE, kOwnRunValue, OwnRunData(ExecutablePath()));
+
+    TRestoreAllReport Report = RestoreAll(Registry);
+    EXPECT_TRUE(Report.AllBack()) << ::testing::PrintToString(Report.Problems);
+
+    DWORD Type = 0;
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA User", &Type), kUserData);
+    EXPECT_EQ(Type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), kMachineData);
+    EXPECT_EQ(Bytes(StartupFolders[kUserFolder] + "Velm RA Notes.txt"), kNotes);
+    EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, kOwnRunValue), "(missing)");
+    // Nothing of Velmora's is left in its folder.
+    for (const char* Name : {"office.dat", "options.ini", "update servers.txt", kNotRestoredNoteName})
+        EXPECT_FALSE(FileExists(App / Name)) << Name;
+    EXPECT_FALSE(DirectoryExists(StorageRoot()));
+}
+
+TEST_F(RestoreAllTest, ABlockedEntryStaysWithItsStoredFileAndTheOthersGoBack) {
+    PutUnderManagement("comms.dat");
+    // A file of the same name is in the Startup folder again; it is somebody else's.
+    const std::string Blocker = StartupFolders[kUserFolder] + "Velm RA Notes.txt";
+    ASSERT_TRUE(WriteFileBytes(Blocker, "another program's file"));
+    // Another copy of Velmora registered itself since: its value is not this one's to remove.
+    const std::string OtherCopy = "\"C:\\Other\\Velm.exe\" /S";
+    PutRunValue(HKEY_LOCAL_MACHINE, kOwnRunValue, OtherCopy);
+
+    TRestoreAllReport Report = RestoreAll(Registry);
+    ASSERT_EQ(Report.Problems.size(), 1u) << ::testing::PrintToString(Report.Problems);
+    EXPECT_NE(Report.Problems[0].find("Velm RA Notes.txt"), std::string::npos) << Report.Problems[0];
+
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA User"), kUserData);
+    EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), kMachineData);
+    EXPECT_EQ(Bytes(Blocker), "another program's file");
+    EXPECT_EQ(Bytes(StoredFilePath(kUserFolder, "Velm RA Notes.txt")), kNotes);
+    // The list keeps exactly the command that did not go back, and the rest of Velmora's files stay.
+    EXPECT_EQ(ReadCommandFile(App / "comms.dat"), std::vector<CommandRecord>{Managed()[3]});
+    EXPECT_EQ(Bytes(App / "options.ini"), "[]\r\nCommands=comms.dat\r\n");
+    EXPECT_EQ(Bytes(App / "update servers.txt"), "http://updates.example/\r\n");
+    EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, kOwnRunValue), OtherCopy);
+
+    // The note names the folder and the entry, and goes once a later run gets everything back.
+    ReportRestoreAll(Report);
+    const std::string Note = Bytes(App / kNotRestoredNoteName);
+    EXPECT_NE(Note.find(App.Path()), std::string::npos) << Note;
+    EXPECT_NE(Note.find("Velm RA Notes.txt"), std::string::npos) << Note;
+    ASSERT_TRUE(DeleteFileA(Blocker.c_str()));
+    Report = RestoreAll(Registry);
+    EXPECT_TRUE(Report.AllBack()) << ::testing::PrintToString(Report.Problems);
+    ReportRestoreAll(Report);
+    EXPECT_EQ(Bytes(Blocker), kNotes);
+    EXPECT_FALSE(FileExists(App / kNotRestoredNoteName));
+    EXPECT_FALSE(FileExists(App / "comms.dat"));
+}
+
+TEST_F(RestoreAllTest, AListThatCannotBeReadIsNotTouched) {
+    PutUnderManagement("comms.dat");
+    const std::string List = Bytes(App / "comms.dat");
+    TRestoreAllReport Report;
+    {
+        // Another program holds the command file open without sharing it.
+        UniqueFileHandle Lock(CreateFileA((App / "comms.dat").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(Lock);
+        Report = RestoreAll(Registry);
+    }
+    ASSERT_EQ(Report.Problems.size(), 1u) << ::testing::PrintToString(Report.Problems);
+    EXPECT_NE(Report.Problems[0].find("cannot read its command file"), std::string::npos) << Report.Problems[0];
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA User"), "(missing)");
+    EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), "(missing)");
+    EXPECT_FALSE(FileExists(StartupFolders[kUserFolder] + "Velm RA Notes.txt"));
+    EXPECT_EQ(Bytes(StoredFilePath(kUserFolder, "Velm RA Notes.txt")), kNotes);
+    EXPECT_EQ(Bytes(App / "comms.dat"), List);
+    EXPECT_TRUE(FileExists(App / "options.ini"));
+}
+
+}  // namespace
