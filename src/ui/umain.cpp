@@ -21,6 +21,7 @@
 #include "win/scans.h"
 #include "win/startup_locations.h"
 #include "win/takeover.h"
+#include "win/trust.h"
 
 TFMain* FMain = nullptr;
 
@@ -29,6 +30,10 @@ namespace {
 constexpr int kDesignWidth = 747;
 constexpr int kDesignHeight = 578;
 constexpr char kCommandFilter[] = "Command List\0*.dat\0All Files\0*.*\0";
+
+constexpr char kUnsafeFolderNotice[] =
+    "Velmora is in a folder other users can change. It will not start at logon until it is installed or moved to "
+    "a folder only administrators can change.";
 
 const char* const kColumnCaptions[TFMain::kColumnCount] = {"Enabled", "Name", "Command", "Parameters", "Priority"};
 
@@ -255,6 +260,9 @@ void TFMain::CreateControls() {
     LProgram = label("Program", 256, IDC_LPROGRAM);
     LCommand = label("Command", 296, IDC_LCOMMAND);
     LManaged = make(0, "STATIC", "Managed Items", SS_LEFT | SS_NOPREFIX, 424, 0, 120, 16, IDC_LMANAGED);
+    // Above the lists; shown only when there is something the user must know to use Velmora.
+    LNotice = make(0, "STATIC", "", SS_LEFT | SS_NOPREFIX, 8, 4, 0, 0, IDC_LNOTICE);
+    ShowWindow(LNotice, SW_HIDE);
     RememberLayout();
 }
 
@@ -269,15 +277,16 @@ void TFMain::FormCreate() {
     };
 
     Reg = std::make_unique<TRegistry>();
-    // Without administrator rights the value cannot be written; the rest works all the same.
-    GuardHandler([this] { SelfRegister(*Reg); });
     SetAppDir(DirectoryOf(ExecutablePath()));
+    // The command file's name first: the check before self-registration covers that file.
+    Store->Open();
+    // Without administrator rights the value cannot be written; the rest works all the same.
+    GuardHandler([this] { RegisterSelf(); });
 
     GuardHandler([] { InitStartupFolders(); });
     GuardHandler([this] { LoadStartMenuList(*StartMenuList); });
     GuardHandler([this] { LoadRegList(*RegList, *Reg); });
 
-    Store->Open();
     for (int i = 0; i < kColumnCount; ++i)
         SendMessageA(LVComms, LVM_SETCOLUMNWIDTH, i, Store->ColumnWidths()[i]);
 
@@ -289,6 +298,69 @@ void TFMain::FormCreate() {
     Web.SetUserAgent(caption);
 
     SetTimer(hwnd_, IDT_STARTUP, 10, nullptr);
+}
+
+void TFMain::RegisterSelf() {
+    // The value starts Velmora in every user's logon, administrators' included: from a folder that
+    // others may change it would hand them those sessions, and the logon run would refuse to
+    // start anything anyway.
+    if (CheckLogonTrust(AppDir, CommandList().ListFileName)) {
+        ShowNotice(kUnsafeFolderNotice);
+        return;
+    }
+    const std::string exe = ExecutablePath();
+    std::string data;
+    if (OwnRunTarget(*Reg, exe, data) == TOwnRunTarget::Other) {
+        // The other copy may be the one the administrator installed: only the user may move it.
+        const std::string question = "At logon Windows starts another copy of Velmora:\n\n" + data +
+                                     "\n\nShould Windows start this copy instead?\n\n" + Quoted(exe);
+        if (MessageBoxA(hwnd_, question.c_str(), "Confirm", MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
+    }
+    SelfRegister(*Reg);
+}
+
+void TFMain::ShowNotice(const std::string& Text) {
+    SetWindowTextA(LNotice, Text.c_str());
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    const int margin = 8;
+    int height = 0;
+    if (!Text.empty()) {
+        // As many lines as the text needs at the window's width and font.
+        RECT text = {0, 0, std::max(1L, client.right - 2 * margin), 0};
+        if (HDC dc = GetDC(LNotice)) {
+            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(LNotice, WM_GETFONT, 0, 0)));
+            DrawTextA(dc, Text.c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+            SelectObject(dc, old);
+            ReleaseDC(LNotice, dc);
+        }
+        height = text.bottom + margin;
+        SetWindowPos(LNotice, nullptr, margin, margin / 2, client.right - 2 * margin, text.bottom,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ShowWindow(LNotice, Text.empty() ? SW_HIDE : SW_SHOW);
+    const int shift = height - noticeHeight_;
+    if (shift == 0)
+        return;
+    noticeHeight_ = height;
+    // Everything else moves down by the notice's height and the window grows by as much, so that
+    // the lists keep their size.
+    for (HWND c = GetWindow(hwnd_, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (c == LNotice)
+            continue;
+        RECT r;
+        GetWindowRect(c, &r);
+        MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
+        SetWindowPos(c, nullptr, r.left, r.top + shift, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    for (RECT& r : anchoredRects_)
+        OffsetRect(&r, 0, shift);
+    designClientHeight_ += shift;
+    RECT frame;
+    GetWindowRect(hwnd_, &frame);
+    SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top + shift,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TFMain::RememberLayout() {

@@ -45,6 +45,7 @@ public:
         IDC_LMANAGED,
         IDC_LPROGRAM,
         IDC_LCOMMAND,
+        IDC_LNOTICE,
     };
     enum : UINT_PTR { IDT_STARTUP = 1 };
     static constexpr int kColumnCount = TCommandStore::kColumnCount;
@@ -56,6 +57,9 @@ public:
     bool Create();
     // Rebuilds the three views from the lists.
     void RefreshLists();
+    // Shows Text in the notice line above the lists (the lists move down to make room for it);
+    // an empty Text takes the line away.
+    void ShowNotice(const std::string& Text);
 
     std::string ProductVersion;
     std::string Comments;
@@ -100,6 +104,7 @@ private:
     void About1Click();
     void Checkforupdates1Click();
 
+    void RegisterSelf();
     void ShowPage(int Page);
     std::vector<int> SelectedRows(HWND ListBox) const;
     std::vector<int> SelectedCommandRows() const;
@@ -111,7 +116,7 @@ private:
 
     HWND PCMain = nullptr, LBStart = nullptr, LBRegs = nullptr, LVComms = nullptr, BEdit = nullptr, BTest = nullptr;
     HWND BMvUp = nullptr, BMvDn = nullptr, BUnMan = nullptr, BMan = nullptr, BDelete = nullptr, BNewProg = nullptr,
-         BNewCom = nullptr, LManaged = nullptr, LProgram = nullptr, LCommand = nullptr;
+         BNewCom = nullptr, LManaged = nullptr, LProgram = nullptr, LCommand = nullptr, LNotice = nullptr;
     HFONT font_ = nullptr;
     HFONT labelFont_ = nullptr;
     bool closed_ = false;
@@ -120,6 +125,8 @@ private:
     int designClientWidth_ = 0;
     int designClientHeight_ = 0;
     bool layoutKnown_ = false;
+    // The height the notice line takes above the lists; 0 while there is none.
+    int noticeHeight_ = 0;
 };
 
 // The main form of interactive mode; null in the logon run.

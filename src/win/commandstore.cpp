@@ -8,6 +8,7 @@
 #include "core/fileio.h"
 #include "core/inifile.h"
 #include "core/locations.h"
+#include "core/trustpaths.h"
 
 namespace {
 
@@ -68,8 +69,16 @@ void TCommandStore::Open() {
     } catch (const std::exception& e) {
         Tell(e.what(), true);
     }
-    const std::string listName = ini.ReadString("", kCommandsKey, kDefaultCommandFile);
-    FOptionsCommands = ini.ValueExists("", kCommandsKey) ? listName : std::string();
+    const std::string named = ini.ReadString("", kCommandsKey, kDefaultCommandFile);
+    FOptionsCommands = ini.ValueExists("", kCommandsKey) ? named : std::string();
+    // The logon run reads only a file in Velmora's own folder; the window shows and keeps that
+    // same list, and the name goes out of options.ini at the first save.
+    const std::string listName = CommandFileNameOf(named);
+    if (listName != named && !named.empty())
+        Tell("options.ini names the command file " + Quoted(named) +
+                 ", which is not a file in Velmora's own folder. Velmora uses " + Quoted(listName) +
+                 " instead, as it does when Windows starts it at logon.",
+             false);
     try {
         FList->LoadFromFile(FFolder + listName);
     } catch (const std::exception& e) {

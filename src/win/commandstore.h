@@ -32,7 +32,8 @@ public:
     std::function<void(const std::string& Text, bool Error)> Notify;
 
     // Reads options.ini (an unreadable one is told and read as empty), the column widths and the
-    // command file it names, "comms.dat" when it names none. A command file that exists but cannot
+    // command file it names, "comms.dat" when it names none or names a file outside the folder
+    // (told: the logon run ignores such a name too). A command file that exists but cannot
     // be read is kept off: it is never written in this run, the list is saved under
     // "<name> (unsaved changes)<ext>" instead, options.ini keeps naming the user's file, and the
     // user is told.

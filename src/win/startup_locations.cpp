@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "core/cmdline.h"
 #include "core/entries.h"
 #include "core/fileio.h"
 #include "core/locations.h"
@@ -35,6 +36,20 @@ std::string ShellFolder(int Csidl) {
     return S;
 }
 
+std::string FullPath(const std::string& Path) {
+    char buffer[MAX_PATH * 4];
+    DWORD n = GetFullPathNameA(Path.c_str(), sizeof buffer, buffer, nullptr);
+    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : Path;
+}
+
+// Whether two paths name the same file as Windows compares names: whole, without regard to case.
+bool SamePath(const std::string& A, const std::string& B) {
+    const std::string a = FullPath(A), b = FullPath(B);
+    return a.size() == b.size() &&
+           CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
+                          static_cast<int>(b.size())) == CSTR_EQUAL;
+}
+
 }  // namespace
 
 std::string ExecutablePath() {
@@ -57,6 +72,23 @@ void SelfRegister(TRegistry& Registry) {
     // Without the key open the write fails (OpenRunKey leaves none open): the caller is told.
     OpenRunKey(Registry, HKEY_LOCAL_MACHINE);
     Registry.WriteString(kOwnValueName, OwnRunData(ExecutablePath()));
+}
+
+TOwnRunTarget OwnRunTarget(TRegistry& Registry, const std::string& ExePath, std::string& Data) {
+    Data.clear();
+    if (!OpenRunKey(Registry, HKEY_LOCAL_MACHINE))
+        return TOwnRunTarget::None;
+    DWORD type = REG_NONE;
+    if (!Registry.TryReadString(kOwnValueName, Data, &type))
+        return TOwnRunTarget::Other;  // not text: whatever it is, it is not this copy's
+    std::string program, params;
+    SplitCommandLine(Data, program, params, [](const std::string& Path) {
+        const DWORD attributes = GetFileAttributesA(Path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    });
+    if (program.empty())
+        return TOwnRunTarget::None;
+    return SamePath(program, ExePath) ? TOwnRunTarget::ThisCopy : TOwnRunTarget::Other;
 }
 
 std::vector<std::string> StartupFoldersFor(uint32_t Platform, uint32_t Major, uint32_t Minor) {

@@ -20,6 +20,12 @@ std::string OwnRunData(const std::string& ExePath);
 // administrator rights); nothing else depends on it having worked.
 void SelfRegister(TRegistry& Registry);
 
+// Where Velmora's own Run value under HKEY_LOCAL_MACHINE points, read through Registry (its root
+// becomes HKEY_LOCAL_MACHINE): at no program (missing or empty), at ExePath, or at another
+// program, such as another copy of Velm.exe. Data receives the value's data.
+enum class TOwnRunTarget { None, ThisCopy, Other };
+TOwnRunTarget OwnRunTarget(TRegistry& Registry, const std::string& ExePath, std::string& Data);
+
 // The Startup folders for a version as GetVersionEx reports it, each ending in a backslash.
 // From NT 6 on, the first two are the shell's all-users and per-user Startup folders: the old
 // environment-variable paths there name junctions that cannot be listed.

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <cctype>
+
 #include "core/commands.h"
 #include "core/priority.h"
 #include "support/commandfiles.h"
@@ -13,6 +15,7 @@
 #include "support/probelog.h"
 #include "support/scopedenv.h"
 #include "support/wintest.h"
+#include "ui/umain.h"
 
 using namespace wintest;
 
@@ -239,4 +242,160 @@ TEST(LogonTrust, BareProgramNameIsNeverTakenFromVelmorasOrTheCurrentFolder) {
     ASSERT_TRUE(p.Wait(30000));
     EXPECT_EQ(p.ExitCode(), 0u);
     EXPECT_FALSE(log.WaitForRecords(1, 1000));
+}
+
+// The main window in Velmora's folder as the logon run would find it.
+class MainWindowTrust : public ::testing::Test {
+protected:
+    void TearDown() override { proc.Kill(); }
+
+    // Starts Velm.exe with a command file of one command; a question or message it asks while it
+    // opens is left to the test, before WaitForViews.
+    void Start(const VelmCopy& Copy) {
+        if (!Exists(Copy.File("comms.dat")))
+            WriteCommandFile(Copy.File("comms.dat"), {Program("-comms")});
+        proc = Copy.Start();
+        ASSERT_TRUE(proc.Valid());
+    }
+    void Start() { Start(app); }
+    // Waits until the window shows and has filled its views.
+    void WaitForViews() {
+        main = WaitForTopWindow(proc.Id(), TFMain::kClassName);
+        ASSERT_NE(main, nullptr);
+        HWND lv = GetDlgItem(main, TFMain::IDC_LVCOMMS);
+        ASSERT_TRUE(WaitUntil([&] { return ListViewCount(lv) > 0; }));
+    }
+    void Close() {
+        PostMessageA(main, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(proc.Wait(15000));
+        EXPECT_EQ(proc.ExitCode(), 0u);
+    }
+    std::string Notice() {
+        HWND notice = GetDlgItem(main, TFMain::IDC_LNOTICE);
+        return notice && IsWindowVisible(notice) ? WindowText(notice) : std::string();
+    }
+    std::string OwnRunValue() {
+        std::string data;
+        return ReadRunValue(HKEY_LOCAL_MACHINE, kOwnRunValue, data) ? data : "(none)";
+    }
+
+    VelmCopy app;
+    Process proc;
+    HWND main = nullptr;
+};
+
+RECT ClientRectOf(HWND Parent, HWND Child) {
+    RECT r;
+    GetWindowRect(Child, &r);
+    MapWindowPoints(nullptr, Parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+TEST_F(MainWindowTrust, CommandsNamingAFileOutsideTheFolderIsIgnoredAndToldOnce) {
+    TempDir outside("outside");
+    WriteCommandFile(outside / "evil.dat", {Program("-evil")});
+    WriteCommandFile(app.File("comms.dat"), {Program("-comms")});
+    ASSERT_TRUE(WriteFileBytes(app.File("options.ini"), "[]\r\nCommands=..\\outside\\evil.dat\r\n"));
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+    EXPECT_NE(box.Text.find("\"..\\outside\\evil.dat\""), std::string::npos) << box.Text;
+    EXPECT_NE(box.Text.find("\"comms.dat\""), std::string::npos) << box.Text;
+    ASSERT_TRUE(PressButton(box.Wnd, "OK"));
+    ASSERT_NO_FATAL_FAILURE(WaitForViews());
+    HWND lv = GetDlgItem(main, TFMain::IDC_LVCOMMS);
+    ASSERT_EQ(ListViewCount(lv), 1);
+    EXPECT_EQ(ListViewText(lv, 0, 1), "Probe -comms");
+    ASSERT_NO_FATAL_FAILURE(Close());
+    std::string options;
+    ASSERT_TRUE(ReadFileBytes(app.File("options.ini"), options));
+    EXPECT_NE(options.find("Commands=comms.dat\r\n"), std::string::npos) << options;
+
+    // Said once: the next start has nothing to say.
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(WaitForViews());
+    EXPECT_FALSE(FindMessageBox(proc.Id(), box)) << box.Text;
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+TEST_F(MainWindowTrust, FolderOthersMayChangeRegistersNothingAndSaysWhyAboveTheLists) {
+    for (const char* before : {"", "\"C:\\Program Files\\Velmora\\Velm.exe\" /S"}) {
+        SCOPED_TRACE(before);
+        VelmCopy copy;
+        WriteCommandFile(copy.File("comms.dat"), {Program("-comms")});
+        const std::string folder = copy.Dir().substr(0, copy.Dir().size() - 1);
+        ASSERT_TRUE(GrantEveryoneWrite(folder));
+        if (*before)
+            ASSERT_TRUE(WriteRunValue(HKEY_LOCAL_MACHINE, kOwnRunValue, before));
+        else
+            DeleteRunValue(HKEY_LOCAL_MACHINE, kOwnRunValue);
+
+        ASSERT_NO_FATAL_FAILURE(Start(copy));
+        ASSERT_NO_FATAL_FAILURE(WaitForViews());
+        MessageBoxInfo box;
+        EXPECT_FALSE(FindMessageBox(proc.Id(), box)) << box.Text;
+        EXPECT_EQ(OwnRunValue(), *before ? before : "(none)");
+        EXPECT_EQ(Notice(),
+                  "Velmora is in a folder other users can change. It will not start at logon until it is installed or "
+                  "moved to a folder only administrators can change.");
+
+        // A line of its own above the lists, whole, inside the window.
+        HWND notice = GetDlgItem(main, TFMain::IDC_LNOTICE);
+        RECT n = ClientRectOf(main, notice), client;
+        GetClientRect(main, &client);
+        EXPECT_GE(n.left, 0);
+        EXPECT_LE(n.right, client.right);
+        for (int id : {TFMain::IDC_PCMAIN, TFMain::IDC_LVCOMMS, TFMain::IDC_LMANAGED, TFMain::IDC_BMVUP})
+            EXPECT_LE(n.bottom, ClientRectOf(main, GetDlgItem(main, id)).top) << id;
+        RECT lv = ClientRectOf(main, GetDlgItem(main, TFMain::IDC_LVCOMMS));
+        EXPECT_LE(lv.bottom, client.bottom);
+        EXPECT_GE(lv.bottom - lv.top, 480) << "the lists keep their size";
+        SaveScreenshot(main, "main-unsafe-folder");
+        ASSERT_NO_FATAL_FAILURE(Close());
+        // Nothing taken away either.
+        EXPECT_EQ(OwnRunValue(), *before ? before : "(none)");
+        proc = Process();
+    }
+}
+
+TEST_F(MainWindowTrust, RunValueOfAnotherCopyIsRepointedOnlyWhenTheUserSaysYes) {
+    const std::string own = "\"" + app.Exe() + "\" /S";
+    std::string upper = app.Exe();
+    for (char& c : upper)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    struct Case {
+        std::string before;  // empty: no value
+        const char* answer;  // nullptr: no question
+        std::string after;
+    };
+    const std::string other = "\"C:\\Program Files\\Velmora\\Velm.exe\" /S";
+    const Case cases[] = {
+        {"", nullptr, own},
+        {other, "&No", other},
+        {other, "&Yes", own},
+        {"\"" + upper + "\"", nullptr, own},
+        {"D:\\Velmora\\Velm.exe /S", "&No", "D:\\Velmora\\Velm.exe /S"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        if (c.before.empty())
+            DeleteRunValue(HKEY_LOCAL_MACHINE, kOwnRunValue);
+        else
+            ASSERT_TRUE(WriteRunValue(HKEY_LOCAL_MACHINE, kOwnRunValue, c.before));
+        ASSERT_NO_FATAL_FAILURE(Start());
+        MessageBoxInfo box;
+        if (c.answer) {
+            ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+            EXPECT_NE(box.Text.find(c.before), std::string::npos) << box.Text;
+            EXPECT_NE(box.Text.find("\"" + app.Exe() + "\""), std::string::npos) << box.Text;
+            EXPECT_TRUE(box.HasQuestionIcon);
+            ASSERT_TRUE(PressButton(box.Wnd, c.answer));
+        }
+        ASSERT_NO_FATAL_FAILURE(WaitForViews());
+        EXPECT_FALSE(FindMessageBox(proc.Id(), box)) << box.Text;
+        EXPECT_EQ(OwnRunValue(), c.after);
+        EXPECT_EQ(Notice(), "");
+        ASSERT_NO_FATAL_FAILURE(Close());
+    }
 }

@@ -98,6 +98,40 @@ TEST_F(CommandStoreTest, OpensTheCommandFileThatOptionsNamesWithItsColumnWidths)
     }
 }
 
+TEST_F(CommandStoreTest, CommandsNamingAFileOutsideTheFolderIsToldAndReplacedByTheDefault) {
+    for (const char* value : {"..\\velmelse\\evil.dat", "sub/evil.dat", "C:\\evil.dat", "evil.dat:s"}) {
+        SCOPED_TRACE(value);
+        TempDir dir("velmoutside");
+        WriteCommandFile(dir / "comms.dat", {Delay("from comms")});
+        WriteCommandFile(elsewhere_ / "evil.dat", {Delay("evil 1"), Delay("evil 2")});
+        ASSERT_TRUE(WriteFileBytes(dir / "options.ini", std::string("[]\r\nCommands=") + value + "\r\n"));
+        std::vector<Notice> told;
+        {
+            TCommandStore store(dir.Path());
+            store.Notify = [&](const std::string& Text, bool Error) { told.push_back({Text, Error}); };
+            store.Open();
+            EXPECT_EQ(store.List().ListFileName, "comms.dat");
+            EXPECT_EQ(CaptionsOf(store.List()), std::vector<std::string>{"from comms"});
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_FALSE(told[0].Error);
+            EXPECT_NE(told[0].Text.find(std::string("\"") + value + "\""), std::string::npos) << told[0].Text;
+            EXPECT_NE(told[0].Text.find("\"comms.dat\""), std::string::npos) << told[0].Text;
+            // The first save puts the name that is used into options.ini.
+            store.Save();
+            EXPECT_EQ(Text(dir / "options.ini"),
+                      "[]\r\nCommands=comms.dat\r\n\r\n[Columns]\r\n0=150\r\n1=150\r\n2=150\r\n"
+                      "3=150\r\n4=150\r\n\r\n");
+        }
+        // Told once: the next start finds nothing to tell.
+        told.clear();
+        TCommandStore again(dir.Path());
+        again.Notify = [&](const std::string& Text, bool Error) { told.push_back({Text, Error}); };
+        again.Open();
+        EXPECT_TRUE(told.empty());
+        EXPECT_EQ(ReadCommandFile(elsewhere_ / "evil.dat").size(), 2u) << "the file named is never written";
+    }
+}
+
 TEST_F(CommandStoreTest, EverySaveWritesTheListAndOptionsNamesItOnceItsNameIsNew) {
     WriteCommandFile(File("comms.dat"), {Delay("A")});
     Store().Open();
