@@ -30,4 +30,33 @@ bool GrantEveryoneWrite(const std::string& Path) {
     return ok;
 }
 
+bool DenyWriteToAll(const std::string& Path) {
+    // Wine turns any access list set on a folder into every permission bit, so the bits are set
+    // as Unix sets them, by chmod, which Wine starts like any program.
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixName)
+        return false;
+    wchar_t wide[MAX_PATH * 2];
+    if (!MultiByteToWideChar(CP_ACP, 0, Path.c_str(), -1, wide, MAX_PATH * 2))
+        return false;
+    char* name = unixName(wide);
+    if (!name)
+        return false;
+    std::string commandLine = "\"Z:\\bin\\chmod\" a-w \"" + std::string(name) + "\"";
+    HeapFree(GetProcessHeap(), 0, name);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA("Z:\\bin\\chmod", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    WaitForSingleObject(pi.hProcess, 10000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    // The bits as Windows now reads them: nobody may write.
+    const DWORD attributes = GetFileAttributesA(Path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES;
+}
+
 }  // namespace wintest

@@ -10,4 +10,8 @@ namespace wintest {
 // Adds an entry that lets Everyone read, write and delete Path; false when it cannot be set.
 bool GrantEveryoneWrite(const std::string& Path);
 
+// Takes every write permission from Path, its owner's included (under Wine: no write bit at
+// all, chmod a-w); false when it cannot be done.
+bool DenyWriteToAll(const std::string& Path);
+
 }  // namespace wintest

@@ -1,0 +1,145 @@
+#include "win/elevation.h"
+
+#include <aclapi.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "core/entries.h"
+#include "win/handles.h"
+
+namespace {
+
+struct TTestHook {
+    bool Active = false;
+    bool Accept = false;
+    std::string Record;
+};
+
+TTestHook ReadTestHook() {
+    TTestHook hook;
+    char value[MAX_PATH * 2];
+    DWORD n = GetEnvironmentVariableA(kElevationTestHook, value, sizeof value);
+    if (n == 0 || n >= sizeof value)
+        return hook;
+    const std::string text(value, n);
+    const size_t colon = text.find(':');
+    hook.Active = true;
+    hook.Accept = text.compare(0, colon, "accept") == 0;
+    if (colon != std::string::npos)
+        hook.Record = text.substr(colon + 1);
+    return hook;
+}
+
+void AppendRecord(const std::string& File, const std::string& Line) {
+    UniqueFileHandle f(CreateFileA(File.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f)
+        return;
+    const std::string data = Line + "\r\n";
+    DWORD written = 0;
+    WriteFile(f.Get(), data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
+}
+
+// What the test hook does in place of the consent prompt.
+TElevatedLaunch RunForTest(const TTestHook& Hook,
+                           const char* Verb,
+                           const std::string& Program,
+                           const std::string& Parameters) {
+    AppendRecord(Hook.Record, std::string(Verb) + "|" + Program + "|" + Parameters);
+    TElevatedLaunch launch;
+    if (!Hook.Accept) {
+        launch.Result = TElevatedLaunch::Declined;
+        launch.Error = ERROR_CANCELLED;
+        return launch;
+    }
+    std::string commandLine = "\"" + Program + "\"" + (Parameters.empty() ? "" : " " + Parameters);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    SetEnvironmentVariableA(kElevationTestHook, nullptr);
+    const BOOL started =
+        CreateProcessA(Program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    launch.Error = started ? 0 : GetLastError();
+    if (!started)
+        return launch;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    launch.Result = TElevatedLaunch::Started;
+    return launch;
+}
+
+}  // namespace
+
+TElevationType ProcessElevationType() {
+    if (ReadTestHook().Active)
+        return TElevationType::Limited;
+    UniqueKernelHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Put()))
+        return TElevationType::Default;
+    TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+    DWORD size = 0;
+    if (!GetTokenInformation(token.Get(), TokenElevationType, &type, sizeof type, &size))
+        return TElevationType::Default;
+    switch (type) {
+        case TokenElevationTypeFull: return TElevationType::Full;
+        case TokenElevationTypeLimited: return TElevationType::Limited;
+        default: return TElevationType::Default;
+    }
+}
+
+bool CanWriteFolder(const std::string& Folder) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoA(Folder.c_str(), SE_FILE_OBJECT,
+                              OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    struct FreeDescriptor {
+        PSECURITY_DESCRIPTOR d;
+        ~FreeDescriptor() { LocalFree(d); }
+    } freeDescriptor{descriptor};
+
+    // AccessCheck asks for an impersonation token: the process's own, duplicated.
+    UniqueKernelHandle process, token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, process.Put()) ||
+        !DuplicateToken(process.Get(), SecurityImpersonation, token.Put()))
+        return false;
+    GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+    DWORD wanted = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY;
+    PRIVILEGE_SET privileges = {};
+    DWORD privilegesSize = sizeof privileges;
+    DWORD granted = 0;
+    BOOL allowed = FALSE;
+    if (!AccessCheck(descriptor, token.Get(), wanted, &mapping, &privileges, &privilegesSize, &granted, &allowed))
+        return false;
+    return allowed && (granted & wanted) == wanted;
+}
+
+bool CanWriteMachineRunKey() {
+    UniqueKey key;
+    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKeyPath + 1, 0, KEY_SET_VALUE, key.Put()) == ERROR_SUCCESS;
+}
+
+TElevatedLaunch RunElevated(const std::string& Program, const std::string& Parameters, HWND Owner) {
+    const TTestHook hook = ReadTestHook();
+    if (hook.Active)
+        return RunForTest(hook, "runas", Program, Parameters);
+
+    SHELLEXECUTEINFOA info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.hwnd = Owner;
+    info.lpVerb = "runas";
+    info.lpFile = Program.c_str();
+    info.lpParameters = Parameters.empty() ? nullptr : Parameters.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    TElevatedLaunch launch;
+    if (ShellExecuteExA(&info)) {
+        launch.Result = TElevatedLaunch::Started;
+        return launch;
+    }
+    launch.Error = GetLastError();
+    launch.Result = launch.Error == ERROR_CANCELLED ? TElevatedLaunch::Declined : TElevatedLaunch::Failed;
+    return launch;
+}
