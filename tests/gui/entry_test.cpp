@@ -1,7 +1,10 @@
 // The program's entry: which mode a command line picks, and only one copy at a time.
 #include <gtest/gtest.h>
 
+#include "core/fileio.h"
+#include "support/commandfiles.h"
 #include "support/wintest.h"
+#include "win/restoreall.h"
 
 using namespace wintest;
 
@@ -34,6 +37,27 @@ void ExpectStartup(const VelmCopy& App, const std::string& Args) {
     EXPECT_FALSE(sawMain) << "args: " << Args;
     EXPECT_EQ(p.ExitCode(), 0u) << "args: " << Args;
     p.Kill();
+}
+
+// Runs one of the installer's modes to its end, watching that it never shows a window.
+DWORD RunUnseen(const VelmCopy& App, const std::string& Args) {
+    Process p = App.Start(Args);
+    EXPECT_TRUE(p.Valid());
+    bool sawWindow = false;
+    bool ended = WaitUntil([&] {
+        sawWindow = sawWindow || !TopWindows(p.Id(), nullptr, true).empty();
+        return p.Wait(0);
+    });
+    EXPECT_TRUE(ended) << "args: " << Args;
+    EXPECT_FALSE(sawWindow) << "args: " << Args;
+    DWORD code = p.ExitCode();
+    p.Kill();
+    return code;
+}
+
+std::string Bytes(const std::string& Path) {
+    std::string data;
+    return ReadFileBytes(Path, data) ? data : "(missing)";
 }
 
 }  // namespace
@@ -79,4 +103,45 @@ TEST(Entry, SecondCopyIsRefusedAndANewCopyStartsAfterTheFirstEnds) {
     ASSERT_TRUE(first.Wait(10000));
 
     ExpectInteractive(app, "");
+}
+
+TEST(Entry, RestoreAllShowsNoWindowAndWaitsUntilNoOtherCopyRuns) {
+    const std::string name = "Velm Entry Restore";
+    VelmCopy app;
+    WriteCommandFile(app.File("comms.dat"), {{ckProgram, HKCU_ROOT, "C:\\Tools\\e.exe", "-q", 32, name, 1}});
+    const std::string list = Bytes(app.File("comms.dat"));
+
+    // While another copy runs, its list in memory would be saved over what went back: nothing happens.
+    VelmCopy other;
+    Process first = other.Start();
+    HWND main = WaitForTopWindow(first.Id(), "TFMain");
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(RunUnseen(app, "/restoreall"), 1u);
+    std::string data;
+    EXPECT_FALSE(ReadRunValue(HKEY_CURRENT_USER, name, data));
+    EXPECT_EQ(Bytes(app.File("comms.dat")), list);
+    EXPECT_NE(Bytes(app.File(kNotRestoredNoteName)).find("Velmora was running"), std::string::npos);
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(first.Wait(10000));
+
+    EXPECT_EQ(RunUnseen(app, "/restoreall"), 0u);
+    EXPECT_TRUE(ReadRunValue(HKEY_CURRENT_USER, name, data));
+    EXPECT_EQ(data, "\"C:\\Tools\\e.exe\" -q");
+    DeleteRunValue(HKEY_CURRENT_USER, name);
+    EXPECT_FALSE(FileExists(app.File("comms.dat")));
+    EXPECT_FALSE(FileExists(app.File(kNotRestoredNoteName)));
+}
+
+TEST(Entry, CommandListInstallsAPreparedListOnlyWhereThereIsNone) {
+    TempDir share("velmshare");
+    WriteCommandFile(share / "office.dat", {{ckInternal, 0, "", "", 100, "Office", 1}});
+    VelmCopy app;
+    EXPECT_EQ(RunUnseen(app, "/commandlist \"" + (share / "missing.dat") + "\""), 1u);
+    EXPECT_FALSE(FileExists(app.File("comms.dat")));
+    EXPECT_EQ(RunUnseen(app, "/commandlist \"" + (share / "office.dat") + "\""), 0u);
+    EXPECT_EQ(Bytes(app.File("comms.dat")), Bytes(share / "office.dat"));
+
+    WriteCommandFile(share / "other.dat", {{ckInternal, 0, "", "", 100, "Other", 1}});
+    EXPECT_EQ(RunUnseen(app, "/commandlist \"" + (share / "other.dat") + "\""), 0u);
+    EXPECT_EQ(Bytes(app.File("comms.dat")), Bytes(share / "office.dat"));
 }

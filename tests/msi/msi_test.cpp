@@ -1,0 +1,256 @@
+// The Windows Installer package as an administrator deploys it, under Wine's msiexec in the test
+// prefix: a silent install with a prepared command list, an upgrade to a newer package that must
+// leave Velmora's data alone, and uninstalls that give every managed entry back, or keep what
+// cannot go back in the folder.
+//
+// The package is the one scripts/build msi made; the newer one is made by the test's setup from
+// the same source with a higher version.
+#include <gtest/gtest.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/commands.h"
+#include "core/fileio.h"
+#include "support/commandfiles.h"
+#include "support/wintest.h"
+#include "ui/about_settings.h"
+#include "version.h"
+#include "win/handles.h"
+#include "win/restoreall.h"
+#include "win/runcommand.h"
+
+using namespace wintest;
+
+namespace {
+
+constexpr uint32_t kUserFolder = 1;  // the user's Startup folder on NT 6 and later
+const char* const kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+std::string ShellFolder(int Csidl) {
+    char Path[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, Csidl, nullptr, SHGFP_TYPE_CURRENT, Path);
+    return std::string(Path) + "\\";
+}
+
+std::string Bytes(const std::string& Path) {
+    std::string Data;
+    return ReadFileBytes(Path, Data) ? Data : "(missing)";
+}
+
+std::string RunData(HKEY Root, const std::string& Name) {
+    std::string Data;
+    DWORD Type = 0;
+    if (!ReadRunValue(Root, Name, Data, &Type))
+        return "(missing)";
+    return Type == REG_SZ ? Data : "(type " + std::to_string(Type) + ") " + Data;
+}
+
+// Every file below Folder (relative name -> bytes).
+void Collect(const std::string& Folder, const std::string& Prefix, std::map<std::string, std::string>& Files) {
+    WIN32_FIND_DATAA Found;
+    UniqueFindHandle Find(FindFirstFileA((Folder + "*").c_str(), &Found));
+    if (!Find)
+        return;
+    do {
+        const std::string Name = Found.cFileName;
+        if (Name == "." || Name == "..")
+            continue;
+        if (Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            Collect(Folder + Name + "\\", Prefix + Name + "\\", Files);
+        else
+            Files[Prefix + Name] = Bytes(Folder + Name);
+    } while (FindNextFileA(Find.Get(), &Found));
+}
+
+std::map<std::string, std::string> FilesBelow(const std::string& Folder) {
+    std::map<std::string, std::string> Files;
+    Collect(Folder, "", Files);
+    return Files;
+}
+
+// Programs and Features: the entries named Velmora, each as "version|publisher|home page", or
+// as the product code.
+std::vector<std::string> ProgramsAndFeaturesEntries(bool Codes = false) {
+    std::vector<std::string> Entries;
+    HKEY Key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ | KEY_WOW64_64KEY, &Key) != ERROR_SUCCESS)
+        return Entries;
+    UniqueKey Owner(Key);
+    char Sub[256];
+    for (DWORD I = 0;; ++I) {
+        DWORD Size = sizeof Sub;
+        if (RegEnumKeyExA(Key, I, Sub, &Size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        auto Read = [&](const char* Name) {
+            char Data[512] = {};
+            DWORD N = sizeof Data - 1;
+            return RegGetValueA(Key, Sub, Name, RRF_RT_REG_SZ, nullptr, Data, &N) == ERROR_SUCCESS ? std::string(Data)
+                                                                                                   : std::string();
+        };
+        if (Read("DisplayName") == "Velmora")
+            Entries.push_back(Codes ? std::string(Sub)
+                                    : Read("DisplayVersion") + "|" + Read("Publisher") + "|" + Read("URLInfoAbout"));
+    }
+    return Entries;
+}
+
+class PackageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { CoInitialize(nullptr); }
+    static void TearDownTestSuite() { CoUninitialize(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(FileExists(Package)) << Package << " is missing: scripts/build msi makes it";
+        ASSERT_TRUE(FileExists(Upgrade)) << Upgrade << " is missing: the test's setup makes it";
+        char Programs[MAX_PATH] = {};
+        ExpandEnvironmentStringsA("%ProgramW6432%\\Velmora\\", Programs, sizeof Programs);
+        InstallDir = Programs;
+        ASSERT_TRUE(ProgramsAndFeaturesEntries().empty()) << "a Velmora is installed in the prefix already";
+        ASSERT_FALSE(DirectoryExists(InstallDir)) << InstallDir << " is there already";
+        StartupFile = ShellFolder(CSIDL_STARTUP) + kNotesName;
+        StoredFile = InstallDir + "startmenu\\" + std::to_string(kUserFolder) + "\\" + kNotesName;
+        ASSERT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "(missing)");
+        ASSERT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm Pkg Machine"), "(missing)");
+        ASSERT_FALSE(FileExists(StartupFile));
+    }
+
+    void TearDown() override {
+        // Whatever a failed test left: the package, the entries it may have given back, the folder.
+        for (const std::string& Code : ProgramsAndFeaturesEntries(true))
+            Msiexec("/x " + Code + " /qn");
+        DeleteRunValue(HKEY_CURRENT_USER, "Velm Pkg User");
+        DeleteRunValue(HKEY_LOCAL_MACHINE, "Velm Pkg Machine");
+        DeleteRunValue(HKEY_LOCAL_MACHINE, kOwnRunValue);
+        DeleteFileA(StartupFile.c_str());
+        RemoveTree(InstallDir);
+    }
+
+    // msiexec's exit code; ~0 when it does not end within two minutes.
+    static DWORD Msiexec(const std::string& Args) {
+        char System[MAX_PATH] = {};
+        GetSystemDirectoryA(System, sizeof System);
+        Process P = Process::Start(std::string(System) + "\\msiexec.exe", Args);
+        if (!P.Valid() || !P.Wait(120000))
+            return ~0u;
+        return P.ExitCode();
+    }
+
+    // Two Run values and a Startup file under management, as a prepared list holds them.
+    std::vector<CommandRecord> Managed() const {
+        return {
+            {ckProgram, HKCU_ROOT, "C:\\Tools\\tray.exe", "-min", 32, "Velm Pkg User", 1},
+            {ckInternal, 0, "", "", 2000, "Delay", 1},
+            {ckProgram, HKLM_ROOT, "C:\\Program Files\\Sync\\sync.exe", "/background", 16384, "Velm Pkg Machine", 1},
+            {ckStartMenu, kUserFolder, kNotesName, "", 32, kNotesName, 1},
+        };
+    }
+    // The stored file in its storage folder: the entry has left the Startup folder.
+    void StoreStartupFile() {
+        ASSERT_TRUE(CreateDirectoryA((InstallDir + "startmenu").c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryA((InstallDir + "startmenu\\" + std::to_string(kUserFolder)).c_str(), nullptr));
+        ASSERT_TRUE(WriteFileBytes(StoredFile, kNotes));
+    }
+
+    // The Start-menu shortcuts named Velmora. Windows puts a per-machine package's into the
+    // all-users Programs folder; Wine's msiexec puts it into the user's.
+    static std::vector<std::string> MenuShortcuts() {
+        std::vector<std::string> Found;
+        for (int Csidl : {CSIDL_COMMON_PROGRAMS, CSIDL_PROGRAMS})
+            if (FileExists(ShellFolder(Csidl) + "Velmora.lnk"))
+                Found.push_back(ShellFolder(Csidl) + "Velmora.lnk");
+        return Found;
+    }
+
+    void ExpectInstalled(const std::string& Version) {
+        EXPECT_TRUE(FileExists(InstallDir + "Velm.exe"));
+        EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, kOwnRunValue), "\"" + InstallDir + "Velm.exe\" /S");
+        const std::vector<std::string> Shortcuts = MenuShortcuts();
+        ASSERT_EQ(Shortcuts.size(), 1u);
+        std::string Target, Arguments, WorkDir;
+        int Show = 0;
+        ResolveShortcut(Shortcuts[0], Target, Arguments, WorkDir, Show);
+        EXPECT_EQ(Target, InstallDir + "Velm.exe");
+        EXPECT_EQ(ProgramsAndFeaturesEntries(),
+                  std::vector<std::string>{Version + "|" + VELM_COMPANY + "|" + std::string(kHomePage)});
+    }
+
+    void ExpectEverythingOfVelmoraGone() {
+        EXPECT_FALSE(DirectoryExists(InstallDir)) << ::testing::PrintToString(FilesBelow(InstallDir));
+        EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, kOwnRunValue), "(missing)");
+        EXPECT_TRUE(MenuShortcuts().empty());
+        EXPECT_TRUE(ProgramsAndFeaturesEntries().empty());
+    }
+
+    const std::string Package = WinPath(VELM_MSI_PACKAGE);
+    const std::string Upgrade = WinPath(VELM_MSI_UPGRADE);
+    static constexpr const char* kNotesName = "Velm Pkg Notes.txt";
+    const std::string kNotes = std::string("notes \x01\x00\xff", 9);
+    std::string InstallDir;
+    std::string StartupFile;
+    std::string StoredFile;
+    TempDir Share{"velmshare"};
+};
+
+TEST_F(PackageTest, FleetInstallUpgradeAndUninstallGiveEveryEntryBack) {
+    WriteCommandFile(Share / "office.dat", Managed());
+    const std::string Prepared = Bytes(Share / "office.dat");
+    ASSERT_EQ(Msiexec("/i \"" + Package + "\" /qn COMMANDLIST=\"" + (Share / "office.dat") + "\""), 0u);
+    ExpectInstalled(VELM_VERSION_STRING);
+    EXPECT_EQ(Bytes(InstallDir + "comms.dat"), Prepared);
+
+    // The entries are under management: the Run values are not there, the file is stored.
+    StoreStartupFile();
+    ASSERT_TRUE(WriteFileBytes(InstallDir + "options.ini", "[]\r\nCommands=comms.dat\r\n\r\n[Columns]\r\n0=90\r\n"));
+    ASSERT_TRUE(WriteFileBytes(InstallDir + "update servers.txt", "http://updates.example/\r\n"));
+    auto Data = FilesBelow(InstallDir);
+    Data.erase("Velm.exe");
+
+    // A newer package with another prepared list: Velmora's data stays exactly as it was.
+    WriteCommandFile(Share / "other.dat", {{ckInternal, 0, "", "", 1, "Other", 1}});
+    ASSERT_EQ(Msiexec("/i \"" + Upgrade + "\" /qn COMMANDLIST=\"" + (Share / "other.dat") + "\""), 0u);
+    ExpectInstalled(VELM_MSI_UPGRADE_VERSION);
+    auto After = FilesBelow(InstallDir);
+    EXPECT_EQ(After.erase("Velm.exe"), 1u);
+    EXPECT_EQ(After, Data);
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "(missing)");
+    EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm Pkg Machine"), "(missing)");
+    EXPECT_FALSE(FileExists(StartupFile));
+
+    ASSERT_EQ(Msiexec("/x \"" + Upgrade + "\" /qn"), 0u);
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "\"C:\\Tools\\tray.exe\" -min");
+    EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm Pkg Machine"), "\"C:\\Program Files\\Sync\\sync.exe\" /background");
+    EXPECT_EQ(Bytes(StartupFile), kNotes);
+    ExpectEverythingOfVelmoraGone();
+}
+
+TEST_F(PackageTest, AnEntryThatCannotGoBackKeepsTheFolderWithItsCommandAndStoredFile) {
+    ASSERT_EQ(Msiexec("/i \"" + Package + "\" /qn"), 0u);
+    ExpectInstalled(VELM_VERSION_STRING);
+    EXPECT_FALSE(FileExists(InstallDir + "comms.dat"));
+    const std::vector<CommandRecord> Managed = {this->Managed()[0], this->Managed()[3]};
+    WriteCommandFile(InstallDir + "comms.dat", Managed);
+    StoreStartupFile();
+    // Its name is taken in the Startup folder by somebody else's file.
+    ASSERT_TRUE(WriteFileBytes(StartupFile, "another program's file"));
+
+    // The uninstall itself succeeds; what could not go back stays.
+    ASSERT_EQ(Msiexec("/x \"" + Package + "\" /qn"), 0u);
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "\"C:\\Tools\\tray.exe\" -min");
+    EXPECT_EQ(Bytes(StartupFile), "another program's file");
+    EXPECT_EQ(Bytes(StoredFile), kNotes);
+    EXPECT_EQ(ReadCommandFile(InstallDir + "comms.dat"), std::vector<CommandRecord>{Managed[1]});
+    const std::string Note = Bytes(InstallDir + kNotRestoredNoteName);
+    EXPECT_NE(Note.find(InstallDir), std::string::npos) << Note;
+    EXPECT_NE(Note.find(kNotesName), std::string::npos) << Note;
+    EXPECT_FALSE(FileExists(InstallDir + "Velm.exe"));
+    EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, kOwnRunValue), "(missing)");
+    EXPECT_TRUE(ProgramsAndFeaturesEntries().empty());
+}
+
+}  // namespace
