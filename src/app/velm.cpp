@@ -49,7 +49,8 @@ int RestoreAllMode(bool AnotherCopyRuns) {
     } else {
         TRegistry Registry;
         try {
-            Report = RestoreAll(Registry);
+            // The package's uninstall runs it as the system account on Windows.
+            Report = RestoreAll(Registry, !RunsAsLocalSystem());
         } catch (const std::exception& E) {
             Report.Problems.push_back(E.what());
         }

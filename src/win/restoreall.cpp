@@ -46,6 +46,13 @@ void RemoveEmptyStorageFolders() {
     RemoveDirectoryA(Root.c_str());
 }
 
+// A Run value of HKEY_CURRENT_USER, or a file of the user's own Startup folder (the second one of
+// every family that has more than one).
+bool InUserPlace(const TCommand& Command) {
+    return (Command.Kind == ckProgram && Command.Origin == HKCU_ROOT) ||
+           (Command.Kind == ckStartMenu && Command.Origin == 1 && StartupFolders.size() > 1);
+}
+
 void DeleteIfThere(const std::string& Path) {
     if (!DeleteFileA(Path.c_str()) && FileExists(Path))
         throw EFileError("Cannot delete \"" + Path + "\": " + LastSystemErrorText());
@@ -53,7 +60,19 @@ void DeleteIfThere(const std::string& Path) {
 
 }  // namespace
 
-TRestoreAllReport RestoreAll(TRegistry& Registry) {
+bool RunsAsLocalSystem() {
+    UniqueKernelHandle Token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, Token.Put()))
+        return false;
+    DWORD Size = 0;
+    GetTokenInformation(Token.Get(), TokenUser, nullptr, 0, &Size);
+    std::vector<BYTE> Buffer(Size);
+    if (Size == 0 || !GetTokenInformation(Token.Get(), TokenUser, Buffer.data(), Size, &Size))
+        return false;
+    return IsWellKnownSid(reinterpret_cast<TOKEN_USER*>(Buffer.data())->User.Sid, WinLocalSystemSid);
+}
+
+TRestoreAllReport RestoreAll(TRegistry& Registry, bool UserPlacesReachable) {
     TRestoreAllReport Report;
     TCommandStore Store(AppDir);
     // options.ini or the command file unreadable: which entries are managed is unknown, so
@@ -71,6 +90,15 @@ TRestoreAllReport RestoreAll(TRegistry& Registry) {
         TStartMenuList StartMenuList;
         int32_t Position = 1;
         while (Position <= List.Count()) {
+            const TCommand& Command = *List.GoTo(Position);
+            if (!UserPlacesReachable && InUserPlace(Command)) {
+                Report.Problems.push_back(
+                    "Cannot unmanage \"" + Command.Caption + "\" here: it belongs to the user who managed it (" +
+                    (Command.Kind == ckProgram ? "HKEY_CURRENT_USER" : "the user's Startup folder") +
+                    "), and this uninstall runs as the system account");
+                ++Position;
+                continue;
+            }
             try {
                 UnmanageCommands(List, RegList, StartMenuList, Registry, {Position - 1});
             } catch (const std::exception& E) {

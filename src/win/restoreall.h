@@ -25,7 +25,14 @@ struct TRestoreAllReport {
 // "update servers.txt", the emptied storage folders and an earlier note go; otherwise they all
 // stay and the note names what stayed. A list that cannot be read is not touched at all.
 // Velmora's own Run value goes in every case when it names this executable.
-TRestoreAllReport RestoreAll(TRegistry& Registry);
+//
+// Without UserPlacesReachable (the process runs as the system account, as an uninstall does on
+// Windows) a Run value of HKEY_CURRENT_USER and a file of the user's own Startup folder stay
+// managed: that account's HKEY_CURRENT_USER and Startup folder are not the user's who managed them.
+TRestoreAllReport RestoreAll(TRegistry& Registry, bool UserPlacesReachable = true);
+
+// True when this process runs as the system account (LocalSystem).
+bool RunsAsLocalSystem();
 
 // Writes the note into AppDir (or removes an old one when everything went back), and tells the
 // Application event log.

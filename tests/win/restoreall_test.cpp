@@ -118,6 +118,22 @@ TEST_F(RestoreAllTest, ABlockedEntryStaysWithItsStoredFileAndTheOthersGoBack) {
     EXPECT_FALSE(FileExists(App / "comms.dat"));
 }
 
+TEST_F(RestoreAllTest, AsTheSystemAccountTheUsersOwnEntriesStayManaged) {
+    PutUnderManagement("comms.dat");
+    // The system account's HKEY_CURRENT_USER and Startup folder are not the managing user's.
+    TRestoreAllReport Report = RestoreAll(Registry, false);
+    ASSERT_EQ(Report.Problems.size(), 2u) << ::testing::PrintToString(Report.Problems);
+    EXPECT_NE(Report.Problems[0].find("\"Velm RA User\""), std::string::npos) << Report.Problems[0];
+    EXPECT_NE(Report.Problems[1].find("\"Velm RA Notes.txt\""), std::string::npos) << Report.Problems[1];
+
+    EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), kMachineData);
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA User"), "(missing)");
+    EXPECT_FALSE(FileExists(StartupFolders[kUserFolder] + "Velm RA Notes.txt"));
+    EXPECT_EQ(Bytes(StoredFilePath(kUserFolder, "Velm RA Notes.txt")), kNotes);
+    EXPECT_EQ(ReadCommandFile(App / "comms.dat"), (std::vector<CommandRecord>{Managed()[0], Managed()[3]}));
+    EXPECT_FALSE(RunsAsLocalSystem());
+}
+
 TEST_F(RestoreAllTest, AListThatCannotBeReadIsNotTouched) {
     PutUnderManagement("comms.dat");
     const std::string List = Bytes(App / "comms.dat");
