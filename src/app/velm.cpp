@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "app/searchpaths.h"
 #include "app/ustart.h"
@@ -17,9 +18,11 @@
 #include "ui/umain.h"
 #include "ui/uabout.h"
 #include "win/commandstore.h"
+#include "win/elevation.h"
 #include "win/handles.h"
 #include "win/registry.h"
 #include "win/restoreall.h"
+#include "win/startup_locations.h"
 
 namespace {
 
@@ -71,12 +74,51 @@ int CommandListMode() {
     }
 }
 
+constexpr char kInstanceName[] = "Velm";
+
+// The command line after the program's name, as this copy was given it.
+std::string ArgumentsAfterProgram() {
+    const char* p = GetCommandLineA();
+    if (*p == '"') {
+        for (++p; *p && *p != '"'; ++p) {
+        }
+        if (*p)
+            ++p;
+    } else {
+        while (*p && *p != ' ' && *p != '\t')
+            ++p;
+    }
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    return p;
+}
+
+enum class THandOver { Elevated, Stay, AnotherCopyRuns };
+
+// Starts this program again through the consent prompt. The single-instance semaphore goes first,
+// so that the elevated copy finds no copy running; when the user says No this copy takes it back,
+// unless another copy started meanwhile.
+THandOver HandOverToElevatedCopy(UniqueKernelHandle& Instance, HWND Owner) {
+    Instance.Close();
+    const TElevatedLaunch launch = RunElevated(ExecutablePath(), ArgumentsAfterProgram(), Owner);
+    if (launch.Result == TElevatedLaunch::Started)
+        return THandOver::Elevated;
+    Instance.Attach(CreateSemaphoreA(nullptr, 0, 1, kInstanceName));
+    if (Instance && GetLastError() == ERROR_ALREADY_EXISTS)
+        return THandOver::AnotherCopyRuns;
+    if (launch.Result == TElevatedLaunch::Failed)
+        Application::MessageBox(
+            "Windows could not start Velmora with administrator rights (error " + std::to_string(launch.Error) + ").",
+            MB_OK | MB_ICONERROR);
+    return THandOver::Stay;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     RestrictSearchPaths();
     // Its existence alone marks a running copy; it is never waited on.
-    UniqueKernelHandle instance(CreateSemaphoreA(nullptr, 0, 1, "Velm"));
+    UniqueKernelHandle instance(CreateSemaphoreA(nullptr, 0, 1, kInstanceName));
     const bool anotherCopyRuns = instance && GetLastError() == ERROR_ALREADY_EXISTS;
     // The installer's modes run unseen, in the middle of an install or an uninstall.
     if (FirstArgumentIs("/restoreall") || FirstArgumentIs("/commandlist")) {
@@ -112,9 +154,36 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         }
         FStartup = nullptr;
     } else {
+        // Installed where it belongs, Velmora's folder and the machine's Run key are an elevated
+        // process's to write, while the Start menu starts every program without elevation.
+        const TStartAction action =
+            DecideStart({ProcessElevationType(), CanWriteFolder(AppDir), CanWriteMachineRunKey()});
+        if (action == TStartAction::RelaunchElevated) {
+            switch (HandOverToElevatedCopy(instance, nullptr)) {
+                case THandOver::Elevated: Application::Finalize(); return 0;
+                case THandOver::AnotherCopyRuns:
+                    instance.Close();
+                    Application::MessageBox("Velmora is already running", MB_OK);
+                    Application::Finalize();
+                    return 0;
+                case THandOver::Stay: break;
+            }
+        }
         // The main window first (it becomes the main form), then the dialogs it opens.
         auto form = std::make_unique<TFMain>();
         FMain = form.get();
+        if (action != TStartAction::Open) {
+            // An administrator who said No, or a user whom a prompt could make one, may ask again.
+            const bool canAsk = ProcessElevationType() != TElevationType::Full;
+            form->OpenReadOnly(canAsk ? TFMain::NeedsRights : TFMain::CannotWrite);
+            if (canAsk)
+                form->AskForRights = [&] {
+                    const THandOver handOver = HandOverToElevatedCopy(instance, form->Window());
+                    if (handOver == THandOver::AnotherCopyRuns)
+                        Application::MessageBox("Velmora is already running", MB_OK);
+                    return handOver != THandOver::Stay;
+                };
+        }
         bool created = false;
         GuardHandler([&] { created = form->Create(); });
         auto edit = std::make_unique<TFEdit>();

@@ -35,6 +35,18 @@ constexpr char kUnsafeFolderNotice[] =
     "Velmora is in a folder other users can change. It will not start at logon until it is installed or moved to "
     "a folder only administrators can change.";
 
+constexpr char kNeedsRightsNotice[] =
+    "Velmora needs administrator rights to change what starts at logon. The lists are shown, but nothing can be "
+    "changed.";
+constexpr char kNeedsRightsReason[] =
+    "Velmora needs administrator rights to change what starts at logon. Choose \"Restart as administrator\" above "
+    "the lists to give them.";
+constexpr char kCannotWriteNotice[] =
+    "Velmora cannot write to its folder or to the Run key of all users. The lists are shown, but nothing can be "
+    "changed.";
+constexpr char kCannotWriteReason[] =
+    "Velmora cannot write to its folder or to the Run key of all users, so it cannot change what starts at logon.";
+
 const char* const kColumnCaptions[TFMain::kColumnCount] = {"Enabled", "Name", "Command", "Parameters", "Priority"};
 
 // Which edges of its parent a control follows when the window is resized.
@@ -136,6 +148,7 @@ LRESULT TFMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
         case WM_NOTIFY: return OnNotify(reinterpret_cast<NMHDR*>(lParam));
+        case WM_TELLREADONLY: RefusedWhileReadOnly(); return 0;
         case WM_CLOSE:
             FormClose();
             DestroyWindow(hwnd_);
@@ -143,7 +156,7 @@ LRESULT TFMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_QUERYENDSESSION:
             // Windows is logging off: the list must be on disk before the process may end.
             try {
-                if (Store)
+                if (Store && !Store->ReadOnly())
                     Store->Save();
             } catch (...) {
             }
@@ -151,7 +164,7 @@ LRESULT TFMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_ENDSESSION:
             if (wParam) {
                 try {
-                    if (Store) {
+                    if (Store && !Store->ReadOnly()) {
                         Store->Save();
                         Store->SaveOptions(ColumnWidths());
                     }
@@ -263,6 +276,10 @@ void TFMain::CreateControls() {
     // Above the lists; shown only when there is something the user must know to use Velmora.
     LNotice = make(0, "STATIC", "", SS_LEFT | SS_NOPREFIX, 8, 4, 0, 0, IDC_LNOTICE);
     ShowWindow(LNotice, SW_HIDE);
+    BElevate = make(0, "BUTTON", "Restart as &administrator", WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, IDC_BELEVATE);
+    // The shield says that Windows will ask for consent.
+    SendMessageA(BElevate, BCM_SETSHIELD, 0, TRUE);
+    ShowWindow(BElevate, SW_HIDE);
     RememberLayout();
 }
 
@@ -280,8 +297,15 @@ void TFMain::FormCreate() {
     SetAppDir(DirectoryOf(ExecutablePath()));
     // The command file's name first: the check before self-registration covers that file.
     Store->Open();
-    // Without administrator rights the value cannot be written; the rest works all the same.
-    GuardHandler([this] { RegisterSelf(); });
+    if (readOnlyAtStart_) {
+        // Nothing that would be refused is tried: the value stays as it is, and the user learns why.
+        const bool needsRights = missingRights_ == NeedsRights;
+        Store->SetReadOnly(needsRights ? kNeedsRightsReason : kCannotWriteReason);
+        ShowNotice(needsRights ? kNeedsRightsNotice : kCannotWriteNotice, needsRights && AskForRights);
+    } else {
+        // Without administrator rights the value cannot be written; the rest works all the same.
+        GuardHandler([this] { RegisterSelf(); });
+    }
 
     GuardHandler([] { InitStartupFolders(); });
     GuardHandler([this] { LoadStartMenuList(*StartMenuList); });
@@ -320,26 +344,41 @@ void TFMain::RegisterSelf() {
     SelfRegister(*Reg);
 }
 
-void TFMain::ShowNotice(const std::string& Text) {
+void TFMain::ShowNotice(const std::string& Text, bool WithRightsButton) {
     SetWindowTextA(LNotice, Text.c_str());
     RECT client;
     GetClientRect(hwnd_, &client);
     const int margin = 8;
     int height = 0;
+    WithRightsButton = WithRightsButton && !Text.empty();
     if (!Text.empty()) {
-        // As many lines as the text needs at the window's width and font.
-        RECT text = {0, 0, std::max(1L, client.right - 2 * margin), 0};
-        if (HDC dc = GetDC(LNotice)) {
-            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(LNotice, WM_GETFONT, 0, 0)));
-            DrawTextA(dc, Text.c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-            SelectObject(dc, old);
-            ReleaseDC(LNotice, dc);
+        HDC dc = GetDC(LNotice);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(LNotice, WM_GETFONT, 0, 0)));
+        // The button as wide as its caption needs, as high as the window's other push buttons.
+        SIZE button = {0, 0};
+        if (WithRightsButton) {
+            RECT caption = {0, 0, 0, 0};
+            DrawTextA(dc, "Restart as administrator", -1, &caption, DT_CALCRECT | DT_SINGLELINE);
+            RECT edit;
+            GetWindowRect(BEdit, &edit);
+            const int shield = GetSystemMetrics(SM_CXSMICON);
+            button = {caption.right + shield + 3 * margin, edit.bottom - edit.top};
         }
-        height = text.bottom + margin;
-        SetWindowPos(LNotice, nullptr, margin, margin / 2, client.right - 2 * margin, text.bottom,
+        // As many lines as the text needs at the width left to it and the window's font.
+        RECT text = {0, 0, std::max(1L, client.right - 2 * margin - (button.cx ? button.cx + margin : 0)), 0};
+        DrawTextA(dc, Text.c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        SelectObject(dc, old);
+        ReleaseDC(LNotice, dc);
+        const int line = std::max<int>(text.bottom, button.cy);
+        height = line + margin;
+        SetWindowPos(LNotice, nullptr, margin, margin / 2 + (line - text.bottom) / 2, text.right, text.bottom,
                      SWP_NOZORDER | SWP_NOACTIVATE);
+        if (WithRightsButton)
+            SetWindowPos(BElevate, nullptr, client.right - margin - button.cx, margin / 2 + (line - button.cy) / 2,
+                         button.cx, button.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     ShowWindow(LNotice, Text.empty() ? SW_HIDE : SW_SHOW);
+    ShowWindow(BElevate, WithRightsButton ? SW_SHOW : SW_HIDE);
     const int shift = height - noticeHeight_;
     if (shift == 0)
         return;
@@ -347,7 +386,7 @@ void TFMain::ShowNotice(const std::string& Text) {
     // Everything else moves down by the notice's height and the window grows by as much, so that
     // the lists keep their size.
     for (HWND c = GetWindow(hwnd_, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        if (c == LNotice)
+        if (c == LNotice || c == BElevate)
             continue;
         RECT r;
         GetWindowRect(c, &r);
@@ -361,6 +400,19 @@ void TFMain::ShowNotice(const std::string& Text) {
     GetWindowRect(hwnd_, &frame);
     SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top + shift,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool TFMain::RefusedWhileReadOnly() {
+    if (!Store || !Store->ReadOnly())
+        return false;
+    MessageBoxA(hwnd_, Store->ReadOnlyReason().c_str(), "Windows Velmora", MB_OK | MB_ICONINFORMATION);
+    return true;
+}
+
+void TFMain::BElevateClick() {
+    // This window has written nothing, so it may simply go once the elevated copy runs.
+    if (AskForRights && AskForRights())
+        PostMessageA(hwnd_, WM_CLOSE, 0, 0);
 }
 
 void TFMain::RememberLayout() {
@@ -409,6 +461,10 @@ void TFMain::OnCommand(int Id, int Code) {
             if (Code == BN_CLICKED)
                 BTestClick();
             break;
+        case IDC_BELEVATE:
+            if (Code == BN_CLICKED)
+                BElevateClick();
+            break;
         case IDM_OPEN1: Open1Click(); break;
         case IDM_SAVECOMMANDSAS1: SaveCommandsAs1Click(); break;
         case IDM_EXIT1: Exit1Click(); break;
@@ -422,7 +478,14 @@ LRESULT TFMain::OnNotify(NMHDR* Header) {
     if (Header->hwndFrom == PCMain && Header->code == TCN_SELCHANGE) {
         ShowPage(TabCtrl_GetCurSel(PCMain));
     } else if (Header->hwndFrom == LVComms) {
-        if (Header->code == LVN_ITEMCHANGED)
+        if (Header->code == LVN_ITEMCHANGING && !Refreshing && Store && Store->ReadOnly()) {
+            // A tick would change the list: it is not taken, and the user learns why.
+            const auto* change = reinterpret_cast<NMLISTVIEW*>(Header);
+            if ((change->uChanged & LVIF_STATE) && ((change->uNewState ^ change->uOldState) & LVIS_STATEIMAGEMASK)) {
+                PostMessageA(hwnd_, WM_TELLREADONLY, 0, 0);
+                return TRUE;
+            }
+        } else if (Header->code == LVN_ITEMCHANGED)
             LVCommsChange(*reinterpret_cast<NMLISTVIEW*>(Header));
         else if (Header->code == NM_DBLCLK)
             BEditClick();
@@ -575,6 +638,8 @@ void TFMain::LVCommsChange(const NMLISTVIEW& Change) {
 }
 
 void TFMain::BManClick() {
+    if (RefusedWhileReadOnly())
+        return;
     if (TabCtrl_GetCurSel(PCMain) == 0)
         BManSClick();
     else
@@ -592,6 +657,8 @@ void TFMain::BManRClick() {
 }
 
 void TFMain::BUnManClick() {
+    if (RefusedWhileReadOnly())
+        return;
     const std::vector<int> rows = SelectedCommandRows();
     Changing(*this, [&] { UnmanageCommands(CommandList(), *RegList, *StartMenuList, *Reg, rows); });
 }
@@ -599,6 +666,8 @@ void TFMain::BUnManClick() {
 void TFMain::BMvUpClick() {
     const std::vector<int> rows = SelectedCommandRows();
     if (rows.empty() || rows.front() == 0)
+        return;
+    if (RefusedWhileReadOnly())
         return;
     std::vector<int> noted;
     Changing(*this, [&] {
@@ -616,6 +685,8 @@ void TFMain::BMvDnClick() {
     const std::vector<int> rows = SelectedCommandRows();
     if (rows.empty() || rows.back() == CommandList().Count() - 1)
         return;
+    if (RefusedWhileReadOnly())
+        return;
     std::vector<int> noted;
     Changing(*this, [&] {
         for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
@@ -629,6 +700,8 @@ void TFMain::BMvDnClick() {
 }
 
 void TFMain::BDeleteClick() {
+    if (RefusedWhileReadOnly())
+        return;
     const std::vector<int> rows = SelectedCommandRows();
     if (rows.empty())
         return;
@@ -647,6 +720,8 @@ void TFMain::BDeleteClick() {
 }
 
 void TFMain::AddNewCommand(uint8_t Kind) {
+    if (RefusedWhileReadOnly())
+        return;
     TCommand* command = CommandList().NewCommand(Kind);
     const bool confirmed = FEdit->Execute(command) == TFEdit::mrOK;
     Changing(*this, [&] {
@@ -672,7 +747,7 @@ void TFMain::BEditClick() {
         Application::MessageBox("Select a single item to edit");
         return;
     }
-    if (rows.empty())
+    if (rows.empty() || RefusedWhileReadOnly())
         return;
     TCommand* command = RowCommand(rows.front());
     const bool changed = FEdit->Execute(command) == TFEdit::mrOK;
@@ -695,6 +770,8 @@ void TFMain::BTestClick() {
 }
 
 void TFMain::Open1Click() {
+    if (RefusedWhileReadOnly())
+        return;
     if (MessageBoxA(hwnd_, "Are you sure you want to open a new command list and replace the current list?", "Confirm",
                     MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
@@ -705,6 +782,8 @@ void TFMain::Open1Click() {
 }
 
 void TFMain::SaveCommandsAs1Click() {
+    if (RefusedWhileReadOnly())
+        return;
     std::string path;
     if (!ChooseFile(hwnd_, true, "Save command list", path))
         return;
@@ -746,6 +825,12 @@ void TFMain::FormClose() {
     Reg.reset();
     StartMenuList.reset();
     RegList.reset();
+
+    // A read-only window writes nothing: the list and options.ini stay as they were.
+    if (Store->ReadOnly()) {
+        Store.reset();
+        return;
+    }
 
     // The window closes whatever happens here; the user learns which file was not written.
     try {

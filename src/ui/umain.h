@@ -11,6 +11,7 @@
 
 #include <commctrl.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,8 +47,12 @@ public:
         IDC_LPROGRAM,
         IDC_LCOMMAND,
         IDC_LNOTICE,
+        IDC_BELEVATE,
     };
     enum : UINT_PTR { IDT_STARTUP = 1 };
+    // Posted when a change was refused while the list is read-only: the reason is shown outside
+    // the notification that asked for the change.
+    enum : UINT { WM_TELLREADONLY = WM_APP + 1 };
     static constexpr int kColumnCount = TCommandStore::kColumnCount;
 
     TFMain();
@@ -55,11 +60,26 @@ public:
 
     // Creates the window (FormCreate runs inside); it becomes the application's main form.
     bool Create();
+    // Why the process cannot write what Velmora writes (its folder, the machine's Run key).
+    enum TMissingRights {
+        NeedsRights,  // not elevated: an administrator's consent would give them
+        CannotWrite,  // elevated, and still not allowed
+    };
+    // Called before Create: the window opens read-only and says why in its notice line.
+    void OpenReadOnly(TMissingRights Why) {
+        missingRights_ = Why;
+        readOnlyAtStart_ = true;
+    }
+    // Offered beside the notice while rights are missing; true when a copy with them runs and this
+    // window must close.
+    std::function<bool()> AskForRights;
+
     // Rebuilds the three views from the lists.
     void RefreshLists();
-    // Shows Text in the notice line above the lists (the lists move down to make room for it);
+    // Shows Text in the notice line above the lists (the lists move down to make room for it),
+    // with the button that asks for administrator rights at its end when WithRightsButton is set;
     // an empty Text takes the line away.
-    void ShowNotice(const std::string& Text);
+    void ShowNotice(const std::string& Text, bool WithRightsButton = false);
 
     std::string ProductVersion;
     std::string Comments;
@@ -105,7 +125,10 @@ private:
     void Checkforupdates1Click();
 
     void RegisterSelf();
+    void BElevateClick();
     void ShowPage(int Page);
+    // True, after telling the user why, when the list is read-only and the action must not run.
+    bool RefusedWhileReadOnly();
     std::vector<int> SelectedRows(HWND ListBox) const;
     std::vector<int> SelectedCommandRows() const;
     void SelectCommandRows(const std::vector<int>& Rows);
@@ -116,7 +139,8 @@ private:
 
     HWND PCMain = nullptr, LBStart = nullptr, LBRegs = nullptr, LVComms = nullptr, BEdit = nullptr, BTest = nullptr;
     HWND BMvUp = nullptr, BMvDn = nullptr, BUnMan = nullptr, BMan = nullptr, BDelete = nullptr, BNewProg = nullptr,
-         BNewCom = nullptr, LManaged = nullptr, LProgram = nullptr, LCommand = nullptr, LNotice = nullptr;
+         BNewCom = nullptr, LManaged = nullptr, LProgram = nullptr, LCommand = nullptr, LNotice = nullptr,
+         BElevate = nullptr;
     HFONT font_ = nullptr;
     HFONT labelFont_ = nullptr;
     bool closed_ = false;
@@ -127,6 +151,8 @@ private:
     bool layoutKnown_ = false;
     // The height the notice line takes above the lists; 0 while there is none.
     int noticeHeight_ = 0;
+    bool readOnlyAtStart_ = false;
+    TMissingRights missingRights_ = NeedsRights;
 };
 
 // The main form of interactive mode; null in the logon run.

@@ -58,6 +58,16 @@ std::string TCommandStore::ListPath() const {
     return FFolder + (FKeptOff ? FKeptOffName : FList->ListFileName);
 }
 
+void TCommandStore::SetReadOnly(const std::string& Reason) {
+    if (FReadOnlyReason.empty())
+        FReadOnlyReason = Reason.empty() ? std::string("The command list cannot be changed now.") : Reason;
+}
+
+void TCommandStore::RefuseWhileReadOnly() const {
+    if (ReadOnly())
+        throw ECommandListReadOnly(FReadOnlyReason);
+}
+
 std::string TCommandStore::OptionsPath() const {
     return FFolder + kOptionsFileName;
 }
@@ -100,6 +110,7 @@ void TCommandStore::Save() {
 }
 
 void TCommandStore::WriteList(TCommandList& List) {
+    RefuseWhileReadOnly();
     if (FKeptOff) {
         List.WriteToFile(FFolder + FKeptOffName);
         return;
@@ -112,6 +123,7 @@ void TCommandStore::WriteList(TCommandList& List) {
 }
 
 void TCommandStore::SaveOptions(const TColumnWidths& Widths) {
+    RefuseWhileReadOnly();
     FColumnWidths = Widths;
     WriteOptions();
 }
@@ -130,6 +142,7 @@ void TCommandStore::WriteOptions() {
 }
 
 void TCommandStore::OpenFile(const std::string& Path) {
+    RefuseWhileReadOnly();
     // The list being replaced stays in its file, where the user can open it again.
     Save();
     // Read into a list of its own: a file that cannot be read leaves the current list in place.
@@ -146,6 +159,7 @@ void TCommandStore::OpenFile(const std::string& Path) {
 }
 
 void TCommandStore::SaveAs(const std::string& Path) {
+    RefuseWhileReadOnly();
     FList->SaveToFile(Path);
     const std::string name = FList->ListFileName;
     if (!SameFile(FFolder + name, Path))

@@ -11,9 +11,16 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "core/commands.h"
+
+// Raised by every write of a read-only store; the text is the reason.
+class ECommandListReadOnly : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class TCommandStore {
 public:
@@ -46,6 +53,13 @@ public:
     std::string ListPath() const;
     std::string OptionsPath() const;
 
+    // Read-only: the lists may be shown, but nothing may move an entry or write the list or
+    // options.ini; every write raises ECommandListReadOnly with the reason. The first reason
+    // given stays.
+    bool ReadOnly() const { return !FReadOnlyReason.empty(); }
+    const std::string& ReadOnlyReason() const { return FReadOnlyReason; }
+    void SetReadOnly(const std::string& Reason);
+
     // Saves the list after a change: into its file (the kept-off file's stand-in while there is
     // one), then options.ini when the name it holds is not the list's any more. Raises EFileError.
     void Save();
@@ -75,6 +89,7 @@ public:
 
 private:
     void WriteList(TCommandList& List);
+    void RefuseWhileReadOnly() const;
     void WriteOptions();
     void Adopt(std::unique_ptr<TCommandList> List);
     // Keeps a copy of the folder's file Name, about to be overwritten with the command file
@@ -89,4 +104,5 @@ private:
     std::string FOptionsCommands;
     bool FKeptOff = false;
     std::string FKeptOffName;
+    std::string FReadOnlyReason;
 };

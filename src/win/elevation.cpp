@@ -13,7 +13,7 @@ namespace {
 
 struct TTestHook {
     bool Active = false;
-    bool Accept = false;
+    std::string Answers;  // comma-separated
     std::string Record;
 };
 
@@ -26,10 +26,34 @@ TTestHook ReadTestHook() {
     const std::string text(value, n);
     const size_t colon = text.find(':');
     hook.Active = true;
-    hook.Accept = text.compare(0, colon, "accept") == 0;
+    hook.Answers = text.substr(0, colon);
     if (colon != std::string::npos)
         hook.Record = text.substr(colon + 1);
     return hook;
+}
+
+// The answer to the request after the Asked ones before it.
+bool Accepts(const std::string& Answers, size_t Asked) {
+    size_t at = 0;
+    for (size_t i = 0; i < Asked; ++i) {
+        const size_t comma = Answers.find(',', at);
+        if (comma == std::string::npos)
+            break;
+        at = comma + 1;
+    }
+    return Answers.compare(at, Answers.find(',', at) - at, "accept") == 0;
+}
+
+size_t LinesIn(const std::string& File) {
+    UniqueFileHandle f(CreateFileA(File.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    size_t lines = 0;
+    char buffer[4096];
+    DWORD got = 0;
+    while (f && ReadFile(f.Get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
+        for (DWORD i = 0; i < got; ++i)
+            lines += buffer[i] == '\n';
+    return lines;
 }
 
 void AppendRecord(const std::string& File, const std::string& Line) {
@@ -47,9 +71,10 @@ TElevatedLaunch RunForTest(const TTestHook& Hook,
                            const char* Verb,
                            const std::string& Program,
                            const std::string& Parameters) {
+    const bool accept = Accepts(Hook.Answers, LinesIn(Hook.Record));
     AppendRecord(Hook.Record, std::string(Verb) + "|" + Program + "|" + Parameters);
     TElevatedLaunch launch;
-    if (!Hook.Accept) {
+    if (!accept) {
         launch.Result = TElevatedLaunch::Declined;
         launch.Error = ERROR_CANCELLED;
         return launch;

@@ -4,11 +4,12 @@
 //
 // Test hook: when the environment variable VELM_TEST_ELEVATION is set (only the tests set it),
 // the process sees itself as a non-elevated administrator (TElevationType::Limited) and
-// RunElevated does not ask Windows. The value is "accept:<file>" or "decline:<file>": each call
-// appends a line "<verb>|<program>|<parameters>" to <file>; "accept" then starts the program with
-// those parameters, without the variable, as the elevated copy would start; "decline" answers as
-// a user who said No to the prompt. Under Wine, which runs everything as an elevated
-// administrator, this is the only way to reach the paths a Windows administrator takes.
+// RunElevated does not ask Windows. The value is "<answers>:<file>": each call appends a line
+// "<verb>|<program>|<parameters>" to <file> and takes the next of the comma-separated answers
+// (the last one again once they run out): "accept" starts the program with those parameters,
+// without the variable, as the elevated copy would start; "decline" answers as a user who said No
+// to the prompt. Under Wine, which runs everything as an elevated administrator, this is the only
+// way to reach the paths a Windows administrator takes.
 #pragma once
 
 #include <windows.h>

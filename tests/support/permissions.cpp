@@ -30,6 +30,29 @@ bool GrantEveryoneWrite(const std::string& Path) {
     return ok;
 }
 
+namespace {
+
+bool OwnerMayWrite(const std::string& Path) {
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoA(Path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                              &owner, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+        return true;
+    bool mayWrite = !dacl;
+    for (DWORD i = 0; dacl && i < dacl->AceCount && !mayWrite; ++i) {
+        ACE_HEADER* header = nullptr;
+        if (!GetAce(dacl, i, reinterpret_cast<void**>(&header)) || header->AceType != ACCESS_ALLOWED_ACE_TYPE)
+            continue;
+        auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+        mayWrite = EqualSid(&ace->SidStart, owner) && (ace->Mask & (FILE_WRITE_DATA | GENERIC_WRITE | GENERIC_ALL));
+    }
+    LocalFree(descriptor);
+    return mayWrite;
+}
+
+}  // namespace
+
 bool DenyWriteToAll(const std::string& Path) {
     // Wine turns any access list set on a folder into every permission bit, so the bits are set
     // as Unix sets them, by chmod, which Wine starts like any program.
@@ -54,9 +77,14 @@ bool DenyWriteToAll(const std::string& Path) {
     WaitForSingleObject(pi.hProcess, 10000);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    // The bits as Windows now reads them: nobody may write.
-    const DWORD attributes = GetFileAttributesA(Path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES;
+    // Wine may report the Unix program's end before it has run: wait until the access list, as
+    // Windows reads it, grants its owner no write any more.
+    for (int i = 0; i < 500; ++i) {
+        if (!OwnerMayWrite(Path))
+            return true;
+        Sleep(20);
+    }
+    return false;
 }
 
 }  // namespace wintest

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "support/permissions.h"
 #include "support/probelog.h"
 #include "support/scopedenv.h"
@@ -57,6 +59,17 @@ TEST(ProcessRights, TestHookRecordsTheRequestAndAnswersAsTheUserWould) {
         EXPECT_EQ(ReadText(record), "runas|" + VelmExe() + "|/x \"a b\"\r\n");
         // The variable stays: the process still sees itself as it did.
         EXPECT_EQ(ProcessElevationType(), TElevationType::Limited);
+    }
+    ASSERT_TRUE(DeleteFileA(record.c_str()));
+    {
+        // The answers are taken in turn, the last one again once they run out.
+        ProbeLog log;
+        ScopedEnv hook(kElevationTestHook, "decline,accept:" + record);
+        EXPECT_EQ(RunElevated(ToolExe("probe"), "-one", nullptr).Result, TElevatedLaunch::Declined);
+        EXPECT_EQ(RunElevated(ToolExe("probe"), "-two", nullptr).Result, TElevatedLaunch::Started);
+        ASSERT_TRUE(log.WaitForRecords(1));
+        EXPECT_EQ(log.Records().front().Arg1, "-two");
+        EXPECT_EQ(ReadText(record), "runas|" + ToolExe("probe") + "|-one\r\nrunas|" + ToolExe("probe") + "|-two\r\n");
     }
     ASSERT_TRUE(DeleteFileA(record.c_str()));
     {
