@@ -400,6 +400,9 @@ void TFMain::ShowNotice(const std::string& Text, bool WithRightsButton) {
     GetWindowRect(hwnd_, &frame);
     SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top + shift,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Where the screen cannot take a taller window, the lists give up the height instead.
+    GetClientRect(hwnd_, &client);
+    FormResize(client.right, client.bottom);
 }
 
 bool TFMain::RefusedWhileReadOnly() {
