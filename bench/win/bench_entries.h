@@ -20,7 +20,11 @@
 namespace bench {
 
 inline const char* const kRunKey = kRunKeyPath + 1;  // without the leading backslash
-inline const HKEY kRoots[] = {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE};
+inline const wchar_t kRunKeyW[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+// The Run keys the scan reads on 64-bit Windows: the user's, and the machine's in its native and
+// in its 32-bit view.
+inline const HKEY kRoots[] = {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_LOCAL_MACHINE};
+inline const REGSAM kViews[] = {KEY_WOW64_64KEY, KEY_WOW64_64KEY, KEY_WOW64_32KEY};
 
 // Names of mixed case, as Run values and shortcuts have: the registry and the file system list
 // them without regard to case, the lists keep them in byte order, so they do not simply append.
@@ -73,8 +77,8 @@ public:
             if (RootCount(R) == 0)
                 continue;
             HKEY Key = nullptr;
-            if (RegCreateKeyExA(kRoots[R], kRunKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &Key, nullptr) !=
-                ERROR_SUCCESS)
+            if (RegCreateKeyExA(kRoots[R], kRunKey, 0, nullptr, 0, KEY_ALL_ACCESS | kViews[R], nullptr, &Key,
+                                nullptr) != ERROR_SUCCESS)
                 throw std::runtime_error("cannot open a Run key");
             for (int I = 0; I < RootCount(R); ++I) {
                 std::string Name = EntryName(I);
@@ -106,7 +110,8 @@ public:
     void Remove() {
         for (size_t R = 0; R < std::size(kRoots); ++R) {
             HKEY Key = nullptr;
-            if (RootCount(R) == 0 || RegOpenKeyExA(kRoots[R], kRunKey, 0, KEY_ALL_ACCESS, &Key) != ERROR_SUCCESS)
+            if (RootCount(R) == 0 ||
+                RegOpenKeyExA(kRoots[R], kRunKey, 0, KEY_ALL_ACCESS | kViews[R], &Key) != ERROR_SUCCESS)
                 continue;
             for (int I = 0; I < RootCount(R); ++I)
                 RegDeleteValueA(Key, EntryName(I).c_str());
@@ -147,14 +152,15 @@ private:
     std::vector<std::string> FMadeFolders;
 };
 
-// The bare scans: every value of both Run keys with its data, every file of every Startup folder.
+// The bare scans: every value of the Run keys (both views of the machine's) with its data, every
+// file of every Startup folder.
 inline int BareRegistryScan() {
     int Found = 0;
     static char Name[16384];
     static BYTE Data[65536];
-    for (HKEY Root : kRoots) {
+    for (size_t R = 0; R < std::size(kRoots); ++R) {
         HKEY Key = nullptr;
-        if (RegOpenKeyExA(Root, kRunKey, 0, KEY_ALL_ACCESS, &Key) != ERROR_SUCCESS)
+        if (RegOpenKeyExA(kRoots[R], kRunKey, 0, KEY_ALL_ACCESS | kViews[R], &Key) != ERROR_SUCCESS)
             continue;
         for (DWORD I = 0;; ++I) {
             DWORD NameSize = sizeof Name, DataSize = sizeof Data, Type = 0;
@@ -162,6 +168,28 @@ inline int BareRegistryScan() {
             if (R == ERROR_NO_MORE_ITEMS)
                 break;
             if (R == ERROR_SUCCESS && (Type == REG_SZ || Type == REG_EXPAND_SZ || DataSize == 0))
+                ++Found;
+        }
+        RegCloseKey(Key);
+    }
+    return Found;
+}
+
+// The same with the wide calls, as a program reading names beyond the code page does.
+inline int BareRegistryScanW() {
+    int Found = 0;
+    static wchar_t Name[16384];
+    static BYTE Data[65536];
+    for (size_t R = 0; R < std::size(kRoots); ++R) {
+        HKEY Key = nullptr;
+        if (RegOpenKeyExW(kRoots[R], kRunKeyW, 0, KEY_READ | kViews[R], &Key) != ERROR_SUCCESS)
+            continue;
+        for (DWORD I = 0;; ++I) {
+            DWORD NameSize = std::size(Name), DataSize = sizeof Data, Type = 0;
+            LONG Result = RegEnumValueW(Key, I, Name, &NameSize, nullptr, &Type, Data, &DataSize);
+            if (Result == ERROR_NO_MORE_ITEMS)
+                break;
+            if (Result == ERROR_SUCCESS && (Type == REG_SZ || Type == REG_EXPAND_SZ || DataSize == 0))
                 ++Found;
         }
         RegCloseKey(Key);

@@ -1,8 +1,8 @@
-// The entry scans against the least that lists the same entries: TRegList::Load against a bare
-// RegEnumValueA loop (names and data) over both Run keys, and TStartMenuList::Load against a bare
-// FindFirstFileA loop over every Startup folder. Fills both Run keys and every Startup folder
-// with COUNT entries first and removes all it added at the end (the next wineboot would start
-// them), also when a step fails.
+// The entry scans against the least that lists the same entries: TRegList::Load against bare
+// RegEnumValueA and RegEnumValueW loops (names and data) over the user's Run key and both views of
+// the machine's, and TStartMenuList::Load against a bare FindFirstFileA loop over every Startup
+// folder. Fills each of the three Run keys and every Startup folder with COUNT entries first and removes all it added
+// at the end (the next wineboot would start them), also when a step fails.
 //   bench_scans [COUNT [RUNS]]      (defaults 1000 and 15)
 #include <windows.h>
 
@@ -45,16 +45,19 @@ int main(int argc, char** argv) {
 
         TFixture Fixture(Count);
         Fixture.Fill();
-        std::printf("%d values under each Run root, %d files in each of %zu Startup folders, median of %d runs\n",
-                    Count, Count, StartupFolders.size(), Runs);
+        std::printf(
+            "%d values under each Run key (the user's, the machine's in both views), %d files in each of %zu Startup "
+            "folders, median of %d runs\n",
+            Count, Count, StartupFolders.size(), Runs);
 
-        TFigures Reg, Files;
+        TFigures Reg, RegW, Files;
         TRegList RegList;
         TStartMenuList FileList;
         // One run of each first, not counted: the first touches cold caches.
         LoadRegList(RegList, Registry);
         LoadStartMenuList(FileList);
         BareRegistryScan();
+        BareRegistryScanW();
         BareFolderScan();
         // Each pair in turn, which of the two goes first alternating from run to run.
         auto Time = [](auto&& Scan) {
@@ -69,15 +72,19 @@ int main(int argc, char** argv) {
                     Files.Ours.push_back(Time([&] { LoadStartMenuList(FileList); }));
                 } else {
                     Reg.Bare.push_back(Time([&] { Reg.BareCount = BareRegistryScan(); }));
+                    RegW.Bare.push_back(Time([&] { RegW.BareCount = BareRegistryScanW(); }));
                     Files.Bare.push_back(Time([&] { Files.BareCount = BareFolderScan(); }));
                 }
             }
         }
         Reg.OurCount = RegList.Count();
+        RegW.Ours = Reg.Ours;
+        RegW.OurCount = Reg.OurCount;
         Files.OurCount = FileList.Count();
         Reg.Print("TRegList.Load");
+        RegW.Print("  against wide loops");
         Files.Print("TStartMenuList.Load");
-        if (Reg.OurCount != Reg.BareCount || Files.OurCount != Files.BareCount) {
+        if (Reg.OurCount != Reg.BareCount || RegW.OurCount != RegW.BareCount || Files.OurCount != Files.BareCount) {
             std::fprintf(stderr, "bench_scans: the scans found different numbers of entries\n");
             return 1;
         }

@@ -7,9 +7,12 @@
 #include "core/inifile.h"
 #include "core/locations.h"
 #include "core/progress.h"
+#include "core/startplaces.h"
 #include "core/trustpaths.h"
+#include "win/registry.h"
 #include "win/runcommand.h"
 #include "win/startup_locations.h"
+#include "win/takeover.h"
 #include "win/trust.h"
 
 TFStartup* FStartup = nullptr;
@@ -144,14 +147,20 @@ void RunStartup(TFStartup* Form) {
     Form->Show();
     const int n = CommandList.Count();
     SendMessageA(Form->pbar, PBM_SETRANGE32, 0, n);
+    TRegistry registry;
     TCommand* command = CommandList.First();
     for (int i = 1; i <= n; ++i) {
-        SetWindowTextA(Form->LCap, ProgressCaption(command->Caption).c_str());
+        // A program that put its Run value back is started by Windows at this logon already.
+        const bool byWindows = StartedByWindows(*command, registry);
+        const std::string caption =
+            byWindows ? StartedByWindowsCaption(command->Caption) : ProgressCaption(command->Caption);
+        SetWindowTextA(Form->LCap, caption.c_str());
         SendMessageA(Form->pbar, PBM_SETPOS, i, 0);
         SetWindowTextA(Form->LPer, ProgressPercent(i, n).c_str());
         // Paint the new texts and answer the system once before the command may hold the thread.
         Application::ProcessMessages();
-        RunCommand(*command);
+        if (!byWindows)
+            RunCommand(*command);
         if (i != n)
             command = CommandList.Next();
     }

@@ -55,11 +55,12 @@ TRegList::TRegList() {
     Sort(CompareRegItems, false);
 }
 
-void TRegList::AddItem(const std::string& Name, const std::string& Data, uint32_t Root) {
+void TRegList::AddItem(const std::string& Name, const std::string& Data, uint32_t Root, uint32_t Marks) {
     auto Item = std::make_unique<TRegStartItem>();
     Item->Name = Name;
     Item->Data = Data;
     Item->Root = Root;
+    Item->Marks = Marks;
     Add(Item.get());
     Item.release();
 }
@@ -69,10 +70,11 @@ TStartMenuList::TStartMenuList() {
     Sort(CompareStartMenuItems, false);
 }
 
-void TStartMenuList::AddItem(const std::string& Name, int32_t Folder) {
+void TStartMenuList::AddItem(const std::string& Name, int32_t Folder, uint32_t Marks) {
     auto Item = std::make_unique<TStartMenuItem>();
     Item->Name = Name;
     Item->Folder = Folder;
+    Item->Marks = Marks;
     Add(Item.get());
     Item.release();
 }

@@ -13,12 +13,19 @@ inline constexpr const char kRunKeyPath[] = "\\SOFTWARE\\Microsoft\\Windows\\Cur
 // Velmora's own Run value under HKEY_LOCAL_MACHINE. Listed like any other, never managed.
 inline constexpr const char kOwnValueName[] = "Velmora (Do not mange!)";
 
+// What a scan noticed about an entry, as bits of its Marks.
+enum : uint32_t {
+    // Task Manager's Startup page has it disabled: Windows does not start it at logon.
+    emDisabledInWindows = 1u << 1,
+};
+
 // One Run value.
 class TRegStartItem : public TObject {
 public:
     std::string Name;   // empty for the key's unnamed default value
     std::string Data;   // as stored: environment references are not expanded
-    uint32_t Root = 0;  // HKCU_ROOT or HKLM_ROOT
+    uint32_t Root = 0;  // HKCU_ROOT, HKLM_ROOT, or HKLM32_ROOT for the 32-bit view
+    uint32_t Marks = 0;
 };
 
 // One file in a Startup folder.
@@ -26,6 +33,7 @@ class TStartMenuItem : public TObject {
 public:
     std::string Name;    // file name without folder
     int32_t Folder = 0;  // index into StartupFolders
+    uint32_t Marks = 0;
 };
 
 // Byte-wise, unsigned, case-sensitive; a common prefix makes the shorter string the smaller.
@@ -44,12 +52,12 @@ class TRegList : public TTypedList<TRegStartItem> {
 public:
     TRegList();
 
-    void AddItem(const std::string& Name, const std::string& Data, uint32_t Root);
+    void AddItem(const std::string& Name, const std::string& Data, uint32_t Root, uint32_t Marks = 0);
 };
 
 class TStartMenuList : public TTypedList<TStartMenuItem> {
 public:
     TStartMenuList();
 
-    void AddItem(const std::string& Name, int32_t Folder);
+    void AddItem(const std::string& Name, int32_t Folder, uint32_t Marks = 0);
 };

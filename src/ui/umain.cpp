@@ -10,6 +10,7 @@
 
 #include "core/locations.h"
 #include "core/priority.h"
+#include "core/startplaces.h"
 #include "ui/picturebutton.h"
 #include "ui/resource.h"
 #include "ui/uabout.h"
@@ -103,6 +104,40 @@ bool ChooseFile(HWND Owner, bool ForSaving, const char* Title, std::string& Path
     Path = file;
     return true;
 }
+
+// The widest row of a list box, so that its scroll bar reaches the end of every row, marks
+// included (never less than the width the boxes had before rows carried marks).
+class RowWidths {
+public:
+    explicit RowWidths(HWND ListBox) : dc_(GetDC(ListBox)), owner_(ListBox) {
+        if (dc_)
+            old_ = SelectObject(dc_, reinterpret_cast<HGDIOBJ>(SendMessageA(ListBox, WM_GETFONT, 0, 0)));
+    }
+    ~RowWidths() {
+        if (dc_) {
+            SelectObject(dc_, old_);
+            ReleaseDC(owner_, dc_);
+        }
+    }
+    RowWidths(const RowWidths&) = delete;
+    RowWidths& operator=(const RowWidths&) = delete;
+
+    void Add(const std::string& Row) {
+        SIZE size = {0, 0};
+        if (dc_ && GetTextExtentPoint32A(dc_, Row.c_str(), static_cast<int>(Row.size()), &size))
+            widest_ = std::max<int>(widest_, size.cx);
+    }
+    void Apply(HWND ListBox) {
+        SendMessageA(ListBox, LB_SETHORIZONTALEXTENT, std::max(widest_ + 8, 1000), 0);
+        widest_ = 0;
+    }
+
+private:
+    HDC dc_;
+    HWND owner_;
+    HGDIOBJ old_ = nullptr;
+    int widest_ = 0;
+};
 
 }  // namespace
 
@@ -523,21 +558,29 @@ void TFMain::RefreshLists() {
         }
     } scope(*this);
 
-    // Each list is walked once, from first to last.
+    // Each list is walked once, from first to last. A row says when its entry is one Velmora
+    // manages that came back into Windows' place.
+    TCommandList* managed = Store ? &CommandList() : nullptr;
+    RowWidths widths(LBStart);
     SendMessageA(LBStart, LB_RESETCONTENT, 0, 0);
     if (StartMenuList)
         for (int32_t i = 1, n = StartMenuList->Count(); i <= n; ++i) {
             TStartMenuItem* item = i == 1 ? StartMenuList->First() : StartMenuList->Next();
-            SendMessageA(LBStart, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item->Name.c_str()));
+            const std::string row = StartMenuItemRow(*item, managed ? ManagedCommandOf(*managed, *item) : nullptr);
+            SendMessageA(LBStart, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+            widths.Add(row);
         }
+    widths.Apply(LBStart);
 
     SendMessageA(LBRegs, LB_RESETCONTENT, 0, 0);
     if (RegList)
         for (int32_t i = 1, n = RegList->Count(); i <= n; ++i) {
             TRegStartItem* item = i == 1 ? RegList->First() : RegList->Next();
-            const std::string row = item->Name + " (" + item->Data + ")";
+            const std::string row = RegItemRow(*item, managed ? ManagedCommandOf(*managed, *item) : nullptr);
             SendMessageA(LBRegs, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+            widths.Add(row);
         }
+    widths.Apply(LBRegs);
 
     SendMessageA(LVComms, LVM_DELETEALLITEMS, 0, 0);
     if (!Store)
@@ -663,7 +706,14 @@ void TFMain::BUnManClick() {
     if (RefusedWhileReadOnly())
         return;
     const std::vector<int> rows = SelectedCommandRows();
-    Changing(*this, [&] { UnmanageCommands(CommandList(), *RegList, *StartMenuList, *Reg, rows); });
+    // An entry its program put back is started by Windows anyway: restoring would write over it.
+    auto dropInstead = [this](const TCommand& command) {
+        const std::string text = Quoted(command.Caption) +
+                                 " is back in Windows' startup place, and Windows starts it from there.\n\n"
+                                 "Remove the command from the list instead of putting the entry back?";
+        return MessageBoxA(hwnd_, text.c_str(), "Confirm", MB_YESNO | MB_ICONQUESTION) == IDYES;
+    };
+    Changing(*this, [&] { UnmanageCommands(CommandList(), *RegList, *StartMenuList, *Reg, rows, dropInstead); });
 }
 
 void TFMain::BMvUpClick() {

@@ -1,8 +1,10 @@
 #include "win/registry.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/entries.h"
+#include "core/startplaces.h"
 
 namespace {
 
@@ -28,10 +30,55 @@ HKEY RootKeyOf(uint32_t Root) {
 
 bool OpenRunKey(TRegistry& Registry, HKEY Root) {
     Registry.SetRootKey(Root);
+    Registry.SetView(0);
     if (Registry.OpenKey(kRunKeyPath, true))
         return true;
     Registry.CloseKey();
     return false;
+}
+
+bool HasTwoRegistryViews() {
+#ifdef _WIN64
+    return true;
+#else
+    // A 32-bit process on 64-bit Windows runs under WOW64. IsWow64Process is missing on the
+    // oldest systems, which have one view.
+    using TIsWow64Process = BOOL(WINAPI*)(HANDLE, PBOOL);
+    static const bool Two = [] {
+        auto Fn = reinterpret_cast<TIsWow64Process>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsWow64Process")));
+        BOOL Wow64 = FALSE;
+        return Fn && Fn(GetCurrentProcess(), &Wow64) && Wow64;
+    }();
+    return Two;
+#endif
+}
+
+REGSAM ViewFlagOf(bool Wow32) {
+    if (!HasTwoRegistryViews())
+        return 0;
+    return Wow32 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+}
+
+bool OpenRunKeyOf(TRegistry& Registry, uint32_t Origin, bool ReadOnly) {
+    std::optional<TRunPlace> Place = RunPlaceOf(Origin);
+    if (!Place) {
+        Registry.CloseKey();
+        return false;
+    }
+    Registry.SetRootKey(RootKeyOf(Place->Root));
+    Registry.SetView(ViewFlagOf(Place->Wow32));
+    if (ReadOnly ? Registry.OpenKeyReadOnly(kRunKeyPath) : Registry.OpenKey(kRunKeyPath, true))
+        return true;
+    Registry.CloseKey();
+    return false;
+}
+
+void TRegistry::SetView(REGSAM View) {
+    if (View == FView)
+        return;
+    FView = View;
+    CloseKey();
 }
 
 void TRegistry::SetRootKey(HKEY Root) {
@@ -42,6 +89,14 @@ void TRegistry::SetRootKey(HKEY Root) {
 }
 
 bool TRegistry::OpenKey(const std::string& Path, bool CanCreate) {
+    return Open(Path, CanCreate, KEY_ALL_ACCESS);
+}
+
+bool TRegistry::OpenKeyReadOnly(const std::string& Path) {
+    return Open(Path, false, KEY_READ);
+}
+
+bool TRegistry::Open(const std::string& Path, bool CanCreate, REGSAM Access) {
     HKEY Parent = FRootKey;
     std::string Sub = Path;
     if (!Sub.empty() && Sub[0] == '\\')
@@ -54,10 +109,10 @@ bool TRegistry::OpenKey(const std::string& Path, bool CanCreate) {
     HKEY Key = nullptr;
     LONG R;
     if (CanCreate)
-        R = RegCreateKeyExA(Parent, Sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &Key,
+        R = RegCreateKeyExA(Parent, Sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, Access | FView, nullptr, &Key,
                             nullptr);
     else
-        R = RegOpenKeyExA(Parent, Sub.c_str(), 0, KEY_ALL_ACCESS, &Key);
+        R = RegOpenKeyExA(Parent, Sub.c_str(), 0, Access | FView, &Key);
     if (R != ERROR_SUCCESS)
         return false;
     FCurrentKey.Attach(Key);
@@ -193,6 +248,33 @@ std::vector<std::pair<std::string, std::string>> TRegistry::GetStringValues() {
             Data[Size] = '\0';
             Values.emplace_back(std::string(Name.data(), NameLength), std::string(Data.data()));
         }
+    }
+    return Values;
+}
+
+std::vector<std::pair<std::string, std::string>> TRegistry::GetRawValues() {
+    std::vector<std::pair<std::string, std::string>> Values;
+    DWORD Count = 0, MaxName = 0, MaxData = 0;
+    if (!FCurrentKey || RegQueryInfoKeyA(FCurrentKey.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         &Count, &MaxName, &MaxData, nullptr, nullptr) != ERROR_SUCCESS)
+        return Values;
+    Values.reserve(Count);
+    std::string Name(static_cast<size_t>(MaxName) + 1, '\0');
+    std::string Data(static_cast<size_t>(MaxData) + 1, '\0');
+    for (DWORD I = 0; I < Count;) {
+        DWORD NameLength = static_cast<DWORD>(Name.size());
+        DWORD Size = static_cast<DWORD>(Data.size());
+        LONG R = RegEnumValueA(FCurrentKey.Get(), I, Name.data(), &NameLength, nullptr, nullptr,
+                               reinterpret_cast<BYTE*>(Data.data()), &Size);
+        if (R == ERROR_MORE_DATA && Name.size() < 65536) {
+            Name.resize(Name.size() * 2);
+            Data.resize(std::max<size_t>(Data.size() * 2, static_cast<size_t>(Size) + 1));
+            continue;
+        }
+        if (R != ERROR_SUCCESS)
+            break;
+        ++I;
+        Values.emplace_back(std::string(Name.data(), NameLength), std::string(Data.data(), Size));
     }
     return Values;
 }

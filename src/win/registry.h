@@ -29,10 +29,18 @@ public:
     // A different root closes the open key; the same root changes nothing.
     void SetRootKey(HKEY Root);
 
+    // The registry view keys are opened in: 0 (the process's own), KEY_WOW64_64KEY or
+    // KEY_WOW64_32KEY. A different view closes the open key, as a different root does.
+    REGSAM View() const { return FView; }
+    void SetView(REGSAM View);
+
     // Opens Path (under the root when it begins with a backslash, else under the open key) with
     // full access, creating it when CanCreate is set. Success closes the key open before; failure
     // leaves it open.
     bool OpenKey(const std::string& Path, bool CanCreate);
+    // The same for reading only, never creating: what a user without administrator rights may do
+    // under HKEY_LOCAL_MACHINE.
+    bool OpenKeyReadOnly(const std::string& Path);
     void CloseKey() { FCurrentKey.Close(); }
     HKEY CurrentKey() const { return FCurrentKey.Get(); }
 
@@ -60,10 +68,15 @@ public:
     // value of another type with data is left out. Name and data come from one call per value.
     std::vector<std::pair<std::string, std::string>> GetStringValues();
 
+    // Every value of the open key with its data as stored, whatever its type.
+    std::vector<std::pair<std::string, std::string>> GetRawValues();
+
 private:
     void WriteTyped(const std::string& Name, const std::string& Value, DWORD Type);
+    bool Open(const std::string& Path, bool CanCreate, REGSAM Access);
 
     HKEY FRootKey = HKEY_CURRENT_USER;
+    REGSAM FView = 0;
     UniqueKey FCurrentKey;
     std::string FBuffer;  // reused by the reads: a scan reads a thousand values in a row
 };
@@ -74,6 +87,19 @@ private:
 HKEY RootKeyOf(uint32_t Root);
 
 // Makes Root the registry's root and opens its Run key with full access, creating it when it is
-// missing. When the key cannot be opened no key stays open, so that a write that follows fails
-// instead of landing in a key opened before; false then. A null Root opens nothing.
+// missing, in the process's own view. When the key cannot be opened no key stays open, so that a
+// write that follows fails instead of landing in a key opened before; false then. A null Root
+// opens nothing.
 bool OpenRunKey(TRegistry& Registry, HKEY Root);
+
+// True on 64-bit Windows, where HKEY_LOCAL_MACHINE's Run key has a 64-bit and a 32-bit view, for
+// the 64-bit build and for the 32-bit build alike.
+bool HasTwoRegistryViews();
+// The view flag for the machine's native view (Wow32 false) or the 32-bit view of 64-bit Windows;
+// 0 on a Windows with one view.
+REGSAM ViewFlagOf(bool Wow32);
+
+// As OpenRunKey, for the Run key a registry command's Origin (or a scanned value's Root) names,
+// in that place's view: HKLM_ROOT the native view, HKLM32_ROOT the 32-bit view. An Origin that
+// names no place opens nothing (false). ReadOnly opens for reading and creates nothing.
+bool OpenRunKeyOf(TRegistry& Registry, uint32_t Origin, bool ReadOnly = false);

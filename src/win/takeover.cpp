@@ -8,7 +8,9 @@
 #include "core/cmdline.h"
 #include "core/fileio.h"
 #include "core/locations.h"
+#include "core/startplaces.h"
 #include "win/registry.h"
+#include "win/scans.h"
 
 namespace {
 
@@ -70,7 +72,7 @@ void ReadStartupFile(TCommand& Command) {
 // A registry command's FileName and Params from its Run value, read again: the value may have
 // changed since the scan (a new type raises here). Nothing changes yet.
 void ReadRunValue(TCommand& Command, TRegistry& Registry) {
-    if (!OpenRunKey(Registry, RootKeyOf(Command.Origin)))
+    if (!OpenRunKeyOf(Registry, Command.Origin))
         throw ERegistryException(Formatted("Failed to get data for '%s'", Command.Caption));
     std::string Data = Registry.ReadString(Command.Caption);
     SplitCommandLine(Data, Command.FileName, Command.Params);
@@ -95,7 +97,7 @@ void StoreStartupFile(TCommand& Command) {
 }
 
 void DeleteRunValue(TCommand& Command, TRegistry& Registry) {
-    if (!OpenRunKey(Registry, RootKeyOf(Command.Origin)))
+    if (!OpenRunKeyOf(Registry, Command.Origin))
         throw ERegistryException(Formatted("Failed to delete value '%s'", Command.Caption));
     // A value already gone is fine: the entry is in the command now.
     if (!Registry.DeleteValue(Command.Caption) && Registry.ValueExists(Command.Caption))
@@ -106,9 +108,13 @@ void DeleteRunValue(TCommand& Command, TRegistry& Registry) {
 // persisted between the two, so that a crash leaves the entry in its place, in the command file,
 // or in both.
 template <class ReadEntry, class RemoveEntry>
-void Manage(TCommandList& Commands, std::unique_ptr<TCommand> New, ReadEntry&& Read, RemoveEntry&& Remove) {
+void Manage(TCommandList& Commands,
+            std::unique_ptr<TCommand> New,
+            uint8_t Enabled,
+            ReadEntry&& Read,
+            RemoveEntry&& Remove) {
     Read(*New);
-    New->Enabled = 1;
+    New->Enabled = Enabled;
     TCommand* Command = New.get();
     Commands.Append(New.release());
     try {
@@ -125,6 +131,45 @@ void Manage(TCommandList& Commands, std::unique_ptr<TCommand> New, ReadEntry&& R
         Commands.PersistNow();
         throw;
     }
+}
+
+// Takes a came-back entry into the command it was managed as: Read gives the command the entry's
+// program, the list is persisted, and only then Remove takes the entry from Windows' place. The
+// command keeps its place, priority, Enabled and caption; a failure gives it its old program back.
+template <class ReadEntry, class RemoveEntry>
+void Fold(TCommandList& Commands, TCommand& Command, ReadEntry&& Read, RemoveEntry&& Remove) {
+    const std::string OldFileName = Command.FileName, OldParams = Command.Params;
+    auto Undo = [&] {
+        Command.FileName = OldFileName;
+        Command.Params = OldParams;
+    };
+    try {
+        Read(Command);
+        Commands.PersistNow();
+    } catch (...) {
+        Undo();
+        throw;
+    }
+    try {
+        Remove(Command);
+    } catch (...) {
+        Undo();
+        Commands.PersistNow();
+        throw;
+    }
+}
+
+// The Startup file replaces the stored one of the same name: it is the program's own newer copy.
+void StoreStartupFileOver(TCommand& Command, const std::string& Name) {
+    std::string From = StartupFolderOf(Command, "manage") + Name;
+    std::string To = StoredFilePath(Command.Origin, Command.FileName);
+    if (MoveFileExA(From.c_str(), To.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH))
+        return;
+    DWORD Error = GetLastError();
+    throw EFileError(
+        "Cannot manage " + Quoted(Name) + ": " +
+        (FileExists(From) ? SystemErrorText(Error) : "it is no longer in " + Quoted(StartupFolders[Command.Origin])));
 }
 
 std::vector<int> Ascending(std::vector<int> Rows) {
@@ -157,8 +202,9 @@ void Restore(TCommand& Command, TRegistry& Registry) {
             throw EFileError("Cannot unmanage " + Quoted(Command.FileName) + ": " + Why);
         }
         case ckProgram: {
-            // Without the Run key open the write fails (OpenRunKey leaves none open).
-            OpenRunKey(Registry, RootKeyOf(Command.Origin));
+            // Without the Run key open the write fails (OpenRunKeyOf leaves none open), also for an
+            // Origin that names no place this Velmora knows: never a write into another view.
+            OpenRunKeyOf(Registry, Command.Origin);
             std::string Data = QuotedCommandData(Command.FileName, Command.Params);
             // Data with a %NAME% reference came from an expandable value: keep it working.
             if (HasEnvReference(Data))
@@ -177,9 +223,10 @@ void ManageRegItem(TCommandList& Commands, TRegStartItem& Item, TRegistry& Regis
     Command->Origin = Item.Root;
     Command->Caption = Item.Name;
     Command->Value = 32;  // Normal
+    // What Windows was not starting, the logon run does not start either.
     Manage(
-        Commands, std::move(Command), [&](TCommand& C) { ReadRunValue(C, Registry); },
-        [&](TCommand& C) { DeleteRunValue(C, Registry); });
+        Commands, std::move(Command), (Item.Marks & emDisabledInWindows) ? 0 : 1,
+        [&](TCommand& C) { ReadRunValue(C, Registry); }, [&](TCommand& C) { DeleteRunValue(C, Registry); });
 }
 
 void ManageStartMenuItem(TCommandList& Commands, TStartMenuItem& Item) {
@@ -188,7 +235,43 @@ void ManageStartMenuItem(TCommandList& Commands, TStartMenuItem& Item) {
     Command->Origin = static_cast<uint32_t>(Item.Folder);
     Command->FileName = Item.Name;
     Command->Value = 32;
-    Manage(Commands, std::move(Command), ReadStartupFile, StoreStartupFile);
+    Manage(Commands, std::move(Command), (Item.Marks & emDisabledInWindows) ? 0 : 1, ReadStartupFile, StoreStartupFile);
+}
+
+void FoldRegItem(TCommandList& Commands, TCommand& Command, TRegistry& Registry) {
+    Fold(
+        Commands, Command, [&](TCommand& C) { ReadRunValue(C, Registry); },
+        [&](TCommand& C) { DeleteRunValue(C, Registry); });
+}
+
+void FoldStartMenuItem(TCommandList& Commands, TCommand& Command, TStartMenuItem& Item) {
+    Fold(
+        Commands, Command, [&](TCommand& C) { StartupFolderOf(C, "manage"); },
+        [&](TCommand& C) { StoreStartupFileOver(C, Item.Name); });
+}
+
+bool EntryIsBack(const TCommand& Command, TRegistry& Registry) {
+    switch (Command.Kind) {
+        case ckProgram: return OpenRunKeyOf(Registry, Command.Origin, true) && Registry.ValueExists(Command.Caption);
+        case ckStartMenu:
+            return Command.Origin < StartupFolders.size() &&
+                   FileExists(StartupFolders[Command.Origin] + Command.FileName);
+        default: return false;
+    }
+}
+
+bool StartedByWindows(const TCommand& Command, TRegistry& Registry) {
+    if (Command.Kind != ckProgram || Command.Enabled == 0)
+        return false;
+    std::string Data;
+    DWORD Type = REG_NONE;
+    if (!OpenRunKeyOf(Registry, Command.Origin, true) || !Registry.TryReadString(Command.Caption, Data, &Type) ||
+        Type == REG_NONE)
+        return false;
+    if (!StartsSameProgram(Command, Data, SplitCommandLine))
+        return false;
+    // Task Manager may keep the value from starting: then only Velmora starts the program.
+    return !IsDisabledInWindows(Registry, Command);
 }
 
 void ManageRegItems(TCommandList& Commands, TRegList& RegList, TRegistry& Registry, const std::vector<int>& Rows) {
@@ -198,7 +281,10 @@ void ManageRegItems(TCommandList& Commands, TRegList& RegList, TRegistry& Regist
         TRegStartItem* Item = RegList.GoTo(Position);
         if (Item->Name == kOwnValueName)
             continue;
-        ManageRegItem(Commands, *Item, Registry);
+        if (TCommand* Existing = ManagedCommandOf(Commands, *Item))
+            FoldRegItem(Commands, *Existing, Registry);
+        else
+            ManageRegItem(Commands, *Item, Registry);
         RegList.GoTo(Position);
         RegList.DeleteCurrent();
         ++Removed;
@@ -209,7 +295,11 @@ void ManageStartMenuItems(TCommandList& Commands, TStartMenuList& StartMenuList,
     int Removed = 0;
     for (int Row : Ascending(Rows)) {
         int32_t Position = Row - Removed + 1;
-        ManageStartMenuItem(Commands, *StartMenuList.GoTo(Position));
+        TStartMenuItem* Item = StartMenuList.GoTo(Position);
+        if (TCommand* Existing = ManagedCommandOf(Commands, *Item))
+            FoldStartMenuItem(Commands, *Existing, *Item);
+        else
+            ManageStartMenuItem(Commands, *Item);
         StartMenuList.GoTo(Position);
         StartMenuList.DeleteCurrent();
         ++Removed;
@@ -220,11 +310,23 @@ void UnmanageCommands(TCommandList& Commands,
                       TRegList& RegList,
                       TStartMenuList& StartMenuList,
                       TRegistry& Registry,
-                      const std::vector<int>& Rows) {
+                      const std::vector<int>& Rows,
+                      const std::function<bool(const TCommand&)>& DropInstead) {
     int Removed = 0;
     for (int Row : Ascending(Rows)) {
         int32_t Position = Row - Removed + 1;
         TCommand* Command = Commands.GoTo(Position);
+        if (DropInstead && EntryIsBack(*Command, Registry)) {
+            // Windows starts the program from its own entry again: nothing is written over it,
+            // and the command is only dropped when the user agrees.
+            if (DropInstead(*Command)) {
+                Commands.GoTo(Position);
+                Commands.DeleteCurrent();
+                Commands.PersistNow();
+                ++Removed;
+            }
+            continue;
+        }
         Restore(*Command, Registry);
         if (Command->Kind == ckStartMenu)
             StartMenuList.AddItem(Command->FileName, static_cast<int32_t>(Command->Origin));

@@ -7,6 +7,7 @@
 // error that says why (ERegistryException, EFileError) and leaves that entry as it was.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,14 +38,33 @@ void Restore(TCommand& Command, TRegistry& Registry);
 // row r is at position r - removed + 1. An error stops the pass: the entries handled before it
 // keep their new state, the failing one stays as it was, and the caller rebuilds its views.
 //
+// An entry that came back into Windows' place after it was managed (the same Run value name in the
+// same root and view, the same file name in the same Startup folder) is taken into the command it
+// was managed as instead of making a second one: the command gets the entry's program and
+// parameters and keeps its place, priority, Enabled state and caption; the command is persisted
+// before the entry leaves Windows' place. A new command of an entry Task Manager keeps disabled
+// is disabled.
+//
 // Manage on "Registry Items": Velmora's own value is passed over and stays listed.
 void ManageRegItems(TCommandList& Commands, TRegList& RegList, TRegistry& Registry, const std::vector<int>& Rows);
 // Manage on "Start Menu Items".
 void ManageStartMenuItems(TCommandList& Commands, TStartMenuList& StartMenuList, const std::vector<int>& Rows);
 // Unmanage: restore each command, list its entry again (a start-menu file by FileName and Origin,
 // a Run value by Caption, the data written back and Origin; a Delay nowhere), then delete it.
+// Given DropInstead, a command whose entry is back in Windows' place is not restored over it:
+// DropInstead is asked, and the command is deleted when it answers true, else left as it is.
+// Without it such a command goes to Restore, which refuses what it must not overwrite.
 void UnmanageCommands(TCommandList& Commands,
                       TRegList& RegList,
                       TStartMenuList& StartMenuList,
                       TRegistry& Registry,
-                      const std::vector<int>& Rows);
+                      const std::vector<int>& Rows,
+                      const std::function<bool(const TCommand&)>& DropInstead = {});
+
+// Whether a command's entry is in Windows' place again: its Run value exists (any data), or its
+// file is in its Startup folder.
+bool EntryIsBack(const TCommand& Command, TRegistry& Registry);
+
+// Whether the logon run leaves an enabled registry command to Windows: its Run value is back,
+// names the same program, and Task Manager does not keep it disabled. Opens keys for reading only.
+bool StartedByWindows(const TCommand& Command, TRegistry& Registry);

@@ -411,6 +411,51 @@ TEST_F(MainWindow, UnmanagePutsProgramsAndFilesBackAndDropsADelay) {
     EXPECT_TRUE(ReadCommands(CommandFile()).empty());
 }
 
+TEST_F(MainWindow, AValueItsProgramPutBackIsMarkedFoldedAndNeverWrittenOver) {
+    const std::string name = "!VelmT Again";
+    WriteCommands(
+        CommandFile(),
+        {Delay("A"), Prog(name, kTestExeDir + std::string("again.exe"), "-v1", kHighPriority, 0), Delay("B")});
+    // Parameters long enough that the marked row is wider than the list boxes' old fixed extent.
+    const std::string params = "-v2 --profile=" + std::string(240, 'p');
+    const std::string again = QuotedRun(kTestExeDir + std::string("v2\\again.exe"), params);
+    PutRunValue(name, again);
+    ASSERT_NO_FATAL_FAILURE(Start());
+
+    const std::string marked = name + " [back in Windows: managed as " + name + "] (" + again + ")";
+    const std::vector<std::string> rows = Rows(lbRegs);
+    const auto at = std::find(rows.begin(), rows.end(), marked);
+    ASSERT_NE(at, rows.end()) << "the row says it came back";
+    const int row = static_cast<int>(at - rows.begin());
+    // The whole row, marks and all, can be scrolled into view: at least 4 pixels a character.
+    ASSERT_GT(marked.size() * 4, 1000u);
+    EXPECT_GE(SendMessageA(lbRegs, LB_GETHORIZONTALEXTENT, 0, 0), static_cast<LRESULT>(marked.size() * 4));
+    SaveScreenshot(main, "main-came-back");
+
+    // Unmanage would write over what Windows starts now: declined, nothing changes.
+    SelectCommands({1});
+    PostMessageA(Control(TFMain::IDC_BUNMAN), BM_CLICK, 0, 0);
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+    EXPECT_NE(box.Text.find(name), std::string::npos) << box.Text;
+    ASSERT_NO_FATAL_FAILURE(Answer(box, "&No"));
+    std::string data;
+    EXPECT_TRUE(RunValue(name, &data));
+    EXPECT_EQ(data, again);
+    ASSERT_EQ(ListViewCount(lv), 3);
+
+    // Manage takes it into the same command: place, priority, check box and name kept.
+    SelectRows(lbRegs, {row});
+    ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BMAN));
+    EXPECT_FALSE(RunValue(name));
+    ASSERT_EQ(ListViewCount(lv), 3);
+    ExpectRow(1, name, kTestExeDir + std::string("v2\\again.exe"), params, "High", false);
+    EXPECT_EQ(CaptionsOf(ReadCommands(CommandFile())), (std::vector<std::string>{"A", name, "B"}));
+    const std::vector<std::string> after = Rows(lbRegs);
+    EXPECT_EQ(std::count_if(after.begin(), after.end(), [&](const std::string& r) { return StartsWith(r, name); }), 0);
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
 TEST_F(MainWindow, MoveUpAndDownMoveTheSelectedRowsOnePlace) {
     WriteCommands(CommandFile(), {Delay("A"), Delay("B"), Delay("C"), Delay("D"), Delay("E")});
     ASSERT_NO_FATAL_FAILURE(Start());

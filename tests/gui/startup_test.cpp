@@ -264,3 +264,28 @@ TEST(StartupRun, MissingProgramHoldsTheRunUntilTheMessageIsAnswered) {
     ASSERT_TRUE(log.WaitForRecords(1));
     EXPECT_EQ(log.Records().front().Arg1, "-after");
 }
+
+TEST(StartupRun, AProgramWhoseRunValueIsBackIsLeftToWindows) {
+    VelmCopy app;
+    ProbeLog log;
+    const std::string name = "Velm Probe Back";
+    // The probe put its Run value back (other parameters, same program); Windows starts it.
+    ASSERT_TRUE(WriteRunValue(HKEY_CURRENT_USER, name, "\"" + ProbeExe() + "\" -from-windows", REG_SZ));
+    struct Cleanup {
+        std::string name;
+        ~Cleanup() { DeleteRunValue(HKEY_CURRENT_USER, name); }
+    } cleanup{name};
+    CommandData back = {ckProgram, HKCU_ROOT, ProbeExe(), "-back", kNormalPriority, name, 1};
+    CommandData sameNameOtherRoot = {ckProgram, HKLM_ROOT, ProbeExe(), "-machine", kNormalPriority, name, 1};
+    WriteCommands(app.File("comms.dat"),
+                  {Program("-first", kNormalPriority), back, sameNameOtherRoot, Program("-last", kNormalPriority)});
+    Process p = app.Start("/S");
+    ASSERT_TRUE(p.Valid());
+    EXPECT_EQ(WaitForEnd(p), 0u);
+    ASSERT_TRUE(log.WaitForRecords(3));
+    Sleep(300);  // a start of the managed program would have been logged by now
+    std::vector<std::string> started;
+    for (const ProbeRecord& r : log.ByCreation())
+        started.push_back(r.Arg1);
+    EXPECT_EQ(started, (std::vector<std::string>{"-first", "-machine", "-last"}));
+}

@@ -1,0 +1,118 @@
+#include "core/startplaces.h"
+
+#include "core/locations.h"
+
+namespace {
+
+char AsciiLower(char C) {
+    return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;
+}
+
+// Walks Commands from first to last and puts the cursor back where it was.
+template <class Match>
+TCommand* FindCommand(TCommandList& Commands, Match&& Matches) {
+    const int32_t Saved = Commands.CurrentIndex();
+    TCommand* Found = nullptr;
+    const int32_t N = Commands.Count();
+    for (int32_t I = 1; I <= N && !Found; ++I) {
+        TCommand* C = I == 1 ? Commands.First() : Commands.Next();
+        if (Matches(*C))
+            Found = C;
+    }
+    if (Saved > 0)
+        Commands.GoTo(Saved);
+    return Found;
+}
+
+std::string MarksText(bool Wow32, bool Disabled, const TCommand* BackAs) {
+    std::string S;
+    if (Wow32)
+        S += " (32-bit)";
+    if (Disabled)
+        S += " [disabled in Windows]";
+    if (BackAs)
+        S += " [back in Windows: managed as " + BackAs->Caption + "]";
+    return S;
+}
+
+}  // namespace
+
+std::optional<TRunPlace> RunPlaceOf(uint32_t Origin) {
+    if (Origin == HKLM32_ROOT)
+        return TRunPlace{HKLM_ROOT, true};
+    // HKEY_CLASSES_ROOT (0x80000000) up to HKEY_CURRENT_USER_LOCAL_SETTINGS (0x80000007).
+    if (Origin >= 0x80000000u && Origin <= 0x80000007u)
+        return TRunPlace{Origin, false};
+    return std::nullopt;
+}
+
+uint32_t OriginOf(uint32_t Root, bool Wow32) {
+    return Wow32 ? Root | kWow32Bit : Root;
+}
+
+const char* ApprovedRunKeyOf(uint32_t Origin) {
+    switch (Origin) {
+        case HKCU_ROOT:
+        case HKLM_ROOT: return "Run";
+        case HKLM32_ROOT: return "Run32";
+        default: return nullptr;
+    }
+}
+
+uint32_t ApprovedFolderRootOf(uint8_t Kind, size_t Folder) {
+    // Families whose table starts with the all-users folder and then the user's own (the
+    // Windows folder's Startup, third for the others, is not shown by Task Manager).
+    switch (Kind) {
+        case osWin95:
+        case osWin98:
+        case osWinMe: return 0;
+        default: return Folder == 0 ? HKLM_ROOT : Folder == 1 ? HKCU_ROOT : 0;
+    }
+}
+
+bool IsDisabledInWindows(std::string_view ApprovedData) {
+    return !ApprovedData.empty() && (static_cast<unsigned char>(ApprovedData[0]) & 1) != 0;
+}
+
+bool SameEntryName(const std::string& A, const std::string& B) {
+    if (A.size() != B.size())
+        return false;
+    for (size_t I = 0; I < A.size(); ++I)
+        if (AsciiLower(A[I]) != AsciiLower(B[I]))
+            return false;
+    return true;
+}
+
+TCommand* ManagedCommandOf(TCommandList& Commands, const TRegStartItem& Item) {
+    return FindCommand(Commands, [&](const TCommand& C) {
+        return C.Kind == ckProgram && C.Origin == Item.Root && SameEntryName(C.Caption, Item.Name);
+    });
+}
+
+TCommand* ManagedCommandOf(TCommandList& Commands, const TStartMenuItem& Item) {
+    return FindCommand(Commands, [&](const TCommand& C) {
+        return C.Kind == ckStartMenu && Item.Folder >= 0 && C.Origin == static_cast<uint32_t>(Item.Folder) &&
+               SameEntryName(C.FileName, Item.Name);
+    });
+}
+
+bool StartsSameProgram(const TCommand& Command,
+                       const std::string& RunData,
+                       void (*Split)(const std::string& Data, std::string& FileName, std::string& Params)) {
+    std::string FileName, Params;
+    Split(RunData, FileName, Params);
+    return !FileName.empty() && SameEntryName(FileName, Command.FileName);
+}
+
+std::string RegItemRow(const TRegStartItem& Item, const TCommand* BackAs) {
+    const bool Wow32 = RunPlaceOf(Item.Root).value_or(TRunPlace{}).Wow32;
+    return Item.Name + MarksText(Wow32, (Item.Marks & emDisabledInWindows) != 0, BackAs) + " (" + Item.Data + ")";
+}
+
+std::string StartMenuItemRow(const TStartMenuItem& Item, const TCommand* BackAs) {
+    return Item.Name + MarksText(false, (Item.Marks & emDisabledInWindows) != 0, BackAs);
+}
+
+std::string StartedByWindowsCaption(const std::string& Caption) {
+    return Caption + ": not started, Windows starts it itself";
+}
