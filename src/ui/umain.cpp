@@ -96,8 +96,8 @@ bool ChooseFile(HWND Owner, bool ForSaving, const char* Title, std::string& Path
     ofn.lpstrInitialDir = initialDir.c_str();
     ofn.lpstrTitle = Title;
     ofn.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_NOCHANGEDIR;
-    if (!ForSaving)
-        ofn.Flags |= OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+    // Saving over a file asks first, as Windows' own programs do; the file it replaces is kept.
+    ofn.Flags |= ForSaving ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
     BOOL chosen = ForSaving ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
     if (!chosen)
         return false;

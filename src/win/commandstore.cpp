@@ -160,29 +160,38 @@ void TCommandStore::OpenFile(const std::string& Path) {
 
 void TCommandStore::SaveAs(const std::string& Path) {
     RefuseWhileReadOnly();
+    // The chosen file may hold another list, with the entries it manages: it is kept beside it.
+    const std::string chosen = FullPath(Path);
+    KeepCopyOf(DirectoryOf(chosen), ExtractFileName(chosen), FList->SaveToBytes());
     FList->SaveToFile(Path);
     const std::string name = FList->ListFileName;
     if (!SameFile(FFolder + name, Path))
-        KeepCopyOf(name, FList->SaveToBytes());
+        KeepCopyOf(FFolder, name, FList->SaveToBytes());
     FKeptOff = false;
     Save();
 }
 
 void TCommandStore::KeepCopyOf(const std::string& Name, const std::string& Incoming) {
+    KeepCopyOf(FFolder, Name, Incoming);
+}
+
+void TCommandStore::KeepCopyOf(const std::string& Folder, const std::string& Name, const std::string& Incoming) {
     std::string data;
-    if (!ReadWholeFile(FFolder + Name, data))
+    if (!ReadWholeFile(Folder + Name, data))
         return;  // nothing there to lose
     if (data == Incoming)
         return;  // it already holds the list about to be written there
     std::string copy;
     for (int n = 1;; ++n) {
         copy = TaggedName(Name, n == 1 ? std::string(" (backup)") : " (backup " + std::to_string(n) + ")");
-        if (!FileExists(FFolder + copy) && !DirectoryExists(FFolder + copy))
+        if (!FileExists(Folder + copy) && !DirectoryExists(Folder + copy))
             break;
     }
-    WriteFileAtomic(FFolder + copy, data);
-    Tell("The command list that was in " + Quoted(Name) + " is kept in " + Quoted(copy) +
-             ": open it from the File menu to use it again.",
+    WriteFileAtomic(Folder + copy, data);
+    // In Velmora's own folder the names say enough; elsewhere the user needs the folder too.
+    const bool own = SameFile(Folder, FFolder);
+    Tell("The command list that was in " + Quoted(own ? Name : Folder + Name) + " is kept in " +
+             Quoted(own ? copy : Folder + copy) + ": open it from the File menu to use it again.",
          false);
 }
 

@@ -70,8 +70,10 @@ public:
     // own name.
     void OpenFile(const std::string& Path);
 
-    // Save Commands As: writes the list to Path, whose name becomes the list's; a different file
-    // of that name in the folder is kept as a copy first, and the list is saved there as well.
+    // Save Commands As: writes the list to Path, whose name becomes the list's. A different list
+    // in the file at Path is kept first as "<name> (backup).dat" beside it (the first free name,
+    // as for Open), and so is a different file of that name in the folder, where the list is
+    // saved as well.
     void SaveAs(const std::string& Path);
 
     // Writes options.ini back whole: every section and key it holds stays, the command file's
@@ -95,6 +97,8 @@ private:
     // Keeps a copy of the folder's file Name, about to be overwritten with the command file
     // Incoming, under a free name, and tells the user where.
     void KeepCopyOf(const std::string& Name, const std::string& Incoming);
+    // The same for the file Name in Folder (ending in a backslash), the copy beside it.
+    void KeepCopyOf(const std::string& Folder, const std::string& Name, const std::string& Incoming);
     void Tell(const std::string& Text, bool Error) const;
 
     std::string FFolder;

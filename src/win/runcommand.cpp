@@ -5,9 +5,11 @@
 
 #include <algorithm>
 
+#include "core/filenames.h"
 #include "core/locations.h"
 #include "win/handles.h"
 #include "win/runutils.h"
+#include "win/startup_locations.h"
 
 namespace {
 
@@ -70,6 +72,10 @@ void RunCommand(TCommand& Command) {
         return;
     switch (Command.Kind) {
         case ckStartMenu: {
+            // A command file from elsewhere may name a path instead of a stored file, or a
+            // Startup folder this Windows lacks: nothing outside the storage folders is started.
+            if (!IsBareFileName(Command.FileName) || Command.Origin >= StartupFolderCount())
+                break;
             // The command's own Params play no part: a shortcut carries its arguments.
             std::string path = StoredFilePath(Command.Origin, Command.FileName);
             std::string target = path, arguments, workDir;

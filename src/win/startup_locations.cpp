@@ -105,7 +105,9 @@ std::vector<std::string> StartupFoldersFor(uint32_t Platform, uint32_t Major, ui
     return Folders;
 }
 
-void InitStartupFolders() {
+namespace {
+
+OSVERSIONINFOA RunningVersion() {
     // The ANSI record, 148 bytes; a failed call leaves platform 0, which is osOther.
     OSVERSIONINFOA Info = {};
     Info.dwOSVersionInfoSize = sizeof Info;
@@ -114,6 +116,20 @@ void InitStartupFolders() {
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     GetVersionExA(&Info);
 #pragma GCC diagnostic pop
+    return Info;
+}
+
+}  // namespace
+
+size_t StartupFolderCount() {
+    if (!StartupFolders.empty())
+        return StartupFolders.size();
+    const OSVERSIONINFOA Info = RunningVersion();
+    return StartupFolderTable(OSKindFor(Info.dwPlatformId, Info.dwMajorVersion, Info.dwMinorVersion), Env).size();
+}
+
+void InitStartupFolders() {
+    const OSVERSIONINFOA Info = RunningVersion();
     OSKind = OSKindFor(Info.dwPlatformId, Info.dwMajorVersion, Info.dwMinorVersion);
     StartupFolders = StartupFoldersFor(Info.dwPlatformId, Info.dwMajorVersion, Info.dwMinorVersion);
 

@@ -2,6 +2,7 @@
 // executable, and Velmora's own Run value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ TOwnRunTarget OwnRunTarget(TRegistry& Registry, const std::string& ExePath, std:
 // From NT 6 on, the first two are the shell's all-users and per-user Startup folders: the old
 // environment-variable paths there name junctions that cannot be listed.
 std::vector<std::string> StartupFoldersFor(uint32_t Platform, uint32_t Major, uint32_t Minor);
+
+// How many Startup folders the running Windows has: the size of StartupFolders once it is set,
+// else (the logon run never sets it) the number its Windows family has.
+size_t StartupFolderCount();
 
 // Sets OSKind and StartupFolders for the running system and creates the storage folders
 // AppDir + "startmenu\<n>" that are missing. AppDir must be set.

@@ -321,6 +321,40 @@ TEST_F(CommandStoreTest, SaveAsWritesTheChosenFileAndKeepsTheListInTheFolderUnde
     EXPECT_EQ(Store().ListPath(), File("third.dat"));
 }
 
+// Save Commands As onto a file that holds another list: that list, and the entries it manages,
+// is kept beside it under the first free backup name before the file is written over.
+TEST_F(CommandStoreTest, SaveAsOntoAnotherListKeepsThatListBesideIt) {
+    WriteCommandFile(File("comms.dat"), {Delay("Mine")});
+    WriteCommandFile(elsewhere_ / "other.dat", {Delay("Other")});
+    WriteCommandFile(elsewhere_ / "other (backup).dat", {Delay("Older copy")});
+    WriteCommandFile(File("second.dat"), {Delay("Second")});
+    Store().Open();
+
+    Store().SaveAs(elsewhere_ / "other.dat");
+    EXPECT_EQ(ReadCommandFile(elsewhere_ / "other.dat"), std::vector<CommandRecord>{Delay("Mine")});
+    EXPECT_EQ(ReadCommandFile(elsewhere_ / "other (backup 2).dat"), std::vector<CommandRecord>{Delay("Other")});
+    EXPECT_EQ(ReadCommandFile(elsewhere_ / "other (backup).dat"), std::vector<CommandRecord>{Delay("Older copy")});
+    EXPECT_EQ(ReadCommandFile(File("other.dat")), std::vector<CommandRecord>{Delay("Mine")});
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(notices_[0].Text, "The command list that was in \"" + (elsewhere_ / "other.dat") + "\" is kept in \"" +
+                                    (elsewhere_ / "other (backup 2).dat") +
+                                    "\": open it from the File menu to use it again.");
+
+    // A file of Velmora's own folder.
+    Store().SaveAs(File("second.dat"));
+    EXPECT_EQ(ReadCommandFile(File("second.dat")), std::vector<CommandRecord>{Delay("Mine")});
+    EXPECT_EQ(ReadCommandFile(File("second (backup).dat")), std::vector<CommandRecord>{Delay("Second")});
+    ASSERT_EQ(notices_.size(), 2u);
+    EXPECT_NE(notices_[1].Text.find("\"second (backup).dat\""), std::string::npos) << notices_[1].Text;
+
+    // Onto the file that already holds this very list: nothing to keep.
+    Store().SaveAs(elsewhere_ / "other.dat");
+    Store().SaveAs(File("second.dat"));
+    EXPECT_EQ(notices_.size(), 2u);
+    EXPECT_FALSE(FileExists(elsewhere_ / "other (backup 3).dat"));
+    EXPECT_FALSE(FileExists(File("second (backup 2).dat")));
+}
+
 TEST_F(CommandStoreTest, AFileThatCannotBeOpenedLeavesTheListInPlace) {
     WriteCommandFile(File("comms.dat"), {Delay("Current")});
     WriteCommandFile(elsewhere_ / "locked.dat", {Delay("Locked")});

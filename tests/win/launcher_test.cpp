@@ -385,6 +385,37 @@ TEST_F(Launcher, MissingStoredFilesAreReported) {
     EXPECT_EQ(g_messages.front(), NotFound(""));
 }
 
+// A command file may come from anywhere: a start-menu command that names a path, a device or a
+// Startup folder this Windows lacks starts nothing, not even a program that is really there.
+TEST_F(Launcher, StartMenuCommandThatNamesNoStoredFileIsNeverStarted) {
+    CreateDirectoryA(StorageRoot().c_str(), nullptr);
+    const std::string stored = CopyProbe(WithoutTrailingBackslash(StorageFolder(0)));
+    const std::string outside = CopyProbe(WithoutTrailingBackslash(AppDir));
+    CopyProbe(StorageFolder(0) + "sub");
+    CopyProbe(WithoutTrailingBackslash(StorageFolder(7)));
+    const TCommand refused[] = {
+        MakeCommand(ckStartMenu, "..\\..\\probe.exe"),
+        MakeCommand(ckStartMenu, "sub\\probe.exe"),
+        MakeCommand(ckStartMenu, "sub/probe.exe"),
+        MakeCommand(ckStartMenu, outside),
+        MakeCommand(ckStartMenu, "probe.exe.", "", kNormalPriority, 0),
+        MakeCommand(ckStartMenu, "probe.exe", "", kNormalPriority, 7),
+        MakeCommand(ckStartMenu, "NUL.exe"),
+        MakeCommand(ckStartMenu, ""),
+    };
+    for (TCommand c : refused)
+        RunCommand(c);
+    EXPECT_EQ(g_messages, std::vector<std::string>{});
+
+    // A bare name in a folder this Windows has starts, and is the only start.
+    TCommand fine = MakeCommand(ckStartMenu, "probe.exe");
+    RunCommand(fine);
+    ProbeRecord r = OneRecord();
+    EXPECT_EQ(r.CommandLine, Quoted(stored));
+    Sleep(500);
+    EXPECT_EQ(log_.Records().size(), 1u) << "started from outside the storage folders";
+}
+
 TEST_F(Launcher, ShortcutPathTooLongForALinkLeavesThePresetValues) {
     std::string path = "C:\\" + std::string(300, 'a') + ".lnk";
     std::string target = "keep-target", args = "keep-args", workDir = "keep-dir";

@@ -1,0 +1,58 @@
+#include "core/filenames.h"
+
+#include <cstddef>
+
+namespace {
+
+char AsciiUpper(char C) {
+    return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C;
+}
+
+bool EqualsUpper(std::string_view Text, std::string_view Upper) {
+    if (Text.size() != Upper.size())
+        return false;
+    for (size_t I = 0; I < Text.size(); ++I)
+        if (AsciiUpper(Text[I]) != Upper[I])
+            return false;
+    return true;
+}
+
+// Windows takes the part before the first dot, blanks at its end dropped, as the device name.
+bool IsDeviceName(std::string_view Name) {
+    std::string_view Base = Name.substr(0, Name.find('.'));
+    while (!Base.empty() && Base.back() == ' ')
+        Base.remove_suffix(1);
+    for (std::string_view Device : {"CON", "PRN", "AUX", "NUL"})
+        if (EqualsUpper(Base, Device))
+            return true;
+    if (Base.size() == 4 && (EqualsUpper(Base.substr(0, 3), "COM") || EqualsUpper(Base.substr(0, 3), "LPT")))
+        return Base[3] >= '1' && Base[3] <= '9';
+    return false;
+}
+
+}  // namespace
+
+bool IsBareFileName(std::string_view Name) {
+    if (Name.empty() || Name == "." || Name == "..")
+        return false;
+    for (char C : Name) {
+        const auto U = static_cast<unsigned char>(C);
+        if (U < 32)
+            return false;
+        switch (C) {
+            case '\\':
+            case '/':
+            case ':':
+            case '*':
+            case '?':
+            case '"':
+            case '<':
+            case '>':
+            case '|': return false;
+            default: break;
+        }
+    }
+    if (Name.back() == '.' || Name.back() == ' ')
+        return false;
+    return !IsDeviceName(Name);
+}
