@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/cmdline.h"
+#include "core/filenames.h"
 #include "core/fileio.h"
 #include "core/locations.h"
 #include "core/startplaces.h"
@@ -39,11 +40,15 @@ bool FileExistsExpanded(const std::string& Path) {
 }
 
 // The Startup folder a start-menu command belongs to. A list made on another Windows family may
-// name an index this one lacks: no path is made up for it.
+// name an index this one lacks, and a command file from anywhere may name a path instead of a
+// file: no path is made up for either.
 const std::string& StartupFolderOf(const TCommand& Command, const char* Action) {
     if (Command.Origin >= StartupFolders.size())
         throw EFileError(std::string("Cannot ") + Action + " " + Quoted(Command.FileName) +
                          ": this Windows has no Startup folder " + std::to_string(Command.Origin));
+    if (!IsBareFileName(Command.FileName))
+        throw EFileError(std::string("Cannot ") + Action + " " + Quoted(Command.FileName) +
+                         ": its file name is not the name of a file in a Startup folder");
     return StartupFolders[Command.Origin];
 }
 
@@ -254,7 +259,7 @@ bool EntryIsBack(const TCommand& Command, TRegistry& Registry) {
     switch (Command.Kind) {
         case ckProgram: return OpenRunKeyOf(Registry, Command.Origin, true) && Registry.ValueExists(Command.Caption);
         case ckStartMenu:
-            return Command.Origin < StartupFolders.size() &&
+            return Command.Origin < StartupFolders.size() && IsBareFileName(Command.FileName) &&
                    FileExists(StartupFolders[Command.Origin] + Command.FileName);
         default: return false;
     }

@@ -392,6 +392,48 @@ TEST_F(TakeOverTest, StartupFileThatCannotGoBackKeepsItsCommand) {
     EXPECT_EQ(StartMenuList.Count(), Listed);
 }
 
+// Open Commands brings in command files from anywhere: a start-menu command whose FileName is no
+// bare file name is never moved back, and no path outside the storage folder is ever formed.
+TEST_F(TakeOverTest, StartMenuCommandNamingNoStoredFileIsNeverMovedAndStays) {
+    // What such names would reach: a file beside the storage folders, and one below the folder.
+    const std::string Outside = AppDir + "evil.lnk";
+    ASSERT_TRUE(WriteFileBytes(Outside, "outside"));
+    const std::string Sub = StorageFolder(1) + "sub";
+    ASSERT_TRUE(CreateDirectoryA(Sub.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(Sub + "\\x.lnk", "below"));
+    TrackFile(StartupFolders[1] + "x.lnk");
+    const char* const Names[] = {
+        "..\\..\\evil.lnk", "sub\\x.lnk", "sub/x.lnk", "C:evil.lnk", "x.lnk:s", ".", "..", "", "CON",
+        "nul.lnk",          "COM3.lnk",   "LPT1",      "x.lnk.",     "x.lnk "};
+    for (const char* Name : Names) {
+        SCOPED_TRACE(Name);
+        Commands.Clear();
+        TCommand* C = Commands.NewCommand(ckStartMenu);
+        C->Origin = 1;
+        C->FileName = Name;
+        C->Caption = Name;
+        Watch();
+        EXPECT_EQ(
+            ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0}); }),
+            "Cannot unmanage '" + std::string(Name) + "': its file name is not the name of a file in a Startup folder");
+        EXPECT_EQ(Commands.Count(), 1) << "the command stays";
+        EXPECT_EQ(StartMenuList.Count(), 0);
+    }
+    EXPECT_EQ(Persisted, 0);
+    std::string Bytes;
+    EXPECT_TRUE(ReadFileBytes(Outside, Bytes));
+    EXPECT_TRUE(ReadFileBytes(Sub + "\\x.lnk", Bytes));
+    EXPECT_EQ(GetFileAttributesA((StartupFolders[1] + "x.lnk").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // Managing a scanned entry by such a name (only a damaged folder could list one) moves nothing.
+    Commands.Clear();
+    StartMenuList.AddItem("..\\..\\evil.lnk", 1);
+    EXPECT_EQ(ErrorOf([&] { ManageStartMenuItems(Commands, StartMenuList, {0}); }),
+              "Cannot manage '..\\..\\evil.lnk': its file name is not the name of a file in a Startup folder");
+    EXPECT_EQ(Commands.Count(), 0);
+    EXPECT_TRUE(ReadFileBytes(Outside, Bytes));
+}
+
 TEST_F(TakeOverTest, UnmanagingADelayJustRemovesIt) {
     Commands.NewCommand(ckInternal);
     Watch();
