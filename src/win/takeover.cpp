@@ -79,6 +79,10 @@ void ReadStartupFile(TCommand& Command) {
 void ReadRunValue(TCommand& Command, TRegistry& Registry) {
     if (!OpenRunKeyOf(Registry, Command.Origin))
         throw ERegistryException(Formatted("Failed to get data for '%s'", Command.Caption));
+    // A value deleted since the scan would make a command that starts nothing and whose restore
+    // writes a value that never was.
+    if (!Registry.ValueExists(Command.Caption))
+        throw ERegistryException("Cannot manage " + Quoted(Command.Caption) + ": the Run value is no longer there");
     std::string Data = Registry.ReadString(Command.Caption);
     SplitCommandLine(Data, Command.FileName, Command.Params);
 }

@@ -238,15 +238,20 @@ TEST_F(TakeOverTest, ValueThatChangedTypeStopsThePassAndStays) {
     EXPECT_EQ(RegList.GoTo(2)->Name, "Velm 3");
 }
 
-TEST_F(TakeOverTest, ValueGoneSinceTheScanStillGivesACommand) {
+TEST_F(TakeOverTest, ValueGoneSinceTheScanMakesNoCommand) {
+    PutValues(RegList, {{"Velm Stays", "stays.exe"}});
     RegList.AddItem("Velm Gone", "\"C:\\gone.exe\"", HKCU_ROOT);
     Track(HKEY_CURRENT_USER, "Velm Gone");
-    ManageRegItems(Commands, RegList, Registry, {0});
-    ASSERT_EQ(Commands.Count(), 1);
-    EXPECT_EQ(Commands.GoTo(1)->Caption, "Velm Gone");
-    EXPECT_EQ(Commands.GoTo(1)->FileName, "");
-    EXPECT_EQ(Commands.GoTo(1)->Params, "");
-    EXPECT_EQ(RegList.Count(), 0);
+    Watch();
+    EXPECT_EQ(ErrorOf([&] {
+                  ManageRegItems(Commands, RegList, Registry, {0, 1});
+              }),
+              "Cannot manage 'Velm Gone': the Run value is no longer there");
+    EXPECT_EQ(Commands.Count(), 0) << "never an empty command";
+    EXPECT_EQ(Persisted, 0);
+    EXPECT_FALSE(RunValue("Velm Gone"));
+    EXPECT_TRUE(RunValue("Velm Stays")) << "the pass stops at the missing value";
+    EXPECT_EQ(RegList.Count(), 2);
 }
 
 TEST_F(TakeOverTest, FailedSaveLeavesTheValueAndNoCommand) {
