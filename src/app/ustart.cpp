@@ -5,12 +5,15 @@
 #include "core/appfiles.h"
 #include "core/commands.h"
 #include "core/inifile.h"
+#include "core/journal.h"
 #include "core/locations.h"
 #include "core/progress.h"
 #include "core/startplaces.h"
 #include "core/trustpaths.h"
+#include "win/listlock.h"
 #include "win/registry.h"
 #include "win/runcommand.h"
+#include "win/settle.h"
 #include "win/startup_locations.h"
 #include "win/takeover.h"
 #include "win/trust.h"
@@ -27,6 +30,24 @@ constexpr int kClientHeight = 46;
 constexpr UINT kRefusalTimer = 1;
 constexpr UINT kRefusalMs = 7000;
 constexpr int kRefusalClientWidth = 400;
+
+// A take-over or restore that a crash cut in two is settled before anything starts; one that
+// cannot be settled now keeps its command from starting, so that no program starts twice or from
+// a file that never arrived. Without a journal this costs one failed open.
+void SettleBeforeTheRun(TCommandList& CommandList, const std::string& CommandFile) {
+    CommandList.Persist = [&CommandFile](TCommandList& List) { List.WriteToFile(CommandFile); };
+    TRegistry registry;
+    // A main window open in another session may be in the middle of this very step.
+    TListLock lock;
+    const TSettleOutcome outcome = SettleStepInFlight(CommandList, JournalPathOf(CommandFile), registry,
+                                                      [&] { return lock.Take(AppDir) == TListLock::Held; });
+    CommandList.Persist = nullptr;
+    if (outcome.Result == TSettleOutcome::Unsettled && outcome.Journal &&
+        JournalCommandInList(*outcome.Journal, CommandList)) {
+        CommandList.GoTo(outcome.Journal->Position);
+        CommandList.DeleteCurrent();
+    }
+}
 
 }  // namespace
 
@@ -143,6 +164,7 @@ void RunStartup(TFStartup* Form) {
         return;
     }
     CommandList.LoadFromFile(AppDir + listName);
+    SettleBeforeTheRun(CommandList, AppDir + listName);
 
     Form->Show();
     const int n = CommandList.Count();

@@ -8,6 +8,8 @@
 
 #include "core/linklists.h"
 
+struct TJournal;
+
 enum : uint8_t { ckStartMenu = 0, ckProgram = 1, ckInternal = 2, ckEndOfList = 3 };
 
 constexpr uint32_t HKCU_ROOT = 0x80000001u;  // HKEY_CURRENT_USER as stored in Origin
@@ -59,6 +61,20 @@ public:
     void PersistNow() {
         if (Persist)
             Persist(*this);
+    }
+
+    // Keeps the one step of a take-over or restore in flight beside the command file until it is
+    // done (the command store writes and removes it), so that a crash between the step's two
+    // halves is settled at the next start. Empty: no journal is kept.
+    std::function<void(const TJournal&)> StepBegins;
+    std::function<void()> StepDone;
+    void BeginStep(const TJournal& Journal) {
+        if (StepBegins)
+            StepBegins(Journal);
+    }
+    void EndStep() {
+        if (StepDone)
+            StepDone();
     }
 };
 

@@ -20,6 +20,7 @@
 #include "win/registry.h"
 #include "win/runcommand.h"
 #include "win/scans.h"
+#include "win/settle.h"
 #include "win/startup_locations.h"
 #include "win/takeover.h"
 #include "win/trust.h"
@@ -343,6 +344,14 @@ void TFMain::FormCreate() {
     }
 
     GuardHandler([] { InitStartupFolders(); });
+    if (ListLock.Take(AppDir) != TListLock::Held) {
+        Store->SetReadOnly(ListLock.Why() +
+                           "\n\nThis window shows the lists, but nothing can be managed, unmanaged or changed in it. "
+                           "Close the other copy and start Velmora again to make changes.");
+        Application::MessageBox(Store->ReadOnlyReason(), MB_OK | MB_ICONINFORMATION);
+    }
+    // Before the scans, so that they show every entry where it ends up.
+    GuardHandler([this] { SettleStepLeftInFlight(); });
     GuardHandler([this] { LoadStartMenuList(*StartMenuList); });
     GuardHandler([this] { LoadRegList(*RegList, *Reg); });
 
@@ -451,6 +460,26 @@ void TFMain::BElevateClick() {
     // This window has written nothing, so it may simply go once the elevated copy runs.
     if (AskForRights && AskForRights())
         PostMessageA(hwnd_, WM_CLOSE, 0, 0);
+}
+
+void TFMain::SettleStepLeftInFlight() {
+    // A read-only window may not settle: the step may be another copy's, still in flight.
+    if (Store->ReadOnly())
+        return;
+    const TSettleOutcome outcome = SettleStepInFlight(CommandList(), Store->JournalPath(), *Reg);
+    if (outcome.Result == TSettleOutcome::Unsettled) {
+        // A new step would write its journal over this one's.
+        Store->SetReadOnly(UnsettledText(outcome));
+        Application::MessageBox(Store->ReadOnlyReason(), MB_OK | MB_ICONERROR);
+    } else if (outcome.Result == TSettleOutcome::Damaged) {
+        // Nothing in it can be trusted to name an entry; the file is kept for whoever looks.
+        const std::string damaged = Store->JournalPath() + " (damaged)";
+        MoveFileExA(Store->JournalPath().c_str(), damaged.c_str(), MOVEFILE_REPLACE_EXISTING);
+        Application::MessageBox("Velmora found a note of an unfinished step that it cannot read, and kept it as " +
+                                    Quoted(damaged) +
+                                    ". Look at the lists: an entry may be both in Windows' place and managed.",
+                                MB_OK | MB_ICONWARNING);
+    }
 }
 
 void TFMain::RememberLayout() {
@@ -899,4 +928,5 @@ void TFMain::FormClose() {
                                 MB_OK | MB_ICONERROR);
     }
     Store.reset();
+    ListLock.Release();
 }

@@ -4,7 +4,10 @@
 //
 // The command list is never only in memory: the window asks its command store to save it after
 // every change, and take-over saves it between its steps, so that a crash or a killed process at
-// any moment leaves every startup entry in its Windows place, in the command file, or in both.
+// any moment leaves every startup entry in its Windows place, in the command file, or in both;
+// the journal of the step in flight lets the next start settle the last case into one place.
+// While the store is read-only (its file kept off, another copy editing, a step unsettled) every
+// action that would move an entry or write the list is refused with the reason; the views show.
 #pragma once
 
 #include <windows.h>
@@ -21,6 +24,7 @@
 #include "ui/window.h"
 #include "win/commandstore.h"
 #include "win/http.h"
+#include "win/listlock.h"
 
 class TRegistry;
 
@@ -91,6 +95,8 @@ public:
     std::unique_ptr<TStartMenuList> StartMenuList;
     std::unique_ptr<TRegList> RegList;
     std::unique_ptr<TCommandStore> Store;
+    // Held while this window may change the command list; without it the window is read-only.
+    TListLock ListLock;
     bool Refreshing = false;
 
 protected:
@@ -127,8 +133,9 @@ private:
     void RegisterSelf();
     void BElevateClick();
     void ShowPage(int Page);
-    // True, after telling the user why, when the list is read-only and the action must not run.
+    // True, after telling the user why, when the list is read-only and Action must not run.
     bool RefusedWhileReadOnly();
+    void SettleStepLeftInFlight();
     std::vector<int> SelectedRows(HWND ListBox) const;
     std::vector<int> SelectedCommandRows() const;
     void SelectCommandRows(const std::vector<int>& Rows);

@@ -7,6 +7,7 @@
 #include "core/appfiles.h"
 #include "core/fileio.h"
 #include "core/inifile.h"
+#include "core/journal.h"
 #include "core/locations.h"
 #include "core/trustpaths.h"
 
@@ -51,11 +52,40 @@ void TCommandStore::Tell(const std::string& Text, bool Error) const {
 void TCommandStore::Adopt(std::unique_ptr<TCommandList> List) {
     // Take-over and restore save through this hook between their steps.
     List->Persist = [this](TCommandList& Changed) { WriteList(Changed); };
+    List->StepBegins = [this](const TJournal& Journal) { WriteJournal(Journal); };
+    List->StepDone = [this] { RemoveJournal(); };
     FList = std::move(List);
 }
 
 std::string TCommandStore::ListPath() const {
-    return FFolder + (FKeptOff ? FKeptOffName : FList->ListFileName);
+    return FFolder + FList->ListFileName;
+}
+
+std::string TCommandStore::JournalPath() const {
+    return JournalPathOf(ListPath());
+}
+
+void TCommandStore::SetReadOnly(const std::string& Reason) {
+    if (FReadOnlyReason.empty())
+        FReadOnlyReason = Reason.empty() ? std::string("The command list cannot be changed now.") : Reason;
+}
+
+void TCommandStore::RefuseWhileReadOnly() const {
+    if (ReadOnly())
+        throw ECommandListReadOnly(FReadOnlyReason);
+}
+
+void TCommandStore::WriteJournal(const TJournal& Journal) {
+    RefuseWhileReadOnly();
+    WriteFileAtomic(JournalPath(), FormatJournal(Journal));
+}
+
+void TCommandStore::RemoveJournal() {
+    // A read-only store wrote none: a journal there is another copy's, or a step still unsettled.
+    if (ReadOnly())
+        return;
+    // One left behind is settled harmlessly at the next start: the step it names is done.
+    DeleteFileA(JournalPath().c_str());
 }
 
 void TCommandStore::SetReadOnly(const std::string& Reason) {
@@ -92,15 +122,24 @@ void TCommandStore::Open() {
     try {
         FList->LoadFromFile(FFolder + listName);
     } catch (const std::exception& e) {
-        // The file holds the user's commands: an empty list must never be saved over it.
+        // The file holds the user's commands: an empty list must never be saved over it, and an
+        // entry managed now would land in a list that no logon run reads.
         FKeptOff = true;
         FList->ListFileName = listName;
-        FKeptOffName = TaggedName(listName, " (unsaved changes)");
-        Tell("Velmora cannot read its command file " + Quoted(FFolder + listName) + ": " + e.what() +
-                 "\n\nThat file is left as it is. Changes made in this run are saved in " +
-                 Quoted(FFolder + FKeptOffName) + ".",
-             true);
+        SetReadOnly("Velmora cannot read its command file " + Quoted(FFolder + listName) + ": " + e.what() +
+                    "\n\nUntil it can be read, nothing can be managed or unmanaged and the list cannot be "
+                    "changed. Close Velmora, make the file readable (another program may hold it open) and "
+                    "start Velmora again.");
+        Tell(FReadOnlyReason, true);
     }
+    // Earlier versions saved the changes of such a run beside the file; the logon run never
+    // started what they hold.
+    const std::string unsaved = TaggedName(listName, " (unsaved changes)");
+    if (FileExists(FFolder + unsaved))
+        Tell("Commands managed while the command file could not be read are kept in " + Quoted(FFolder + unsaved) +
+                 ". Windows does not start them at logon: open that file from the File menu to take them into "
+                 "the list, or delete it when it is no longer needed.",
+             false);
     for (int i = 0; i < kColumnCount; ++i)
         FColumnWidths[i] = ini.ReadInteger("Columns", std::to_string(i), kDefaultColumnWidth);
 }
@@ -111,10 +150,6 @@ void TCommandStore::Save() {
 
 void TCommandStore::WriteList(TCommandList& List) {
     RefuseWhileReadOnly();
-    if (FKeptOff) {
-        List.WriteToFile(FFolder + FKeptOffName);
-        return;
-    }
     const std::string name = List.ListFileName;
     List.SaveToFile(FFolder + name);
     // options.ini names the list the logon run is to start.
@@ -132,13 +167,11 @@ void TCommandStore::WriteOptions() {
     TIniFile ini;
     const std::string path = OptionsPath();
     ini.LoadFromFile(path);
-    if (!FKeptOff)
-        ini.WriteString("", kCommandsKey, FList->ListFileName);
+    ini.WriteString("", kCommandsKey, FList->ListFileName);
     for (int i = 0; i < kColumnCount; ++i)
         ini.WriteInteger("Columns", std::to_string(i), FColumnWidths[i]);
     ini.SaveToFile(path);
-    if (!FKeptOff)
-        FOptionsCommands = FList->ListFileName;
+    FOptionsCommands = FList->ListFileName;
 }
 
 void TCommandStore::OpenFile(const std::string& Path) {
@@ -154,7 +187,6 @@ void TCommandStore::OpenFile(const std::string& Path) {
     if (!SameFile(FFolder + name, Path))
         KeepCopyOf(name, opened->SaveToBytes());
     Adopt(std::move(opened));
-    FKeptOff = false;
     Save();
 }
 
@@ -167,7 +199,6 @@ void TCommandStore::SaveAs(const std::string& Path) {
     const std::string name = FList->ListFileName;
     if (!SameFile(FFolder + name, Path))
         KeepCopyOf(FFolder, name, FList->SaveToBytes());
-    FKeptOff = false;
     Save();
 }
 

@@ -40,28 +40,30 @@ public:
 
     // Reads options.ini (an unreadable one is told and read as empty), the column widths and the
     // command file it names, "comms.dat" when it names none or names a file outside the folder
-    // (told: the logon run ignores such a name too). A command file that exists but cannot
-    // be read is kept off: it is never written in this run, the list is saved under
-    // "<name> (unsaved changes)<ext>" instead, options.ini keeps naming the user's file, and the
-    // user is told.
+    // (told: the logon run ignores such a name too). A command file that exists but cannot be read
+    // is kept off: the store becomes read-only, so that nothing is managed or unmanaged into a
+    // list no logon run would read, and the user is told. A "<name> (unsaved changes)<ext>" left
+    // by an earlier version of this rule is named to the user.
     void Open();
 
     TCommandList& List() { return *FList; }
     const TColumnWidths& ColumnWidths() const { return FColumnWidths; }
     bool KeptOff() const { return FKeptOff; }
-    // Where Save writes the list now, and where options.ini lies.
+    // Where Save writes the list, and where options.ini lies.
     std::string ListPath() const;
     std::string OptionsPath() const;
+    // The journal of the step in flight, beside the list's file.
+    std::string JournalPath() const;
 
     // Read-only: the lists may be shown, but nothing may move an entry or write the list or
     // options.ini; every write raises ECommandListReadOnly with the reason. The first reason
-    // given stays.
+    // given stays (the command file kept off, another copy of Velmora editing the list, ...).
     bool ReadOnly() const { return !FReadOnlyReason.empty(); }
     const std::string& ReadOnlyReason() const { return FReadOnlyReason; }
     void SetReadOnly(const std::string& Reason);
 
-    // Saves the list after a change: into its file (the kept-off file's stand-in while there is
-    // one), then options.ini when the name it holds is not the list's any more. Raises EFileError.
+    // Saves the list after a change: into its file, then options.ini when the name it holds is not
+    // the list's any more. Raises EFileError.
     void Save();
 
     // Open Commands: saves the list it replaces, reads Path into a list of its own (a file that
@@ -77,7 +79,7 @@ public:
     void SaveAs(const std::string& Path);
 
     // Writes options.ini back whole: every section and key it holds stays, the command file's
-    // name (unless the file is kept off) and Widths are set.
+    // name and Widths are set.
     void SaveOptions(const TColumnWidths& Widths);
 
     // First install from a fleet's prepared list: the command file at Path becomes the folder's
@@ -92,6 +94,8 @@ public:
 private:
     void WriteList(TCommandList& List);
     void RefuseWhileReadOnly() const;
+    void WriteJournal(const TJournal& Journal);
+    void RemoveJournal();
     void WriteOptions();
     void Adopt(std::unique_ptr<TCommandList> List);
     // Keeps a copy of the folder's file Name, about to be overwritten with the command file
@@ -107,6 +111,5 @@ private:
     // The name options.ini holds for the command file, as last written or read.
     std::string FOptionsCommands;
     bool FKeptOff = false;
-    std::string FKeptOffName;
     std::string FReadOnlyReason;
 };

@@ -188,6 +188,10 @@ bool TRegistry::ValueExists(const std::string& Name) {
            RegQueryValueExA(FCurrentKey.Get(), Name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
+bool TRegistry::Flush() {
+    return FCurrentKey && RegFlushKey(FCurrentKey.Get()) == ERROR_SUCCESS;
+}
+
 bool TRegistry::DeleteValue(const std::string& Name) {
     return FCurrentKey && RegDeleteValueA(FCurrentKey.Get(), Name.c_str()) == ERROR_SUCCESS;
 }

@@ -58,6 +58,9 @@ public:
 
     bool ValueExists(const std::string& Name);
     bool DeleteValue(const std::string& Name);
+    // Makes the open key's changes last beyond a power cut now rather than when Windows gets to
+    // it: a Run value that is both deleted and in the command file must not come back.
+    bool Flush();
 
     // Names of the open key's values in the order the registry enumerates them; none when the
     // key cannot be asked.

@@ -3,11 +3,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "core/cmdline.h"
 #include "core/filenames.h"
 #include "core/fileio.h"
+#include "core/journal.h"
 #include "core/locations.h"
 #include "core/startplaces.h"
 #include "win/registry.h"
@@ -111,11 +113,13 @@ void DeleteRunValue(TCommand& Command, TRegistry& Registry) {
     // A value already gone is fine: the entry is in the command now.
     if (!Registry.DeleteValue(Command.Caption) && Registry.ValueExists(Command.Caption))
         throw ERegistryException(Formatted("Failed to delete value '%s'", Command.Caption));
+    Registry.Flush();
 }
 
 // Read fills New from its entry, Remove takes the entry from its Windows place; the list is
 // persisted between the two, so that a crash leaves the entry in its place, in the command file,
-// or in both.
+// or in both, and the journal written first names it, so that the next start settles it into
+// exactly one place.
 template <class ReadEntry, class RemoveEntry>
 void Manage(TCommandList& Commands,
             std::unique_ptr<TCommand> New,
@@ -127,9 +131,11 @@ void Manage(TCommandList& Commands,
     TCommand* Command = New.get();
     Commands.Append(New.release());
     try {
+        Commands.BeginStep(JournalOf(TJournalStep::TakeOver, Commands.Count(), Commands.Count(), *Command));
         Commands.PersistNow();
     } catch (...) {
         DropCommand(Commands, Command);
+        Commands.EndStep();
         throw;
     }
     try {
@@ -138,8 +144,10 @@ void Manage(TCommandList& Commands,
         // The entry is still where Windows finds it: the command must not stay as well.
         DropCommand(Commands, Command);
         Commands.PersistNow();
+        Commands.EndStep();
         throw;
     }
+    Commands.EndStep();
 }
 
 // Takes a came-back entry into the command it was managed as: Read gives the command the entry's
@@ -220,6 +228,7 @@ void Restore(TCommand& Command, TRegistry& Registry) {
                 Registry.WriteExpandString(Command.Caption, Data);
             else
                 Registry.WriteString(Command.Caption, Data);
+            Registry.Flush();
             break;
         }
         default: break;
@@ -315,6 +324,28 @@ void ManageStartMenuItems(TCommandList& Commands, TStartMenuList& StartMenuList,
     }
 }
 
+void UnmanageCommand(TCommandList& Commands,
+                     int32_t Position,
+                     TRegistry& Registry,
+                     const std::function<void(const TCommand&)>& Restored) {
+    TCommand* Command = Commands.GoTo(Position);
+    Commands.BeginStep(JournalOf(TJournalStep::Restore, Position, Commands.Count(), *Command));
+    try {
+        Restore(*Command, Registry);
+    } catch (...) {
+        Commands.EndStep();
+        throw;
+    }
+    if (Restored)
+        Restored(*Command);
+    Commands.GoTo(Position);
+    Commands.DeleteCurrent();
+    // Should this save fail, the journal stays: the next start finds the entry back in its place
+    // and takes the command out of the file.
+    Commands.PersistNow();
+    Commands.EndStep();
+}
+
 void UnmanageCommands(TCommandList& Commands,
                       TRegList& RegList,
                       TStartMenuList& StartMenuList,
@@ -336,14 +367,12 @@ void UnmanageCommands(TCommandList& Commands,
             }
             continue;
         }
-        Restore(*Command, Registry);
-        if (Command->Kind == ckStartMenu)
-            StartMenuList.AddItem(Command->FileName, static_cast<int32_t>(Command->Origin));
-        else if (Command->Kind == ckProgram)
-            RegList.AddItem(Command->Caption, QuotedCommandData(Command->FileName, Command->Params), Command->Origin);
-        Commands.GoTo(Position);
-        Commands.DeleteCurrent();
-        Commands.PersistNow();
+        UnmanageCommand(Commands, Position, Registry, [&](const TCommand& Restored) {
+            if (Restored.Kind == ckStartMenu)
+                StartMenuList.AddItem(Restored.FileName, static_cast<int32_t>(Restored.Origin));
+            else if (Restored.Kind == ckProgram)
+                RegList.AddItem(Restored.Caption, QuotedCommandData(Restored.FileName, Restored.Params), Restored.Origin);
+        });
         ++Removed;
     }
 }

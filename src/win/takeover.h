@@ -3,8 +3,10 @@
 //
 // An entry is never lost: on manage the new command reaches the list's Persist hook before the
 // Run value is deleted or the file leaves its Startup folder; on unmanage the value or file is
-// back in its place before the command leaves the list and Persist runs. A failure raises an
-// error that says why (ERegistryException, EFileError) and leaves that entry as it was.
+// back in its place before the command leaves the list and Persist runs. Before either step the
+// list's journal names it, and it is cleared when the step is done, so that a crash in between is
+// settled at the next start (win/settle.h). A failure raises an error that says why
+// (ERegistryException, EFileError) and leaves that entry as it was.
 #pragma once
 
 #include <functional>
@@ -32,6 +34,14 @@ void ManageStartMenuItem(TCommandList& Commands, TStartMenuItem& Item);
 // holds a %NAME% reference) or moves its file back into its Startup folder. Internal commands:
 // nothing.
 void Restore(TCommand& Command, TRegistry& Registry);
+
+// Unmanages the command at Position: the journal names it, Restore puts its entry back,
+// Restored (when given) sees the command, the command leaves the list, Persist runs, and the
+// journal goes. A failing Restore leaves the command in the list and raises.
+void UnmanageCommand(TCommandList& Commands,
+                     int32_t Position,
+                     TRegistry& Registry,
+                     const std::function<void(const TCommand&)>& Restored = {});
 
 // The main window's Manage and Unmanage, over 0-based rows of its views (any order; each row
 // once). Rows are taken in ascending order; every entry taken out shifts the later ones, so the

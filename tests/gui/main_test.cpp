@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <shlobj.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -698,9 +699,10 @@ TEST_F(MainWindow, OpeningAListOfTheSameNameKeepsTheReplacedListInACopy) {
     ASSERT_NO_FATAL_FAILURE(Close());
 }
 
-TEST_F(MainWindow, CommandFileThatCannotBeReadIsNeverWrittenOver) {
+TEST_F(MainWindow, WhileTheCommandFileCannotBeReadNothingIsManagedAndNothingWritten) {
     WriteCommands(CommandFile(), {Delay("Mine", 100)});
     PutRunValue("VelmLocked", "\"C:\\VelmTest\\locked.exe\" -l");
+    std::string reason;
     {
         // Another program holds the file open without sharing it.
         UniqueFileHandle lock(CreateFileA(CommandFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
@@ -712,26 +714,49 @@ TEST_F(MainWindow, CommandFileThatCannotBeReadIsNeverWrittenOver) {
         ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
         EXPECT_EQ(box.Caption, "Windows Velmora");
         EXPECT_NE(box.Text.find(CommandFile()), std::string::npos) << box.Text;
-        EXPECT_NE(box.Text.find("comms (unsaved changes).dat"), std::string::npos) << box.Text;
+        EXPECT_NE(box.Text.find("nothing can be managed or unmanaged"), std::string::npos) << box.Text;
+        reason = box.Text;
         ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
         ASSERT_NO_FATAL_FAILURE(AttachWindow());
         EXPECT_EQ(ListViewCount(lv), 0);
 
-        // A managed value is kept in the other file while the user's file stays locked away.
+        // Manage, Add program and Open Commands are each refused with the reason; the views stay.
         const int row = RowOf(lbRegs, "VelmLocked");
         ASSERT_GE(row, 0);
         SelectRows(lbRegs, {row});
-        Press(TFMain::IDC_BMAN);
-        EXPECT_FALSE(RunValue("VelmLocked"));
+        Click(Control(TFMain::IDC_BMAN));
+        ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+        EXPECT_EQ(box.Text, reason);
+        ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
+        EXPECT_TRUE(RunValue("VelmLocked")) << "the value stays where Windows finds it";
+        EXPECT_EQ(RowOf(lbRegs, "VelmLocked"), row);
+        EXPECT_EQ(ListViewCount(lv), 0);
+        for (int id : {static_cast<int>(TFMain::IDC_BNEWPROG), static_cast<int>(IDM_OPEN1)}) {
+            if (id == IDM_OPEN1)
+                PostMessageA(main, WM_COMMAND, IDM_OPEN1, 0);
+            else
+                Click(Control(id));
+            ASSERT_TRUE(WaitForMessageBox(proc.Id(), box)) << id;
+            EXPECT_EQ(box.Text, reason) << id;
+            ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
+            EXPECT_TRUE(TopWindows(proc.Id(), TFEdit::kClassName, true).empty());
+        }
         ASSERT_NO_FATAL_FAILURE(Close());
     }
     EXPECT_EQ(ReadCommands(CommandFile()), std::vector<Cmd>{Delay("Mine", 100)});
-    const std::vector<Cmd> kept = ReadCommands(app.File("comms (unsaved changes).dat"));
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0].Caption, "VelmLocked");
-    EXPECT_EQ(kept[0].FileName, "C:\\VelmTest\\locked.exe");
-    EXPECT_EQ(ReadText(app.File("options.ini")).find("unsaved"), std::string::npos)
-        << "the logon run keeps the user's own file";
+    EXPECT_FALSE(Exists(app.File("comms (unsaved changes).dat")));
+    EXPECT_FALSE(Exists(app.File("options.ini"))) << "a read-only window writes nothing";
+
+    // A file of unsaved changes left by an earlier version is named at the next start.
+    WriteCommands(app.File("comms (unsaved changes).dat"), {Prog("VelmOld", "C:\\VelmTest\\old.exe", "")});
+    proc = app.Start();
+    ASSERT_TRUE(proc.Valid());
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+    EXPECT_NE(box.Text.find("\"" + app.File("comms (unsaved changes).dat") + "\""), std::string::npos) << box.Text;
+    ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
+    ASSERT_NO_FATAL_FAILURE(AttachWindow());
+    ASSERT_NO_FATAL_FAILURE(Close());
 }
 
 TEST_F(MainWindow, CommandFileThatCannotBeWrittenAtCloseIsNamedAndTheWindowStillCloses) {
@@ -778,8 +803,103 @@ TEST_F(MainWindow, ColumnWidthsFromOptionsAndCellsOfUnknownValues) {
     EXPECT_EQ(options, "[columns]\r\n0=150\r\n1=100\r\n2=77\r\n4=32\r\n3=150\r\n\r\n[]\r\nCommands=comms.dat\r\n\r\n");
 }
 
-// Kill safety: whenever Velmora dies, every startup entry is in its Windows place, in the command
-// file, or in both.
+// Closes the single-instance semaphore "Velm" inside process Pid, as if that copy ran in another
+// session, where the name stands for another semaphore. True when one was found and closed.
+bool LeaveSessionOf(const Process& Copy) {
+    using QueryObject = LONG(WINAPI*)(HANDLE, int, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<QueryObject>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryObject"));
+    if (!query)
+        return false;
+    const std::wstring tail = L"\\Velm";
+    for (ULONG_PTR value = 4; value < 0x4000; value += 4) {
+        const HANDLE theirs = reinterpret_cast<HANDLE>(value);
+        HANDLE mine = nullptr;
+        if (!DuplicateHandle(Copy.Handle(), theirs, GetCurrentProcess(), &mine, 0, FALSE, DUPLICATE_SAME_ACCESS))
+            continue;
+        alignas(8) unsigned char buffer[1024] = {};
+        ULONG length = 0;
+        // ObjectNameInformation (1): a UNICODE_STRING followed by the name.
+        const bool named = query(mine, 1, buffer, sizeof buffer - 2, &length) == 0;
+        CloseHandle(mine);
+        if (!named)
+            continue;
+        const auto* name = reinterpret_cast<const UNICODE_STRING*>(buffer);
+        const std::wstring text(name->Buffer ? name->Buffer : L"", name->Length / sizeof(wchar_t));
+        if (text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
+            return DuplicateHandle(Copy.Handle(), theirs, nullptr, nullptr, 0, FALSE, DUPLICATE_CLOSE_SOURCE) != 0;
+    }
+    return false;
+}
+
+TEST_F(MainWindow, ASecondCopyInAnotherSessionOpensReadOnlyAndSaysWhy) {
+    WriteCommands(CommandFile(), {Delay("Mine", 100)});
+    PutRunValue("VelmSecond", "\"C:\\VelmTest\\second.exe\" -s");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Process first = std::move(proc);
+    // Never left running: it holds the lock that every later copy would find taken.
+    struct KillAtEnd {
+        Process& P;
+        ~KillAtEnd() { P.Kill(); }
+    } killFirst{first};
+    const HWND firstMain = main;
+    ASSERT_TRUE(LeaveSessionOf(first)) << "the first copy's semaphore was not found";
+
+    // The second copy: told why at once, then shows the lists.
+    proc = app.Start();
+    ASSERT_TRUE(proc.Valid());
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+    EXPECT_EQ(box.Caption, "Windows Velmora");
+    EXPECT_NE(box.Text.find("Another copy of Velmora is open on this computer"), std::string::npos) << box.Text;
+    EXPECT_NE(box.Text.find("nothing can be managed, unmanaged or changed"), std::string::npos) << box.Text;
+    const std::string reason = box.Text;
+    ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
+    ASSERT_NO_FATAL_FAILURE(AttachWindow());
+    EXPECT_EQ(Column(1), std::vector<std::string>{"Mine"});
+
+    // Its Manage, Delete and the check box change nothing.
+    const int row = RowOf(lbRegs, "VelmSecond");
+    ASSERT_GE(row, 0);
+    SelectRows(lbRegs, {row});
+    Click(Control(TFMain::IDC_BMAN));
+    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+    EXPECT_EQ(box.Text, reason);
+    ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
+    EXPECT_TRUE(RunValue("VelmSecond"));
+    SelectCommands({0});
+    Click(Control(TFMain::IDC_BDELETE));
+    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+    EXPECT_EQ(box.Text, reason);
+    ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
+    ListViewSetChecked(lv, 0, false);
+    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+    EXPECT_EQ(box.Text, reason);
+    ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
+    EXPECT_TRUE(ListViewChecked(lv, 0)) << "the tick was not taken";
+    ASSERT_NO_FATAL_FAILURE(Close());
+    EXPECT_EQ(ReadCommands(CommandFile()), std::vector<Cmd>{Delay("Mine", 100)});
+    EXPECT_FALSE(Exists(app.File("options.ini"))) << "the read-only copy wrote nothing";
+
+    // The first copy edits as before, and once it is closed the next copy may edit too.
+    proc = std::move(first);
+    main = firstMain;
+    lv = GetDlgItem(main, TFMain::IDC_LVCOMMS);
+    lbRegs = GetDlgItem(main, TFMain::IDC_LBREGS);
+    SelectRows(lbRegs, {RowOf(lbRegs, "VelmSecond")});
+    ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BMAN));
+    EXPECT_FALSE(RunValue("VelmSecond"));
+    EXPECT_EQ(CaptionsOf(ReadCommands(CommandFile())), (std::vector<std::string>{"Mine", "VelmSecond"}));
+    ASSERT_NO_FATAL_FAILURE(Close());
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_TRUE(TopWindows(proc.Id(), "#32770", true).empty()) << "no message: the lock was free";
+    SelectCommands({1});
+    ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BUNMAN));
+    EXPECT_TRUE(RunValue("VelmSecond"));
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+// Kill safety: whenever Velmora dies, the next start leaves every startup entry in exactly one
+// place: its Windows place, or the command file (with its stored file).
 class MainWindowKilled : public MainWindow {
 protected:
     static constexpr int kValues = 40;
@@ -807,52 +927,54 @@ protected:
         }
     }
 
-    // How many of the test's entries are in Velmora's keeping only.
+    // How many of the test's entries are in Velmora's keeping.
     struct Managed {
         int Values = 0;
         int Files = 0;
         bool operator==(const Managed& o) const { return Values == o.Values && Files == o.Files; }
     };
+    // Entries looked at, and those found in both places or in neither, over the whole test.
+    int checked = 0, inBoth = 0, inNeither = 0;
 
-    // Checks that nothing is lost; then makes the state clean again for the next pass: a
-    // command whose entry is also back in its Windows place is dropped from the file (as the
-    // user would delete it), so that no entry is doubled.
-    Managed CheckNothingLost(const std::string& When) {
+    // Every entry is in exactly one place: its Run value XOR a command holding what the value
+    // held; its Startup file XOR a command whose file is stored. Nothing is repaired here.
+    Managed CheckEachInOnePlace(const std::string& When) {
         SCOPED_TRACE(When);
-        std::vector<Cmd> cmds = ReadCommands(CommandFile());
-        std::vector<Cmd> kept;
-        Managed managed;
-        auto findCommand = [&](uint8_t Kind, const std::string& Name) -> const Cmd* {
+        const std::vector<Cmd> cmds = ReadCommands(CommandFile());
+        auto commandsOf = [&](uint8_t Kind, const std::string& Name) {
+            std::vector<Cmd> found;
             for (const Cmd& c : cmds)
                 if (c.Kind == Kind && (Kind == ckProgram ? c.Caption : c.FileName) == Name)
-                    return &c;
-            return nullptr;
+                    found.push_back(c);
+            return found;
         };
+        Managed managed;
         for (int i = 0; i < kValues; ++i) {
+            ++checked;
             const bool inRegistry = RunValue(ValueName(i));
-            const Cmd* c = findCommand(ckProgram, ValueName(i));
-            EXPECT_TRUE(inRegistry || c) << ValueName(i) << " is lost";
-            if (c) {
-                // The command holds what the value held, before the value is gone.
-                EXPECT_EQ(*c, Prog(ValueName(i), ValueFile(i), ValueParams(i)));
-                if (!inRegistry) {
-                    kept.push_back(*c);
-                    ++managed.Values;
-                }
-            }
+            const std::vector<Cmd> held = commandsOf(ckProgram, ValueName(i));
+            EXPECT_LE(held.size(), 1u) << ValueName(i) << " is managed twice";
+            for (const Cmd& c : held)
+                EXPECT_EQ(c, Prog(ValueName(i), ValueFile(i), ValueParams(i)));
+            inBoth += inRegistry && !held.empty();
+            inNeither += !inRegistry && held.empty();
+            EXPECT_NE(inRegistry, !held.empty()) << ValueName(i) << (inRegistry ? " is in both places" : " is lost");
+            managed.Values += !held.empty();
         }
         for (int i = 0; i < kFiles; ++i) {
+            ++checked;
             const bool inStartup = Exists(StartupFolder(1) + FileName(i));
             const bool stored = Exists(Stored(FileName(i)));
-            const Cmd* c = findCommand(ckStartMenu, FileName(i));
-            EXPECT_TRUE(inStartup || stored) << FileName(i) << " is gone from disk";
-            EXPECT_TRUE(inStartup || c) << FileName(i) << " is stored but no command holds it";
-            if (c && !inStartup) {
-                kept.push_back(*c);
-                ++managed.Files;
-            }
+            const std::vector<Cmd> held = commandsOf(ckStartMenu, FileName(i));
+            EXPECT_LE(held.size(), 1u) << FileName(i) << " is managed twice";
+            const bool asEntry = inStartup && held.empty() && !stored;
+            const bool asCommand = !inStartup && held.size() == 1 && stored;
+            inBoth += inStartup && (stored || !held.empty());
+            inNeither += !inStartup && !(stored && !held.empty());
+            EXPECT_TRUE(asEntry || asCommand)
+                << FileName(i) << ": in Startup " << inStartup << ", stored " << stored << ", commands " << held.size();
+            managed.Files += asCommand;
         }
-        WriteCommands(CommandFile(), kept);
         return managed;
     }
 
@@ -866,21 +988,19 @@ protected:
         SelectRows(ListBox, rows);
     }
 
-    // Starts Velmora and starts a pass: 0 manages every test value, 1 every test file, 2
+    // In the running window, starts a pass: 0 manages every test value, 1 every test file, 2
     // unmanages every command. Kills the process after Delay ms, or, with INFINITE, once the pass
     // is done; returns how long that took. Nothing is asked of the window while the pass runs: a
-    // message to its busy thread would only be answered after the pass.
-    DWORD PassAndKill(int Pass, DWORD Delay) {
-        Start();
-        if (HasFatalFailure())
-            return 0;
+    // message to its busy thread would only be answered after the pass. InFlight: a step's
+    // journal was left behind.
+    DWORD PassAndKill(int Pass, DWORD Delay, bool* InFlight = nullptr) {
+        ShowPage(Pass == 1 ? 0 : 1);
         int button = TFMain::IDC_BMAN;
         int expectRows = 0;
         if (Pass == 0) {
             SelectTestRows(lbRegs, "!VelmK ");
             expectRows = ListViewCount(lv) + static_cast<int>(SendMessageA(lbRegs, LB_GETSELCOUNT, 0, 0));
         } else if (Pass == 1) {
-            ShowPage(0);
             SelectTestRows(lbStart, "VelmK ");
             expectRows = ListViewCount(lv) + static_cast<int>(SendMessageA(lbStart, LB_GETSELCOUNT, 0, 0));
         } else {
@@ -900,11 +1020,13 @@ protected:
         const DWORD ran = GetTickCount() - start;
         proc.Kill();
         EXPECT_TRUE(proc.Wait(5000));
+        if (InFlight)
+            *InFlight = Exists(CommandFile() + ".journal");
         return ran;
     }
 };
 
-TEST_F(MainWindowKilled, KilledRightAfterAManageOrAtAnyMomentOfAPassLosesNothing) {
+TEST_F(MainWindowKilled, AfterAKillAtAnyMomentAndOneRestartEveryEntryIsInExactlyOnePlace) {
     ASSERT_NO_FATAL_FAILURE(PutEntries());
 
     // Killed as soon as a manage of three values has been shown: they are in the file, not in
@@ -915,21 +1037,24 @@ TEST_F(MainWindowKilled, KilledRightAfterAManageOrAtAnyMomentOfAPassLosesNothing
     SelectRows(lbRegs, {first, first + 2, first + 5});
     ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BMAN));
     proc.Kill();
+    ASSERT_TRUE(proc.Wait(5000));
     for (int i : {0, 2, 5})
         EXPECT_FALSE(RunValue(ValueName(i))) << ValueName(i);
     EXPECT_EQ(CaptionsOf(ReadCommands(CommandFile())),
               (std::vector<std::string>{ValueName(0), ValueName(2), ValueName(5)}));
-    EXPECT_EQ(CheckNothingLost("after a manage of three"), (Managed{3, 0}));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(CheckEachInOnePlace("after a manage of three"), (Managed{3, 0}));
 
     // Whole passes first, to learn how long each takes; then kills at random moments inside
-    // them, until enough kills have hit a pass part-way.
+    // them, each followed by one restart, until enough kills have cut a step in two.
     const char* passNames[] = {"manage Run values", "manage Startup files", "unmanage all"};
     const Managed done[] = {{kValues, 0}, {kValues, kFiles}, {0, 0}};
     DWORD full[3] = {};
     for (int pass = 0; pass < 3; ++pass) {
         full[pass] = PassAndKill(pass, INFINITE);
         ASSERT_FALSE(HasFailure()) << passNames[pass];
-        EXPECT_EQ(CheckNothingLost(std::string("after a whole pass: ") + passNames[pass]), done[pass])
+        ASSERT_NO_FATAL_FAILURE(Start());
+        EXPECT_EQ(CheckEachInOnePlace(std::string("after a whole pass: ") + passNames[pass]), done[pass])
             << passNames[pass];
     }
     std::printf("whole passes: %lu, %lu, %lu ms\n", full[0], full[1], full[2]);
@@ -938,26 +1063,39 @@ TEST_F(MainWindowKilled, KilledRightAfterAManageOrAtAnyMomentOfAPassLosesNothing
     std::mt19937 random(seed);
     std::printf("kill seed %u\n", seed);
     Managed before = done[2];
-    int kills = 0, partWay = 0;
-    for (int round = 0; round < 10 && (round < 3 || partWay < 4); ++round) {
+    int kills = 0, partWay = 0, inFlight = 0;
+    checked = inBoth = inNeither = 0;
+    for (int round = 0; round < 12 && (round < 3 || partWay < 4 || inFlight < 4); ++round) {
         for (int pass = 0; pass < 3; ++pass) {
             const DWORD delay = std::uniform_int_distribution<DWORD>(0, std::max<DWORD>(full[pass], 1))(random);
-            PassAndKill(pass, delay);
+            bool cut = false;
+            PassAndKill(pass, delay, &cut);
+            ++kills;
+            inFlight += cut;
             if (HasFatalFailure())
                 return;
-            const Managed after =
-                CheckNothingLost("round " + std::to_string(round) + ", " + passNames[pass] + ", killed after " +
-                                 std::to_string(delay) + " ms (seed " + std::to_string(seed) + ")");
+            ASSERT_NO_FATAL_FAILURE(Start());
+            const std::string when = "round " + std::to_string(round) + ", " + passNames[pass] + ", killed after " +
+                                     std::to_string(delay) + " ms" + (cut ? " between two steps" : "") + " (seed " +
+                                     std::to_string(seed) + ")";
+            const Managed after = CheckEachInOnePlace(when);
+            EXPECT_FALSE(Exists(CommandFile() + ".journal")) << when << ": the restart settled the step";
             // Part-way: some but not all of the pass's entries moved.
             const Managed target = pass == 0   ? Managed{kValues, before.Files}
                                    : pass == 1 ? Managed{before.Values, kFiles}
                                                : Managed{0, 0};
-            ++kills;
             if (!(after == before) && !(after == target))
                 ++partWay;
             before = after;
         }
     }
-    std::printf("%d of %d kills stopped a pass part-way\n", partWay, kills);
+    ASSERT_NO_FATAL_FAILURE(Close());
+    std::printf(
+        "kills: %d, stopped a pass part-way: %d, cut a step in two: %d; entries checked after the "
+        "restarts: %d, in both places: %d, in neither: %d\n",
+        kills, partWay, inFlight, checked, inBoth, inNeither);
     EXPECT_GT(partWay, 0) << "no kill fell inside a pass; seed " << seed;
+    EXPECT_GT(inFlight, 0) << "no kill fell between two steps; seed " << seed;
+    EXPECT_EQ(inBoth, 0);
+    EXPECT_EQ(inNeither, 0);
 }

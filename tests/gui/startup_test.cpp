@@ -7,11 +7,16 @@
 
 #include <algorithm>
 
+#include "core/cmdline.h"
 #include "core/commands.h"
+#include "core/fileio.h"
+#include "core/journal.h"
 #include "core/priority.h"
 #include "support/commandfiles.h"
 #include "support/probelog.h"
 #include "support/wintest.h"
+#include "win/handles.h"
+#include "win/listlock.h"
 
 using namespace wintest;
 
@@ -288,4 +293,69 @@ TEST(StartupRun, AProgramWhoseRunValueIsBackIsLeftToWindows) {
     for (const ProbeRecord& r : log.ByCreation())
         started.push_back(r.Arg1);
     EXPECT_EQ(started, (std::vector<std::string>{"-first", "-machine", "-last"}));
+}
+
+// A take-over cut in two by a kill is settled before the run starts anything; a step that may not
+// be settled now (another copy holds the list's lock) keeps its command from starting.
+TEST(StartupRun, SettlesAStepLeftInFlightAndNeverStartsAnUnsettledOne) {
+    const char kName[] = "VelmS settle";
+    struct Case {
+        const char* what;
+        bool lockHeld;
+        std::vector<std::string> started;
+        bool valueAfter, commandAfter, journalAfter;
+    };
+    const Case cases[] = {
+        {"settled: the take-over is finished", false, {"-one", "-two", "-three"}, false, true, false},
+        {"another copy holds the lock", true, {"-one", "-three"}, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VelmCopy app;
+        ProbeLog log;
+        CommandData taken = Program("-two", kNormalPriority);
+        taken.Origin = HKCU_ROOT;
+        taken.Caption = kName;
+        WriteCommands(app.File("comms.dat"),
+                      {Program("-one", kNormalPriority), taken, Program("-three", kNormalPriority)});
+        // Killed after the save of the take-over of the second command: its Run value is still
+        // there, and Windows would start it too.
+        TCommand command;
+        command.Kind = taken.Kind;
+        command.Origin = taken.Origin;
+        command.FileName = taken.FileName;
+        command.Params = taken.Params;
+        command.Value = taken.Value;
+        command.Caption = taken.Caption;
+        command.Enabled = taken.Enabled;
+        ASSERT_TRUE(WriteFileBytes(app.File("comms.dat.journal"),
+                                   FormatJournal(JournalOf(TJournalStep::TakeOver, 2, 3, command))));
+        ASSERT_TRUE(WriteRunValue(HKEY_CURRENT_USER, kName, QuotedCommandData(taken.FileName, taken.Params)));
+        struct RemoveValue {
+            const char* Name;
+            ~RemoveValue() { DeleteRunValue(HKEY_CURRENT_USER, Name); }
+        } removeValue{kName};
+
+        UniqueKernelHandle lock;
+        if (c.lockHeld) {
+            lock.Attach(CreateMutexA(nullptr, TRUE, ListLockName(app.Dir()).c_str()));
+            ASSERT_TRUE(lock);
+        }
+        Process p = app.Start("/S");
+        ASSERT_TRUE(p.Valid());
+        EXPECT_EQ(WaitForEnd(p), 0u);
+        ASSERT_TRUE(log.WaitForRecords(c.started.size()));
+        Sleep(300);
+        std::vector<std::string> started;
+        for (const ProbeRecord& r : log.ByCreation())
+            started.push_back(r.Arg1);
+        EXPECT_EQ(started, c.started);
+
+        std::string data;
+        EXPECT_EQ(ReadRunValue(HKEY_CURRENT_USER, kName, data), c.valueAfter);
+        const std::vector<CommandData> after = ReadCommandFile(app.File("comms.dat"));
+        EXPECT_EQ(std::find(after.begin(), after.end(), taken) != after.end(), c.commandAfter);
+        EXPECT_EQ(after.size(), 3u);
+        EXPECT_EQ(FileExists(app.File("comms.dat.journal")), c.journalAfter);
+    }
 }

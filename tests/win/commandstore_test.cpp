@@ -7,7 +7,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/fileio.h"
@@ -178,21 +180,40 @@ TEST_F(CommandStoreTest, OptionsAreWrittenBackWhole) {
     EXPECT_NE(Text(File("options.ini")).find("Commands=renamed.dat\r\n"), std::string::npos);
 }
 
-TEST_F(CommandStoreTest, UnreadableCommandFileIsKeptOffAndTheChangesGoToAFileOfTheirOwn) {
-    struct Case {
-        const char* name;
-        const char* standIn;
+// Every way the store writes, each of which a read-only store must refuse.
+void ExpectEveryWriteRefused(TCommandStore& Store, const std::string& Elsewhere, const std::string& Reason) {
+    const std::pair<const char*, std::function<void()>> writes[] = {
+        {"Save", [&] { Store.Save(); }},
+        {"the list's own hook", [&] { Store.List().PersistNow(); }},
+        {"SaveOptions",
+         [&] {
+             Store.SaveOptions({1, 2, 3, 4, 5});
+         }},
+        {"SaveAs", [&] { Store.SaveAs(Elsewhere + "saved.dat"); }},
+        {"OpenFile", [&] { Store.OpenFile(Elsewhere + "other.dat"); }},
     };
-    for (const Case& c :
-         {Case{"comms.dat", "comms (unsaved changes).dat"}, Case{"mylist", "mylist (unsaved changes).dat"}}) {
-        SCOPED_TRACE(c.name);
-        TempDir dir("velmkept");
-        WriteCommandFile(dir / c.name, {Delay("Mine")});
-        ASSERT_TRUE(WriteFileBytes(dir / "options.ini", std::string("[]\r\nCommands=") + c.name + "\r\n"));
+    for (const auto& [what, write] : writes) {
+        try {
+            write();
+            ADD_FAILURE() << what << " wrote";
+        } catch (const ECommandListReadOnly& e) {
+            EXPECT_EQ(e.what(), Reason) << what;
+        }
+    }
+}
+
+TEST_F(CommandStoreTest, UnreadableCommandFileIsKeptOffAndNothingIsWrittenWhileItIs) {
+    for (const char* name : {"comms.dat", "mylist"}) {
+        SCOPED_TRACE(name);
+        TempDir dir("velmkept"), other("velmkeptother");
+        WriteCommandFile(dir / name, {Delay("Mine")});
+        WriteCommandFile(other / "other.dat", {Delay("Other")});
+        const std::string options = std::string("[]\r\nCommands=") + name + "\r\n";
+        ASSERT_TRUE(WriteFileBytes(dir / "options.ini", options));
         std::vector<Notice> told;
         {
             // Another program holds the file open without sharing it.
-            UniqueFileHandle lock(CreateFileA((dir / c.name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+            UniqueFileHandle lock(CreateFileA((dir / name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                               FILE_ATTRIBUTE_NORMAL, nullptr));
             ASSERT_TRUE(lock);
             TCommandStore store(dir.Path());
@@ -200,24 +221,63 @@ TEST_F(CommandStoreTest, UnreadableCommandFileIsKeptOffAndTheChangesGoToAFileOfT
             store.Open();
             ASSERT_EQ(told.size(), 1u);
             EXPECT_TRUE(told[0].Error);
-            EXPECT_EQ(told[0].Text.find("Velmora cannot read its command file \"" + (dir / c.name) + "\": "), 0u)
+            EXPECT_EQ(told[0].Text.find("Velmora cannot read its command file \"" + (dir / name) + "\": "), 0u)
                 << told[0].Text;
-            EXPECT_NE(told[0].Text.find("saved in \"" + (dir / c.standIn) + "\"."), std::string::npos) << told[0].Text;
+            EXPECT_NE(told[0].Text.find("nothing can be managed or unmanaged"), std::string::npos) << told[0].Text;
             EXPECT_TRUE(store.KeptOff());
+            ASSERT_TRUE(store.ReadOnly());
+            EXPECT_EQ(store.ReadOnlyReason(), told[0].Text);
             EXPECT_EQ(store.List().Count(), 0);
-            EXPECT_EQ(store.ListPath(), dir / c.standIn);
+            EXPECT_EQ(store.ListPath(), dir / name);
 
             store.List().NewCommand(ckInternal)->Caption = "Changed";
-            store.Save();
-            store.SaveOptions({1, 2, 3, 4, 5});
+            ExpectEveryWriteRefused(store, other.Path(), store.ReadOnlyReason());
         }
-        EXPECT_EQ(ReadCommandFile(dir / c.name), std::vector<CommandRecord>{Delay("Mine")});
-        ASSERT_EQ(ReadCommandFile(dir / c.standIn).size(), 1u);
-        EXPECT_EQ(ReadCommandFile(dir / c.standIn)[0].Caption, "Changed");
-        // The logon run keeps starting the user's own file.
-        EXPECT_EQ(Text(dir / "options.ini"), std::string("[]\r\nCommands=") + c.name +
-                                                 "\r\n\r\n[Columns]\r\n0=1\r\n1=2\r\n2=3\r\n3=4\r\n4=5\r\n\r\n");
+        // The user's file, options.ini and the folder are as they were.
+        EXPECT_EQ(ReadCommandFile(dir / name), std::vector<CommandRecord>{Delay("Mine")});
+        EXPECT_EQ(Text(dir / "options.ini"), options);
+        EXPECT_EQ(Text(dir / "mylist (unsaved changes).dat"), "(missing)");
+        EXPECT_EQ(Text(dir / "comms (unsaved changes).dat"), "(missing)");
+        EXPECT_EQ(Text(other / "saved.dat"), "(missing)");
     }
+}
+
+TEST_F(CommandStoreTest, ReadOnlyForAnyReasonRefusesEveryWriteAndKeepsTheFirstReason) {
+    WriteCommandFile(File("comms.dat"), {Delay("Mine")});
+    WriteCommandFile(elsewhere_ / "other.dat", {Delay("Other")});
+    Store().SetReadOnly("Another copy of Velmora is open.");
+    Store().Open();
+    EXPECT_FALSE(Store().KeptOff());
+    EXPECT_EQ(CaptionsOf(Store().List()), std::vector<std::string>{"Mine"}) << "the list is still shown";
+    Store().SetReadOnly("A later reason.");
+    EXPECT_EQ(Store().ReadOnlyReason(), "Another copy of Velmora is open.");
+    Store().List().GoTo(1)->Caption = "Changed";
+    ExpectEveryWriteRefused(Store(), elsewhere_.Path(), "Another copy of Velmora is open.");
+    EXPECT_EQ(ReadCommandFile(File("comms.dat")), std::vector<CommandRecord>{Delay("Mine")});
+    EXPECT_EQ(Text(File("options.ini")), "(missing)");
+    EXPECT_TRUE(notices_.empty());
+}
+
+TEST_F(CommandStoreTest, ALeftOverFileOfUnsavedChangesIsNamedAtEveryStart) {
+    WriteCommandFile(File("work.dat"), {Delay("Mine")});
+    ASSERT_TRUE(WriteFileBytes(File("options.ini"), "[]\r\nCommands=work.dat\r\n"));
+    WriteCommandFile(File("work (unsaved changes).dat"), {Delay("Managed while kept off")});
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        std::vector<Notice> told;
+        TCommandStore store(dir_.Path());
+        store.Notify = [&](const std::string& Text, bool Error) { told.push_back({Text, Error}); };
+        store.Open();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_FALSE(told[0].Error);
+        EXPECT_NE(told[0].Text.find("\"" + File("work (unsaved changes).dat") + "\""), std::string::npos)
+            << told[0].Text;
+        EXPECT_FALSE(store.ReadOnly());
+    }
+    // Another list's left-over is not this one's.
+    ASSERT_TRUE(MoveFileA(File("work (unsaved changes).dat").c_str(), File("comms (unsaved changes).dat").c_str()));
+    Store().Open();
+    EXPECT_TRUE(notices_.empty());
 }
 
 TEST_F(CommandStoreTest, OpenFileSavesTheReplacedListAndKeepsTheOpenedOneInTheFolder) {

@@ -1,0 +1,306 @@
+// A take-over or restore cut in two by a kill, settled at the next start: every state a kill can
+// leave (and a few it cannot) against the prefix's real Run key, Startup folder and storage
+// folder, each ending with the entry in exactly one place; and the journal that take-over and
+// restore keep while their step is in flight.
+#include "win/settle.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "core/cmdline.h"
+#include "core/fileio.h"
+#include "entries_fixture.h"
+#include "support/commandfiles.h"
+#include "win/commandstore.h"
+#include "win/takeover.h"
+
+using namespace wintest;
+
+namespace {
+
+const char kValueName[] = "VelmSettle";
+const char kFileName[] = "VelmSettle.txt";
+
+CommandRecord Delay(const std::string& Caption) {
+    return {ckInternal, 0, "", "", 100, Caption, 1};
+}
+CommandRecord ValueCommand() {
+    return {ckProgram, HKCU_ROOT, "C:\\VelmTest\\settle.exe", "-s", 32, kValueName, 1};
+}
+CommandRecord FileCommand() {
+    return {ckStartMenu, 1, kFileName, "", 32, kFileName, 1};
+}
+
+std::string ReadFileText(const std::string& Path) {
+    std::string data;
+    return ReadFileBytes(Path, data) ? data : std::string("(missing)");
+}
+
+TJournal JournalFor(TJournalStep Step, const CommandRecord& R, int32_t Position, int32_t Count) {
+    TCommand c;
+    c.Kind = R.Kind;
+    c.Origin = R.Origin;
+    c.FileName = R.FileName;
+    c.Params = R.Params;
+    c.Value = R.Value;
+    c.Caption = R.Caption;
+    c.Enabled = R.Enabled;
+    return JournalOf(Step, Position, Count, c);
+}
+
+class SettleTest : public StartupEntriesTest {
+protected:
+    void SetUp() override {
+        StartupEntriesTest::SetUp();
+        Track(HKEY_CURRENT_USER, kValueName);
+        TrackFile(StartupFolders.at(1) + kFileName);
+        TrackFile(StoredFilePath(1, kFileName));
+    }
+
+    // The command file as a kill left it: a take-over appends the command after "Before"; a
+    // restore had it between "Before" and "After". InFile: the command is still in it.
+    void WriteList(TJournalStep Step, const CommandRecord& Command, bool InFile) {
+        std::vector<CommandRecord> list = {Delay("Before")};
+        if (InFile)
+            list.push_back(Command);
+        if (Step == TJournalStep::Restore)
+            list.push_back(Delay("After"));
+        WriteCommandFile(App / "comms.dat", list);
+        const int32_t count = Step == TJournalStep::TakeOver ? 2 : 3;
+        ASSERT_TRUE(WriteFileBytes(App / "comms.dat.journal", FormatJournal(JournalFor(Step, Command, 2, count))));
+    }
+
+    // Settles through a store of the folder, as the main window does.
+    TSettleOutcome Settle(const std::function<bool()>& MaySettle = {}) {
+        TCommandStore store(App.Path());
+        store.Open();
+        return SettleStepInFlight(store.List(), store.JournalPath(), Registry, MaySettle);
+    }
+
+    bool CommandInFile(const CommandRecord& Command) {
+        for (const CommandRecord& r : ReadCommandFile(App / "comms.dat"))
+            if (r == Command)
+                return true;
+        return false;
+    }
+    bool ValueThere(std::string* Data = nullptr) {
+        std::string d;
+        const bool found = ReadRunValue(HKEY_CURRENT_USER, kValueName, d);
+        if (Data)
+            *Data = d;
+        return found;
+    }
+    bool InStartup() { return FileExists(StartupFolders.at(1) + kFileName); }
+    bool Stored() { return FileExists(StoredFilePath(1, kFileName)); }
+};
+
+TEST_F(SettleTest, ARunValueEndsInExactlyOnePlace) {
+    const CommandRecord command = ValueCommand();
+    const std::string same = QuotedCommandData(command.FileName, command.Params);
+    const std::string newer = "\"C:\\VelmTest\\settle2.exe\" -new";
+    const auto T = TJournalStep::TakeOver, R = TJournalStep::Restore;
+    struct Case {
+        const char* what;
+        TJournalStep step;
+        bool inFile;
+        const char* value;  // nullptr: no value
+        bool valueAfter, commandAfter;
+        const char* dataAfter;
+    };
+    const Case cases[] = {
+        {"take-over killed before the save", T, false, same.c_str(), true, false, same.c_str()},
+        {"take-over killed after the save", T, true, same.c_str(), false, true, nullptr},
+        {"take-over killed after the delete", T, true, nullptr, false, true, nullptr},
+        {"take-over, the program wrote its value again", T, true, newer.c_str(), true, false, newer.c_str()},
+        {"restore killed before the write", R, true, nullptr, false, true, nullptr},
+        {"restore killed after the write", R, true, same.c_str(), true, false, same.c_str()},
+        {"restore killed after the save", R, false, same.c_str(), true, false, same.c_str()},
+        // Both stay, as an uninterrupted restore leaves them: the value is another program's.
+        {"restore with another value in the way", R, true, newer.c_str(), true, true, newer.c_str()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wintest::DeleteRunValue(HKEY_CURRENT_USER, kValueName);
+        if (c.value) {
+            ASSERT_TRUE(WriteRunValue(HKEY_CURRENT_USER, kValueName, c.value));
+        }
+        ASSERT_NO_FATAL_FAILURE(WriteList(c.step, command, c.inFile));
+
+        const TSettleOutcome outcome = Settle();
+        EXPECT_EQ(outcome.Result, TSettleOutcome::Settled) << outcome.Why;
+        std::string data;
+        EXPECT_EQ(ValueThere(&data), c.valueAfter);
+        if (c.dataAfter) {
+            EXPECT_EQ(data, c.dataAfter);
+        }
+        EXPECT_EQ(CommandInFile(command), c.commandAfter);
+        EXPECT_FALSE(FileExists(App / "comms.dat.journal"));
+        // The other commands stay, in their order.
+        std::vector<CommandRecord> rest;
+        for (const CommandRecord& r : ReadCommandFile(App / "comms.dat"))
+            if (!(r == command))
+                rest.push_back(r);
+        EXPECT_EQ(rest.front(), Delay("Before"));
+        EXPECT_EQ(rest.size(), c.step == R ? 2u : 1u);
+
+        // Settled once is settled: a second start finds nothing to do.
+        EXPECT_EQ(Settle().Result, TSettleOutcome::NoJournal);
+    }
+}
+
+TEST_F(SettleTest, AStartupFileEndsInExactlyOnePlace) {
+    const CommandRecord command = FileCommand();
+    const auto T = TJournalStep::TakeOver, R = TJournalStep::Restore;
+    struct Case {
+        const char* what;
+        TJournalStep step;
+        bool inFile, inStartup, stored;
+        bool commandAfter, inStartupAfter, storedAfter;
+    };
+    const Case cases[] = {
+        {"take-over killed before the save", T, false, true, false, false, true, false},
+        {"take-over killed after the save", T, true, true, false, true, false, true},
+        {"take-over killed after the move", T, true, false, true, true, false, true},
+        {"take-over with a stored file of that name in the way", T, true, true, true, false, true, true},
+        {"take-over of a file that vanished", T, true, false, false, false, false, false},
+        {"restore killed before the move", R, true, false, true, true, false, true},
+        {"restore killed after the move", R, true, true, false, false, true, false},
+        {"restore killed after the save", R, false, true, false, false, true, false},
+        {"a stored file without its command goes back", R, false, false, true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileA((StartupFolders.at(1) + kFileName).c_str());
+        DeleteFileA(StoredFilePath(1, kFileName).c_str());
+        if (c.inStartup) {
+            ASSERT_TRUE(WriteFileBytes(StartupFolders.at(1) + kFileName, "in Startup"));
+        }
+        if (c.stored) {
+            ASSERT_TRUE(WriteFileBytes(StoredFilePath(1, kFileName), "stored"));
+        }
+        ASSERT_NO_FATAL_FAILURE(WriteList(c.step, command, c.inFile));
+
+        const TSettleOutcome outcome = Settle();
+        EXPECT_EQ(outcome.Result, TSettleOutcome::Settled) << outcome.Why;
+        EXPECT_EQ(CommandInFile(command), c.commandAfter);
+        EXPECT_EQ(InStartup(), c.inStartupAfter);
+        EXPECT_EQ(Stored(), c.storedAfter);
+        EXPECT_FALSE(FileExists(App / "comms.dat.journal"));
+    }
+}
+
+TEST_F(SettleTest, AStepThatMayNotOrCannotBeSettledNowStaysAsItIs) {
+    const CommandRecord command = ValueCommand();
+    const std::string same = QuotedCommandData(command.FileName, command.Params);
+    ASSERT_TRUE(WriteRunValue(HKEY_CURRENT_USER, kValueName, same));
+    ASSERT_NO_FATAL_FAILURE(WriteList(TJournalStep::TakeOver, command, true));
+    const std::string journal = ReadFileText(App / "comms.dat.journal");
+
+    // Another copy holds the list's lock: its step may still be in flight.
+    int asked = 0;
+    TSettleOutcome outcome = Settle([&] {
+        ++asked;
+        return false;
+    });
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(outcome.Result, TSettleOutcome::Unsettled);
+    ASSERT_TRUE(outcome.Journal);
+    EXPECT_EQ(outcome.Journal->Caption, kValueName);
+    EXPECT_NE(UnsettledText(outcome).find("managing \"VelmSettle\""), std::string::npos) << UnsettledText(outcome);
+    EXPECT_TRUE(ValueThere());
+    EXPECT_TRUE(CommandInFile(command));
+    EXPECT_EQ(ReadFileText(App / "comms.dat.journal"), journal);
+
+    // A start-menu step of a Startup folder this Windows lacks, or of a name that is no bare file
+    // name: no path is made from it.
+    for (const char* name : {"..\\..\\evil.txt", "a/b.txt", "C:x.txt", ".."}) {
+        SCOPED_TRACE(name);
+        CommandRecord bad = FileCommand();
+        bad.FileName = bad.Caption = name;
+        ASSERT_NO_FATAL_FAILURE(WriteList(TJournalStep::Restore, bad, true));
+        outcome = Settle();
+        EXPECT_EQ(outcome.Result, TSettleOutcome::Unsettled);
+        EXPECT_TRUE(CommandInFile(bad));
+        EXPECT_TRUE(FileExists(App / "comms.dat.journal"));
+    }
+    CommandRecord otherFolder = FileCommand();
+    otherFolder.Origin = 7;
+    ASSERT_NO_FATAL_FAILURE(WriteList(TJournalStep::Restore, otherFolder, true));
+    EXPECT_EQ(Settle().Result, TSettleOutcome::Unsettled);
+
+    // Damaged: nothing in it is trusted, nothing changes.
+    ASSERT_TRUE(WriteFileBytes(App / "comms.dat.journal", journal.substr(0, journal.size() / 2)));
+    EXPECT_EQ(Settle().Result, TSettleOutcome::Damaged);
+    EXPECT_TRUE(ValueThere());
+    EXPECT_TRUE(FileExists(App / "comms.dat.journal"));
+}
+
+// The journal while a step is in flight: written before the Windows side changes, naming the
+// command, gone once the step is done.
+TEST_F(SettleTest, TakeOverAndRestoreKeepTheJournalWhileTheirStepIsInFlight) {
+    const CommandRecord command = ValueCommand();
+    ASSERT_TRUE(WriteRunValue(HKEY_CURRENT_USER, kValueName, QuotedCommandData(command.FileName, command.Params)));
+    WriteCommandFile(App / "comms.dat", {Delay("Before")});
+    TCommandStore store(App.Path());
+    store.Open();
+    const std::string journalPath = store.JournalPath();
+    EXPECT_EQ(journalPath, App / "comms.dat.journal");
+
+    TRegList regs;
+    regs.AddItem(kValueName, QuotedCommandData(command.FileName, command.Params), HKCU_ROOT);
+    int saves = 0;
+    auto persist = store.List().Persist;
+    store.List().Persist = [&](TCommandList& L) {
+        ++saves;
+        // At the save of a take-over the value is still there, and the journal names it.
+        std::string text;
+        ASSERT_TRUE(ReadWholeFile(journalPath, text));
+        const std::optional<TJournal> journal = ParseJournal(text);
+        ASSERT_TRUE(journal);
+        EXPECT_EQ(journal->Step, TJournalStep::TakeOver);
+        EXPECT_EQ(journal->Caption, kValueName);
+        EXPECT_EQ(journal->Position, 2);
+        EXPECT_EQ(journal->Count, 2);
+        EXPECT_TRUE(ValueThere());
+        persist(L);
+        EXPECT_TRUE(JournalCommandInList(*journal, L));
+    };
+    ManageRegItems(store.List(), regs, Registry, {0});
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(ValueThere());
+    EXPECT_FALSE(FileExists(journalPath)) << "gone once the step is done";
+
+    store.List().Persist = persist;
+    bool restored = false;
+    UnmanageCommand(store.List(), 2, Registry, [&](const TCommand& C) {
+        restored = true;
+        // The value is back; the command is still in the saved list; the journal names it.
+        EXPECT_EQ(C.Caption, kValueName);
+        EXPECT_TRUE(ValueThere());
+        EXPECT_TRUE(CommandInFile(command));
+        std::string text;
+        ASSERT_TRUE(ReadWholeFile(journalPath, text));
+        const std::optional<TJournal> journal = ParseJournal(text);
+        ASSERT_TRUE(journal);
+        EXPECT_EQ(journal->Step, TJournalStep::Restore);
+        EXPECT_EQ(journal->Position, 2);
+        EXPECT_EQ(journal->Count, 2);
+    });
+    EXPECT_TRUE(restored);
+    EXPECT_FALSE(CommandInFile(command));
+    EXPECT_FALSE(FileExists(journalPath));
+
+    // A step the store refuses (read-only) changes nothing and leaves no journal.
+    store.SetReadOnly("Read-only for the test.");
+    regs.Clear(false);
+    regs.AddItem(kValueName, QuotedCommandData(command.FileName, command.Params), HKCU_ROOT);
+    EXPECT_THROW(ManageRegItems(store.List(), regs, Registry, {0}), ECommandListReadOnly);
+    EXPECT_TRUE(ValueThere());
+    EXPECT_EQ(store.List().Count(), 1);
+    EXPECT_FALSE(FileExists(journalPath));
+}
+
+}  // namespace
