@@ -131,7 +131,7 @@ TEST_F(JournalInList, HoldsTheCommandOnlyAtItsPlaceInAListOfItsLength) {
     };
     const Case cases[] = {
         {"at its place", {"A", "B", "C"}, 2, 3, true},
-        {"the last, after an append", {"A", "B", "C"}, 3, 3, true},
+        {"the last, after an append", {"A", "C", "B"}, 3, 3, true},
         {"the list is a command shorter: taken out", {"A", "C"}, 2, 3, false},
         {"the list is a command shorter: not yet appended", {"A", "B"}, 3, 3, false},
         {"an identical command took its place", {"A", "B", "B"}, 2, 3, true},
