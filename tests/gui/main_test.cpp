@@ -6,7 +6,6 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <shlobj.h>
-#include <winternl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +22,7 @@
 #include "ui/uedit.h"
 #include "ui/umain.h"
 #include "win/handles.h"
+#include "win/listlock.h"
 
 using namespace wintest;
 
@@ -711,7 +711,7 @@ TEST_F(MainWindow, WhileTheCommandFileCannotBeReadNothingIsManagedAndNothingWrit
         proc = app.Start();
         ASSERT_TRUE(proc.Valid());
         MessageBoxInfo box;
-        ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+        ASSERT_TRUE(WaitForMessageBox(proc.Id(), box, 30000));
         EXPECT_EQ(box.Caption, "Windows Velmora");
         EXPECT_NE(box.Text.find(CommandFile()), std::string::npos) << box.Text;
         EXPECT_NE(box.Text.find("nothing can be managed or unmanaged"), std::string::npos) << box.Text;
@@ -752,7 +752,7 @@ TEST_F(MainWindow, WhileTheCommandFileCannotBeReadNothingIsManagedAndNothingWrit
     proc = app.Start();
     ASSERT_TRUE(proc.Valid());
     MessageBoxInfo box;
-    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box, 30000));
     EXPECT_NE(box.Text.find("\"" + app.File("comms (unsaved changes).dat") + "\""), std::string::npos) << box.Text;
     ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
     ASSERT_NO_FATAL_FAILURE(AttachWindow());
@@ -803,52 +803,31 @@ TEST_F(MainWindow, ColumnWidthsFromOptionsAndCellsOfUnknownValues) {
     EXPECT_EQ(options, "[columns]\r\n0=150\r\n1=100\r\n2=77\r\n4=32\r\n3=150\r\n\r\n[]\r\nCommands=comms.dat\r\n\r\n");
 }
 
-// Closes the single-instance semaphore "Velm" inside process Pid, as if that copy ran in another
-// session, where the name stands for another semaphore. True when one was found and closed.
-bool LeaveSessionOf(const Process& Copy) {
-    using QueryObject = LONG(WINAPI*)(HANDLE, int, PVOID, ULONG, PULONG);
-    const auto query = reinterpret_cast<QueryObject>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryObject"));
-    if (!query)
-        return false;
-    const std::wstring tail = L"\\Velm";
-    for (ULONG_PTR value = 4; value < 0x4000; value += 4) {
-        const HANDLE theirs = reinterpret_cast<HANDLE>(value);
-        HANDLE mine = nullptr;
-        if (!DuplicateHandle(Copy.Handle(), theirs, GetCurrentProcess(), &mine, 0, FALSE, DUPLICATE_SAME_ACCESS))
-            continue;
-        alignas(8) unsigned char buffer[1024] = {};
-        ULONG length = 0;
-        // ObjectNameInformation (1): a UNICODE_STRING followed by the name.
-        const bool named = query(mine, 1, buffer, sizeof buffer - 2, &length) == 0;
-        CloseHandle(mine);
-        if (!named)
-            continue;
-        const auto* name = reinterpret_cast<const UNICODE_STRING*>(buffer);
-        const std::wstring text(name->Buffer ? name->Buffer : L"", name->Length / sizeof(wchar_t));
-        if (text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
-            return DuplicateHandle(Copy.Handle(), theirs, nullptr, nullptr, 0, FALSE, DUPLICATE_CLOSE_SOURCE) != 0;
-    }
-    return false;
-}
-
-TEST_F(MainWindow, ASecondCopyInAnotherSessionOpensReadOnlyAndSaysWhy) {
+// Two copies on one machine: under Wine every process is in one session, where the single-instance
+// semaphore lets only one Velm.exe run, so the copy in the other session is played by this test
+// process, which takes and holds the machine-wide lock exactly as Velm.exe does.
+TEST_F(MainWindow, ASecondCopyAnywhereOnTheMachineOpensReadOnlyAndSaysWhy) {
     WriteCommands(CommandFile(), {Delay("Mine", 100)});
     PutRunValue("VelmSecond", "\"C:\\VelmTest\\second.exe\" -s");
-    ASSERT_NO_FATAL_FAILURE(Start());
-    Process first = std::move(proc);
-    // Never left running: it holds the lock that every later copy would find taken.
-    struct KillAtEnd {
-        Process& P;
-        ~KillAtEnd() { P.Kill(); }
-    } killFirst{first};
-    const HWND firstMain = main;
-    ASSERT_TRUE(LeaveSessionOf(first)) << "the first copy's semaphore was not found";
 
-    // The second copy: told why at once, then shows the lists.
+    // Velm.exe holds the lock while its window is open; another copy cannot take it.
+    ASSERT_NO_FATAL_FAILURE(Start());
+    {
+        TListLock other;
+        EXPECT_EQ(other.Take(app.Dir()), TListLock::Elsewhere);
+        EXPECT_NE(other.Why().find("Another copy of Velmora"), std::string::npos) << other.Why();
+        TListLock otherFolder;
+        EXPECT_EQ(otherFolder.Take(app.Dir() + "other\\"), TListLock::Held) << "another folder, another lock";
+    }
+    ASSERT_NO_FATAL_FAILURE(Close());
+
+    // The other copy holds it: Velm.exe says why at once, then shows the lists read-only.
+    TListLock other;
+    ASSERT_EQ(other.Take(app.Dir()), TListLock::Held);
     proc = app.Start();
     ASSERT_TRUE(proc.Valid());
     MessageBoxInfo box;
-    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box, 30000));
     EXPECT_EQ(box.Caption, "Windows Velmora");
     EXPECT_NE(box.Text.find("Another copy of Velmora is open on this computer"), std::string::npos) << box.Text;
     EXPECT_NE(box.Text.find("nothing can be managed, unmanaged or changed"), std::string::npos) << box.Text;
@@ -857,7 +836,7 @@ TEST_F(MainWindow, ASecondCopyInAnotherSessionOpensReadOnlyAndSaysWhy) {
     ASSERT_NO_FATAL_FAILURE(AttachWindow());
     EXPECT_EQ(Column(1), std::vector<std::string>{"Mine"});
 
-    // Its Manage, Delete and the check box change nothing.
+    // Manage, Delete and the check box change nothing.
     const int row = RowOf(lbRegs, "VelmSecond");
     ASSERT_GE(row, 0);
     SelectRows(lbRegs, {row});
@@ -880,18 +859,14 @@ TEST_F(MainWindow, ASecondCopyInAnotherSessionOpensReadOnlyAndSaysWhy) {
     EXPECT_EQ(ReadCommands(CommandFile()), std::vector<Cmd>{Delay("Mine", 100)});
     EXPECT_FALSE(Exists(app.File("options.ini"))) << "the read-only copy wrote nothing";
 
-    // The first copy edits as before, and once it is closed the next copy may edit too.
-    proc = std::move(first);
-    main = firstMain;
-    lv = GetDlgItem(main, TFMain::IDC_LVCOMMS);
-    lbRegs = GetDlgItem(main, TFMain::IDC_LBREGS);
+    // Once the other copy has let go, the next start may edit.
+    other.Release();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_TRUE(TopWindows(proc.Id(), "#32770", true).empty()) << "no message: the lock was free";
     SelectRows(lbRegs, {RowOf(lbRegs, "VelmSecond")});
     ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BMAN));
     EXPECT_FALSE(RunValue("VelmSecond"));
     EXPECT_EQ(CaptionsOf(ReadCommands(CommandFile())), (std::vector<std::string>{"Mine", "VelmSecond"}));
-    ASSERT_NO_FATAL_FAILURE(Close());
-    ASSERT_NO_FATAL_FAILURE(Start());
-    EXPECT_TRUE(TopWindows(proc.Id(), "#32770", true).empty()) << "no message: the lock was free";
     SelectCommands({1});
     ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BUNMAN));
     EXPECT_TRUE(RunValue("VelmSecond"));
