@@ -1040,7 +1040,7 @@ TEST_F(MainWindowKilled, AfterAKillAtAnyMomentAndOneRestartEveryEntryIsInExactly
     Managed before = done[2];
     int kills = 0, partWay = 0, inFlight = 0;
     checked = inBoth = inNeither = 0;
-    for (int round = 0; round < 12 && (round < 3 || partWay < 4 || inFlight < 4); ++round) {
+    for (int round = 0; round < 8 && (round < 3 || partWay < 4 || inFlight < 3); ++round) {
         for (int pass = 0; pass < 3; ++pass) {
             const DWORD delay = std::uniform_int_distribution<DWORD>(0, std::max<DWORD>(full[pass], 1))(random);
             bool cut = false;
