@@ -371,7 +371,8 @@ void UnmanageCommands(TCommandList& Commands,
             if (Restored.Kind == ckStartMenu)
                 StartMenuList.AddItem(Restored.FileName, static_cast<int32_t>(Restored.Origin));
             else if (Restored.Kind == ckProgram)
-                RegList.AddItem(Restored.Caption, QuotedCommandData(Restored.FileName, Restored.Params), Restored.Origin);
+                RegList.AddItem(Restored.Caption, QuotedCommandData(Restored.FileName, Restored.Params),
+                                Restored.Origin);
         });
         ++Removed;
     }
