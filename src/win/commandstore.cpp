@@ -88,16 +88,6 @@ void TCommandStore::RemoveJournal() {
     DeleteFileA(JournalPath().c_str());
 }
 
-void TCommandStore::SetReadOnly(const std::string& Reason) {
-    if (FReadOnlyReason.empty())
-        FReadOnlyReason = Reason.empty() ? std::string("The command list cannot be changed now.") : Reason;
-}
-
-void TCommandStore::RefuseWhileReadOnly() const {
-    if (ReadOnly())
-        throw ECommandListReadOnly(FReadOnlyReason);
-}
-
 std::string TCommandStore::OptionsPath() const {
     return FFolder + kOptionsFileName;
 }
