@@ -9,11 +9,12 @@ wine_env() {
     export WINELOADER=/usr/lib/wine/wine64
 }
 
-# start_xvfb: a private X server on a free display; sets DISPLAY and XVFB_PID.
+# start_xvfb [WIDTHxHEIGHT]: a private X server on a free display (1024x768 unless given);
+# sets DISPLAY and XVFB_PID.
 start_xvfb() {
     local dfile
     dfile=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dfile" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3>"$dfile" >/dev/null 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 1 100); do
         [ -s "$dfile" ] && break

@@ -59,28 +59,51 @@ TFStartup::~TFStartup() {
 bool TFStartup::Create() {
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
-    RECT r = {0, 0, kClientWidth, kClientHeight};
-    AdjustWindowRectEx(&r, style, FALSE, exStyle);
-    int w = r.right - r.left, h = r.bottom - r.top;
-    int x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
+    const SIZE size = WindowSizeForClient(Scale(kClientWidth), Scale(kClientHeight), style, exStyle, false, Dpi());
+    const int w = size.cx, h = size.cy;
+    const int x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
     if (!CreateWindowOf("TFStartup", "Velmora Starting...", style, exStyle, x, y, w, h))
         return false;
+    WidenForPercent();
     Application::SetMainForm(hwnd_);
     return true;
 }
 
+void TFStartup::WidenForPercent() {
+    // A font that grows faster than the scale (Windows' fonts are hinted to whole pixels) must
+    // still show "100%" whole: then the window grows to the right, and the bar stays as it is.
+    SIZE extent = {0, 0};
+    if (HDC dc = GetDC(LPer)) {
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(LPer, WM_GETFONT, 0, 0)));
+        GetTextExtentPoint32A(dc, "100%", 4, &extent);
+        SelectObject(dc, old);
+        ReleaseDC(LPer, dc);
+    }
+    const int clientWidth = Scale(264) + extent.cx;
+    if (clientWidth <= Scale(kClientWidth))
+        return;
+    SetWindowPos(LCap, nullptr, 0, 0, clientWidth - Scale(16), Scale(16), SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(LPer, nullptr, 0, 0, clientWidth - Scale(264), Scale(17), SWP_NOMOVE | SWP_NOZORDER);
+    const SIZE size =
+        WindowSizeForClient(clientWidth, Scale(kClientHeight), static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_STYLE)),
+                            static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_EXSTYLE)), false, Dpi());
+    SetWindowPos(hwnd_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2,
+                 (GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void TFStartup::FormCreate() {
     HINSTANCE inst = GetModuleHandleA(nullptr);
-    LCap = CreateWindowExA(0, "STATIC", "LCap", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, 8, 8,
-                           kClientWidth - 16, 16, hwnd_, nullptr, inst, nullptr);
-    pbar =
-        CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 8, 24, 249, 17, hwnd_, nullptr, inst, nullptr);
+    // The design's pixels are those of a 96-DPI screen; each goes through Scale.
+    LCap = CreateWindowExA(0, "STATIC", "LCap", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS,
+                           Scale(8), Scale(8), Scale(kClientWidth - 16), Scale(16), hwnd_, nullptr, inst, nullptr);
+    pbar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, Scale(8), Scale(24), Scale(249), Scale(17),
+                           hwnd_, nullptr, inst, nullptr);
     // Centred on the bar's height, so that the number sits beside the bar.
-    LPer = CreateWindowExA(0, "STATIC", "LPer", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, 264, 24,
-                           kClientWidth - 264, 17, hwnd_, nullptr, inst, nullptr);
+    LPer = CreateWindowExA(0, "STATIC", "LPer", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE,
+                           Scale(264), Scale(24), Scale(kClientWidth - 264), Scale(17), hwnd_, nullptr, inst, nullptr);
     SendMessageA(pbar, PBM_SETRANGE32, 0, 0);
 
-    font_ = Application::CreateMessageFont();
+    font_ = Application::CreateMessageFont(Dpi());
     HGDIOBJ font = font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT);
     for (HWND control : {LCap, LPer})
         SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -103,7 +126,8 @@ void TFStartup::Refuse(const std::string& Text) {
     SetWindowLongPtrA(LCap, GWL_STYLE, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL);
     SetWindowTextA(LCap, Text.c_str());
 
-    RECT text = {0, 0, kRefusalClientWidth - 16, 0};
+    const int clientWidth = Scale(kRefusalClientWidth), margin = Scale(8);
+    RECT text = {0, 0, clientWidth - 2 * margin, 0};
     if (HDC dc = GetDC(LCap)) {
         HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(LCap, WM_GETFONT, 0, 0)));
         DrawTextA(dc, Text.c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
@@ -111,13 +135,12 @@ void TFStartup::Refuse(const std::string& Text) {
         ReleaseDC(LCap, dc);
     }
     const int textHeight = text.bottom - text.top;
-    MoveWindow(LCap, 8, 8, kRefusalClientWidth - 16, textHeight, FALSE);
+    MoveWindow(LCap, margin, margin, clientWidth - 2 * margin, textHeight, FALSE);
 
     const DWORD style = static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_STYLE));
     const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_EXSTYLE));
-    RECT r = {0, 0, kRefusalClientWidth, textHeight + 16};
-    AdjustWindowRectEx(&r, style, FALSE, exStyle);
-    int w = r.right - r.left, h = r.bottom - r.top;
+    const SIZE size = WindowSizeForClient(clientWidth, textHeight + 2 * margin, style, exStyle, false, Dpi());
+    const int w = size.cx, h = size.cy;
     SetWindowPos(hwnd_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     Show();

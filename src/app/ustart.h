@@ -31,6 +31,7 @@ protected:
 
 private:
     void FormCreate();
+    void WidenForPercent();
 
     HFONT font_ = nullptr;
     bool refused_ = false;

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ui/dpi.h"
+
 namespace {
 bool g_comInitialized = false;
 bool g_terminated = false;
@@ -115,12 +117,32 @@ int MessageBox(const std::string& Text, UINT Flags) {
     return MessageBoxA(BoxOwner(), Text.c_str(), g_title.c_str(), Flags);
 }
 
-HFONT CreateMessageFont() {
+HFONT CreateMessageFont(int Dpi) {
+    const int systemDpi = SystemDpi();
+    if (Dpi <= 0)
+        Dpi = systemDpi;
+    // Windows 10 (1607) and later give the metrics of any DPI; the wide form is the only one.
+    using ForDpiFn = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
+    static const auto forDpi = [] {
+        HMODULE user32 = GetModuleHandleA("user32.dll");
+        return user32 ? reinterpret_cast<ForDpiFn>(
+                            reinterpret_cast<void*>(GetProcAddress(user32, "SystemParametersInfoForDpi")))
+                      : nullptr;
+    }();
+    if (forDpi) {
+        NONCLIENTMETRICSW metrics = {};
+        metrics.cbSize = sizeof metrics;
+        if (forDpi(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0, static_cast<UINT>(Dpi)))
+            return CreateFontIndirectW(&metrics.lfMessageFont);
+    }
     NONCLIENTMETRICSA metrics = {};
     // Before Vista the record ends before iPaddedBorderWidth, and a larger size is refused.
     metrics.cbSize = offsetof(NONCLIENTMETRICSA, iPaddedBorderWidth);
     if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0))
         return nullptr;
+    // The system's metrics are those of its own DPI.
+    if (Dpi != systemDpi)
+        metrics.lfMessageFont.lfHeight = MulDiv(metrics.lfMessageFont.lfHeight, Dpi, systemDpi);
     return CreateFontIndirectA(&metrics.lfMessageFont);
 }
 

@@ -36,9 +36,10 @@ void ShowUnknownException();
 // The plain message box: OK only unless Flags says otherwise, captioned with the title.
 int MessageBox(const std::string& Text, UINT Flags = MB_OK);
 
-// A new font like the one Windows uses in message boxes, for windows that are not dialogs;
-// the caller deletes it. Null when it cannot be had (use the stock GUI font then).
-HFONT CreateMessageFont();
+// A new font like the one Windows uses in message boxes (Segoe UI 9 since Vista), at Dpi (the
+// system's DPI when 0): the one font of Velmora's windows and dialogs. The caller deletes it.
+// Null when it cannot be had (use the stock GUI font then).
+HFONT CreateMessageFont(int Dpi = 0);
 
 // Modeless dialogs register themselves so that the loop gives them keyboard navigation.
 void AddModeless(HWND Dialog);

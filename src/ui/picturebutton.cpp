@@ -2,23 +2,25 @@
 
 #include <commctrl.h>
 
+#include "ui/dpi.h"
+
 namespace {
 
 constexpr UINT_PTR kSubclassId = 1;
+// Ours, not the button's: draw the picture afresh at the side in wParam.
+constexpr UINT kResizePicture = WM_USER + 0x100;
 
 struct PictureButtonState {
     HICON Picture = nullptr;
+    int PictureId = 0;
     int PictureSize = 0;
     HWND Tip = nullptr;
     bool Hot = false;
 };
 
-int ScreenDpi() {
-    HDC screen = GetDC(nullptr);
-    int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen)
-        ReleaseDC(nullptr, screen);
-    return dpi > 0 ? dpi : 96;
+HICON LoadPicture(int PictureId, int Size) {
+    return static_cast<HICON>(
+        LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(PictureId), IMAGE_ICON, Size, Size, 0));
 }
 
 void Paint(HWND Wnd, HDC Dc, const PictureButtonState& State) {
@@ -89,6 +91,18 @@ LRESULT CALLBACK PictureButtonProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lPa
             InvalidateRect(Wnd, nullptr, FALSE);
             return r;
         }
+        case kResizePicture: {
+            const int size = static_cast<int>(wParam);
+            if (size > 0 && size != state->PictureSize) {
+                if (HICON picture = LoadPicture(state->PictureId, size)) {
+                    if (state->Picture)
+                        DestroyIcon(state->Picture);
+                    state->Picture = picture;
+                    state->PictureSize = size;
+                }
+            }
+            return 0;
+        }
         case WM_NCDESTROY: {
             RemoveWindowSubclass(Wnd, PictureButtonProc, kSubclassId);
             if (state->Tip)
@@ -104,8 +118,8 @@ LRESULT CALLBACK PictureButtonProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lPa
 
 }  // namespace
 
-HWND CreatePictureButton(HWND Parent, int Id, int X, int Y, int PictureId, const char* Hint) {
-    const int size = MulDiv(32, ScreenDpi(), 96);
+HWND CreatePictureButton(HWND Parent, int Id, int X, int Y, int PictureId, const char* Hint, int Size) {
+    const int size = Size > 0 ? Size : ScaleToDpi(32, SystemDpi());
     HINSTANCE inst = GetModuleHandleA(nullptr);
     // An owner-drawn push button: screen readers and automation see a button named by its hint,
     // and BM_CLICK works as on any button. No WS_TABSTOP: the picture is for the mouse.
@@ -116,7 +130,8 @@ HWND CreatePictureButton(HWND Parent, int Id, int X, int Y, int PictureId, const
 
     auto* state = new PictureButtonState;
     state->PictureSize = size;
-    state->Picture = static_cast<HICON>(LoadImageA(inst, MAKEINTRESOURCEA(PictureId), IMAGE_ICON, size, size, 0));
+    state->PictureId = PictureId;
+    state->Picture = LoadPicture(PictureId, size);
     if (!SetWindowSubclass(button, PictureButtonProc, kSubclassId, reinterpret_cast<DWORD_PTR>(state))) {
         if (state->Picture)
             DestroyIcon(state->Picture);
@@ -141,4 +156,10 @@ HWND CreatePictureButton(HWND Parent, int Id, int X, int Y, int PictureId, const
     }
     InvalidateRect(button, nullptr, TRUE);
     return button;
+}
+
+void PlacePictureButton(HWND Button, int X, int Y, int Size) {
+    SendMessageA(Button, kResizePicture, static_cast<WPARAM>(Size), 0);
+    SetWindowPos(Button, nullptr, X, Y, Size, Size, SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(Button, nullptr, TRUE);
 }

@@ -6,4 +6,8 @@
 
 #include <windows.h>
 
-HWND CreatePictureButton(HWND Parent, int Id, int X, int Y, int PictureId, const char* Hint);
+// X and Y are pixels in Parent; Size is the side in pixels (0: 32 at the system's DPI).
+HWND CreatePictureButton(HWND Parent, int Id, int X, int Y, int PictureId, const char* Hint, int Size = 0);
+// Moves the button and gives it a new side, with its picture drawn afresh at that size (after a
+// change of DPI: a stretched picture would be blurred).
+void PlacePictureButton(HWND Button, int X, int Y, int Size);

@@ -51,20 +51,11 @@ constexpr char kCannotWriteReason[] =
 
 const char* const kColumnCaptions[TFMain::kColumnCount] = {"Enabled", "Name", "Command", "Parameters", "Priority"};
 
-// Which edges of its parent a control follows when the window is resized.
-enum Anchor : unsigned { akRight = 1, akBottom = 2 };
-
-struct AnchoredControl {
-    int Id;
-    unsigned Anchors;
-};
-
-const AnchoredControl kAnchored[] = {
-    {TFMain::IDC_PCMAIN, akBottom},
-    {TFMain::IDC_LBSTART, akBottom},
-    {TFMain::IDC_LBREGS, akBottom},
-    {TFMain::IDC_LVCOMMS, akRight | akBottom},
-};
+// The design of the window at 96 DPI: its outer size, where the list view's right edge and the
+// lists' bottom edge are, and the gap of the two labels beside the add buttons.
+constexpr int kDesignListViewRight = 424 + 305;
+constexpr int kDesignListsBottom = 16 + 501;
+constexpr int kLabelRight = 423, kLabelMinLeft = 369, kLabelDesignLeft = 376;
 
 std::string Quoted(const std::string& Text) {
     return "\"" + Text + "\"";
@@ -154,11 +145,16 @@ TFMain::~TFMain() {
 bool TFMain::Create() {
     RECT area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
-    const int x = area.left + std::max(0L, (area.right - area.left - kDesignWidth) / 2);
-    const int y = area.top + std::max(0L, (area.bottom - area.top - kDesignHeight) / 2);
+    // The design size is the outer size at 96 DPI; at another scale the client area grows with it
+    // and the frame is the one Windows draws at that DPI.
+    const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    const SIZE frame = WindowSizeForClient(0, 0, style, 0, true, 96);
+    const SIZE size =
+        WindowSizeForClient(Scale(kDesignWidth - frame.cx), Scale(kDesignHeight - frame.cy), style, 0, true, Dpi());
+    const int x = area.left + std::max(0L, (area.right - area.left - size.cx) / 2);
+    const int y = area.top + std::max(0L, (area.bottom - area.top - size.cy) / 2);
     HMENU menu = LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDM_MAIN));
-    if (!CreateWindowOf(kClassName, "Windows Velmora", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, x, y, kDesignWidth,
-                        kDesignHeight, nullptr, menu))
+    if (!CreateWindowOf(kClassName, "Windows Velmora", style, 0, x, y, size.cx, size.cy, nullptr, menu))
         return false;
     Application::SetMainForm(hwnd_);
     // Tab and Shift+Tab move between the controls, as in a dialog.
@@ -173,9 +169,10 @@ LRESULT TFMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             FormCreate();
             return 0;
         case WM_SIZE: FormResize(LOWORD(lParam), HIWORD(lParam)); return 0;
+        case WM_DPICHANGED: FormDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam)); return 0;
         case WM_GETMINMAXINFO: {
             auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-            info->ptMinTrackSize = {480, 320};
+            info->ptMinTrackSize = {Scale(480), Scale(320)};
             return 0;
         }
         case WM_TIMER:
@@ -218,30 +215,26 @@ LRESULT TFMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void TFMain::CreateControls() {
     HINSTANCE inst = GetModuleHandleA(nullptr);
-    font_ = Application::CreateMessageFont();
-    HGDIOBJ font = font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT);
-
-    auto make = [&](DWORD exStyle, const char* cls, const char* text, DWORD style, int x, int y, int w, int h, int id) {
-        HWND c = CreateWindowExA(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, hwnd_,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), inst, nullptr);
-        SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        return c;
+    // Made at no place: LayoutControls places and sizes everything for the window's DPI.
+    auto make = [&](DWORD exStyle, const char* cls, const char* text, DWORD style, int id) {
+        return CreateWindowExA(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, hwnd_,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), inst, nullptr);
     };
 
     // Created in keyboard focus order: the list view, Edit, the page control, Test.
     LVComms = make(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "", WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER,
-                   424, 16, 305, 501, IDC_LVCOMMS);
+                   IDC_LVCOMMS);
     ListView_SetExtendedListViewStyle(LVComms, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     for (int i = 0; i < kColumnCount; ++i) {
         LVCOLUMNA col = {};
         col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
         col.pszText = const_cast<char*>(kColumnCaptions[i]);
-        col.cx = TCommandStore::kDefaultColumnWidth;
+        col.cx = Scale(TCommandStore::kDefaultColumnWidth);
         col.iSubItem = i;
         SendMessageA(LVComms, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&col));
     }
-    BEdit = make(0, "BUTTON", "Edit", WS_TABSTOP | BS_PUSHBUTTON, 336, 344, 81, 25, IDC_BEDIT);
-    PCMain = make(0, WC_TABCONTROLA, "", WS_TABSTOP | WS_CLIPSIBLINGS, 0, 8, 329, 509, IDC_PCMAIN);
+    BEdit = make(0, "BUTTON", "Edit", WS_TABSTOP | BS_PUSHBUTTON, IDC_BEDIT);
+    PCMain = make(0, WC_TABCONTROLA, "", WS_TABSTOP | WS_CLIPSIBLINGS, IDC_PCMAIN);
     const char* pages[] = {"Start Menu Items", "Registry Items"};
     for (int i = 0; i < 2; ++i) {
         TCITEMA item = {};
@@ -249,74 +242,147 @@ void TFMain::CreateControls() {
         item.pszText = const_cast<char*>(pages[i]);
         SendMessageA(PCMain, TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item));
     }
-    BTest = CreateWindowExA(0, "BUTTON", "Test", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 336, 384, 75, 25, hwnd_,
+    BTest = CreateWindowExA(0, "BUTTON", "Test", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, hwnd_,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_BTEST)), inst, nullptr);
-    SendMessageA(BTest, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 
-    // The pages: the list boxes lie in the page control's display area, 8 pixels in.
-    RECT page = {0, 0, 329, 509};
-    TabCtrl_AdjustRect(PCMain, FALSE, &page);
-    const int lbX = page.left + 8, lbY = 8 + page.top + 8;
-    const int lbW = 305, lbH = std::max(0L, page.bottom - page.top - 16);
     const DWORD lbStyle = WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY;
-    LBStart = make(WS_EX_CLIENTEDGE, "LISTBOX", "", lbStyle, lbX, lbY, lbW, lbH, IDC_LBSTART);
-    LBRegs = make(WS_EX_CLIENTEDGE, "LISTBOX", "", lbStyle, lbX, lbY, lbW, lbH, IDC_LBREGS);
+    LBStart = make(WS_EX_CLIENTEDGE, "LISTBOX", "", lbStyle, IDC_LBSTART);
+    LBRegs = make(WS_EX_CLIENTEDGE, "LISTBOX", "", lbStyle, IDC_LBREGS);
     // Just above the page control: it must not paint over them, and Tab reaches the page's list
     // next to the page control.
-    for (HWND lb : {LBStart, LBRegs}) {
-        SendMessageA(lb, LB_SETHORIZONTALEXTENT, 1000, 0);
+    for (HWND lb : {LBStart, LBRegs})
         SetWindowPos(lb, BEdit, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
     TabCtrl_SetCurSel(PCMain, 1);
     ShowPage(1);
 
-    BMvUp = CreatePictureButton(hwnd_, IDC_BMVUP, 384, 16, IDP_MVUP, "Move item(s) up");
-    BMvDn = CreatePictureButton(hwnd_, IDC_BMVDN, 384, 56, IDP_MVDN, "Move item(s) down");
-    BUnMan = CreatePictureButton(hwnd_, IDC_BUNMAN, 344, 160, IDP_UNMAN, "Unmange selected item(s)");
-    BMan = CreatePictureButton(hwnd_, IDC_BMAN, 384, 160, IDP_MAN, "Mange selected item(s)");
-    BDelete = CreatePictureButton(hwnd_, IDC_BDELETE, 384, 208, IDP_DELETE, "Delete selected item(s)");
-    BNewProg = CreatePictureButton(hwnd_, IDC_BNEWPROG, 336, 248, IDP_NEWPROG, "Add new program");
-    BNewCom = CreatePictureButton(hwnd_, IDC_BNEWCOM, 336, 288, IDP_NEWCOM, "Add new command");
-    // The two labels sit between the buttons and the list view. Where the dialog font is too wide
-    // for that gap they start nearer the buttons, and only then take a slightly smaller font.
-    constexpr int kLabelRight = 423, kLabelMinLeft = 369, kLabelDesignLeft = 376;
-    auto textWidth = [&](HGDIOBJ f, const char* text) {
-        SIZE size = {0, 0};
-        if (HDC dc = GetDC(hwnd_)) {
-            HGDIOBJ old = SelectObject(dc, f);
-            GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
-            SelectObject(dc, old);
-            ReleaseDC(hwnd_, dc);
-        }
-        return static_cast<int>(size.cx);
-    };
-    const int widest = std::max(textWidth(font, "Program"), textWidth(font, "Command"));
-    HGDIOBJ labelFont = font;
-    if (widest > kLabelRight - kLabelMinLeft && font_) {
+    const int size = Scale(32);
+    BMvUp = CreatePictureButton(hwnd_, IDC_BMVUP, 0, 0, IDP_MVUP, "Move item(s) up", size);
+    BMvDn = CreatePictureButton(hwnd_, IDC_BMVDN, 0, 0, IDP_MVDN, "Move item(s) down", size);
+    BUnMan = CreatePictureButton(hwnd_, IDC_BUNMAN, 0, 0, IDP_UNMAN, "Unmange selected item(s)", size);
+    BMan = CreatePictureButton(hwnd_, IDC_BMAN, 0, 0, IDP_MAN, "Mange selected item(s)", size);
+    BDelete = CreatePictureButton(hwnd_, IDC_BDELETE, 0, 0, IDP_DELETE, "Delete selected item(s)", size);
+    BNewProg = CreatePictureButton(hwnd_, IDC_BNEWPROG, 0, 0, IDP_NEWPROG, "Add new program", size);
+    BNewCom = CreatePictureButton(hwnd_, IDC_BNEWCOM, 0, 0, IDP_NEWCOM, "Add new command", size);
+    LProgram = make(0, "STATIC", "Program", SS_LEFTNOWORDWRAP | SS_NOPREFIX, IDC_LPROGRAM);
+    LCommand = make(0, "STATIC", "Command", SS_LEFTNOWORDWRAP | SS_NOPREFIX, IDC_LCOMMAND);
+    LManaged = make(0, "STATIC", "Managed Items", SS_LEFT | SS_NOPREFIX, IDC_LMANAGED);
+    // Above the lists; shown only when there is something the user must know to use Velmora.
+    LNotice = make(0, "STATIC", "", SS_LEFT | SS_NOPREFIX, IDC_LNOTICE);
+    ShowWindow(LNotice, SW_HIDE);
+    BElevate = make(0, "BUTTON", "Restart as &administrator", WS_TABSTOP | BS_PUSHBUTTON, IDC_BELEVATE);
+    // The shield says that Windows will ask for consent.
+    SendMessageA(BElevate, BCM_SETSHIELD, 0, TRUE);
+    ShowWindow(BElevate, SW_HIDE);
+
+    ApplyFonts();
+    // The edges that the lists follow keep the distance they had in the window as it was made.
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    rightMargin_ = Unscale(client.right) - kDesignListViewRight;
+    bottomMargin_ = Unscale(client.bottom) - kDesignListsBottom;
+    LayoutControls(listsTop_);
+}
+
+void TFMain::ApplyFonts() {
+    HFONT font = Application::CreateMessageFont(Dpi());
+    if (font) {
+        if (font_)
+            DeleteObject(font_);
+        font_ = font;
+    }
+    HGDIOBJ f = font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT);
+    for (HWND c : {LVComms, BEdit, PCMain, BTest, LBStart, LBRegs, LManaged, LNotice, BElevate})
+        SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
+
+    // The two labels sit between the buttons and the list view. Where the font is too wide for
+    // that gap they start nearer the buttons, and only then take a slightly smaller font.
+    const int widest = std::max(TextWidth(f, "Program"), TextWidth(f, "Command"));
+    HGDIOBJ labelFont = f;
+    if (labelFont_) {
+        DeleteObject(labelFont_);
+        labelFont_ = nullptr;
+    }
+    const int room = Scale(kLabelRight) - Scale(kLabelMinLeft);
+    if (widest > room && font_) {
         LOGFONTA lf = {};
         GetObjectA(font_, sizeof lf, &lf);
-        lf.lfHeight = lf.lfHeight * (kLabelRight - kLabelMinLeft) / widest;
+        lf.lfHeight = lf.lfHeight * room / widest;
         lf.lfWidth = 0;
         if ((labelFont_ = CreateFontIndirectA(&lf)))
             labelFont = labelFont_;
     }
-    auto label = [&](const char* text, int y, int id) {
-        const int left = std::clamp(kLabelRight - textWidth(labelFont, text), kLabelMinLeft, kLabelDesignLeft);
-        HWND c = make(0, "STATIC", text, SS_LEFTNOWORDWRAP | SS_NOPREFIX, left, y, kLabelRight - left, 16, id);
-        SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont), FALSE);
-        return c;
+    for (HWND c : {LProgram, LCommand})
+        SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont), TRUE);
+}
+
+int TFMain::TextWidth(HGDIOBJ Font, const char* Text) const {
+    SIZE size = {0, 0};
+    if (HDC dc = GetDC(hwnd_)) {
+        HGDIOBJ old = SelectObject(dc, Font);
+        GetTextExtentPoint32A(dc, Text, static_cast<int>(std::strlen(Text)), &size);
+        SelectObject(dc, old);
+        ReleaseDC(hwnd_, dc);
+    }
+    return static_cast<int>(size.cx);
+}
+
+void TFMain::LayoutControls(int Top) {
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    // Bottom and right edges of the controls that follow the window's edges.
+    const int bottom = client.bottom - Scale(bottomMargin_);
+    const int right = client.right - Scale(rightMargin_);
+    auto place = [&](HWND c, int x, int y, int w, int h) {
+        SetWindowPos(c, nullptr, Scale(x), Scale(Top + y), Scale(w), Scale(h), SWP_NOZORDER | SWP_NOACTIVATE);
     };
-    LProgram = label("Program", 256, IDC_LPROGRAM);
-    LCommand = label("Command", 296, IDC_LCOMMAND);
-    LManaged = make(0, "STATIC", "Managed Items", SS_LEFT | SS_NOPREFIX, 424, 0, 120, 16, IDC_LMANAGED);
-    // Above the lists; shown only when there is something the user must know to use Velmora.
-    LNotice = make(0, "STATIC", "", SS_LEFT | SS_NOPREFIX, 8, 4, 0, 0, IDC_LNOTICE);
-    ShowWindow(LNotice, SW_HIDE);
-    BElevate = make(0, "BUTTON", "Restart as &administrator", WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, IDC_BELEVATE);
-    // The shield says that Windows will ask for consent.
-    SendMessageA(BElevate, BCM_SETSHIELD, 0, TRUE);
-    ShowWindow(BElevate, SW_HIDE);
-    RememberLayout();
+    auto placeToEdges = [&](HWND c, int x, int y, int r, int b) {
+        const int left = Scale(x), top = Scale(Top + y);
+        SetWindowPos(c, nullptr, left, top, std::max(r - left, 0), std::max(b - top, 0), SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+
+    placeToEdges(PCMain, 0, 8, Scale(329), bottom);
+    // The pages: the list boxes lie in the page control's display area, 8 pixels in.
+    RECT page = {Scale(0), Scale(Top + 8), Scale(329), std::max(bottom, Scale(Top + 8))};
+    TabCtrl_AdjustRect(PCMain, FALSE, &page);
+    for (HWND lb : {LBStart, LBRegs})
+        SetWindowPos(lb, nullptr, page.left + Scale(8), page.top + Scale(8), Scale(305),
+                     std::max<int>(page.bottom - page.top - Scale(16), 0), SWP_NOZORDER | SWP_NOACTIVATE);
+
+    const struct {
+        HWND Button;
+        int X, Y;
+    } pictures[] = {
+        {BMvUp, 384, 16},    {BMvDn, 384, 56},     {BUnMan, 344, 160},  {BMan, 384, 160},
+        {BDelete, 384, 208}, {BNewProg, 336, 248}, {BNewCom, 336, 288},
+    };
+    for (const auto& p : pictures)
+        PlacePictureButton(p.Button, Scale(p.X), Scale(Top + p.Y), Scale(32));
+    place(BEdit, 336, 344, 81, 25);
+    place(BTest, 336, 384, 75, 25);
+
+    // The labels end where the list view begins, and start at their design place unless their
+    // text needs more room.
+    for (const auto& [label, y] : {std::pair{LProgram, 256}, std::pair{LCommand, 296}}) {
+        const char* text = label == LProgram ? "Program" : "Command";
+        const auto font = reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0));
+        const int labelRight = Scale(kLabelRight);
+        const int left = std::clamp(labelRight - TextWidth(font, text), Scale(kLabelMinLeft), Scale(kLabelDesignLeft));
+        SetWindowPos(label, nullptr, left, Scale(Top + y), labelRight - left, Scale(16), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    place(LManaged, 424, 0, 120, 16);
+    placeToEdges(LVComms, 424, 16, right, bottom);
+    // The notice line lies in the room above the controls, 8 pixels in from the sides, its button
+    // at its right end.
+    if (!notice_.empty()) {
+        const TNoticeLine line = NoticeLine();
+        const int margin = Scale(8);
+        SetWindowPos(LNotice, nullptr, margin, margin / 2 + (line.Height - line.Text.cy) / 2, line.Text.cx,
+                     line.Text.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (noticeButton_)
+            SetWindowPos(BElevate, nullptr, client.right - margin - line.Button.cx,
+                         margin / 2 + (line.Height - line.Button.cy) / 2, line.Button.cx, line.Button.cy,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 void TFMain::FormCreate() {
@@ -356,7 +422,7 @@ void TFMain::FormCreate() {
     GuardHandler([this] { LoadRegList(*RegList, *Reg); });
 
     for (int i = 0; i < kColumnCount; ++i)
-        SendMessageA(LVComms, LVM_SETCOLUMNWIDTH, i, Store->ColumnWidths()[i]);
+        SendMessageA(LVComms, LVM_SETCOLUMNWIDTH, i, Scale(Store->ColumnWidths()[i]));
 
     TCEVersionInfo info;
     ProductVersion = info.ProductVersion;
@@ -389,64 +455,23 @@ void TFMain::RegisterSelf() {
 }
 
 void TFMain::ShowNotice(const std::string& Text, bool WithRightsButton) {
+    notice_ = Text;
+    noticeButton_ = WithRightsButton && !Text.empty();
     SetWindowTextA(LNotice, Text.c_str());
-    RECT client;
-    GetClientRect(hwnd_, &client);
-    const int margin = 8;
-    int height = 0;
-    WithRightsButton = WithRightsButton && !Text.empty();
-    if (!Text.empty()) {
-        HDC dc = GetDC(LNotice);
-        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(LNotice, WM_GETFONT, 0, 0)));
-        // The button as wide as its caption needs, as high as the window's other push buttons.
-        SIZE button = {0, 0};
-        if (WithRightsButton) {
-            RECT caption = {0, 0, 0, 0};
-            DrawTextA(dc, "Restart as administrator", -1, &caption, DT_CALCRECT | DT_SINGLELINE);
-            RECT edit;
-            GetWindowRect(BEdit, &edit);
-            const int shield = GetSystemMetrics(SM_CXSMICON);
-            button = {caption.right + shield + 3 * margin, edit.bottom - edit.top};
-        }
-        // As many lines as the text needs at the width left to it and the window's font.
-        RECT text = {0, 0, std::max(1L, client.right - 2 * margin - (button.cx ? button.cx + margin : 0)), 0};
-        DrawTextA(dc, Text.c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-        SelectObject(dc, old);
-        ReleaseDC(LNotice, dc);
-        const int line = std::max<int>(text.bottom, button.cy);
-        height = line + margin;
-        SetWindowPos(LNotice, nullptr, margin, margin / 2 + (line - text.bottom) / 2, text.right, text.bottom,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-        if (WithRightsButton)
-            SetWindowPos(BElevate, nullptr, client.right - margin - button.cx, margin / 2 + (line - button.cy) / 2,
-                         button.cx, button.cy, SWP_NOZORDER | SWP_NOACTIVATE);
-    }
     ShowWindow(LNotice, Text.empty() ? SW_HIDE : SW_SHOW);
-    ShowWindow(BElevate, WithRightsButton ? SW_SHOW : SW_HIDE);
-    const int shift = height - noticeHeight_;
-    if (shift == 0)
-        return;
-    noticeHeight_ = height;
+    ShowWindow(BElevate, noticeButton_ ? SW_SHOW : SW_HIDE);
+    const int before = Scale(listsTop_);
+    listsTop_ = Text.empty() ? 0 : Unscale(NoticeHeight());
+    LayoutControls(listsTop_);
     // Everything else moves down by the notice's height and the window grows by as much, so that
-    // the lists keep their size.
-    for (HWND c = GetWindow(hwnd_, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        if (c == LNotice || c == BElevate)
-            continue;
-        RECT r;
-        GetWindowRect(c, &r);
-        MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
-        SetWindowPos(c, nullptr, r.left, r.top + shift, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // the lists keep their size; where the screen cannot take a taller window, the lists give up
+    // the height instead (they end at their distance from the bottom edge).
+    if (const int shift = Scale(listsTop_) - before) {
+        RECT frame;
+        GetWindowRect(hwnd_, &frame);
+        SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top + shift,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    for (RECT& r : anchoredRects_)
-        OffsetRect(&r, 0, shift);
-    designClientHeight_ += shift;
-    RECT frame;
-    GetWindowRect(hwnd_, &frame);
-    SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top + shift,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    // Where the screen cannot take a taller window, the lists give up the height instead.
-    GetClientRect(hwnd_, &client);
-    FormResize(client.right, client.bottom);
 }
 
 bool TFMain::RefusedWhileReadOnly() {
@@ -482,33 +507,55 @@ void TFMain::SettleStepLeftInFlight() {
     }
 }
 
-void TFMain::RememberLayout() {
+TFMain::TNoticeLine TFMain::NoticeLine() const {
+    TNoticeLine line;
+    if (notice_.empty())
+        return line;
     RECT client;
     GetClientRect(hwnd_, &client);
-    designClientWidth_ = client.right;
-    designClientHeight_ = client.bottom;
-    for (size_t i = 0; i < std::size(kAnchored); ++i) {
-        GetWindowRect(GetDlgItem(hwnd_, kAnchored[i].Id), &anchoredRects_[i]);
-        MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&anchoredRects_[i]), 2);
+    const int margin = Scale(8);
+    HDC dc = GetDC(LNotice);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(LNotice, WM_GETFONT, 0, 0)));
+    // The button as wide as its caption needs, as high as the window's other push buttons.
+    if (noticeButton_) {
+        RECT caption = {0, 0, 0, 0};
+        DrawTextA(dc, "Restart as administrator", -1, &caption, DT_CALCRECT | DT_SINGLELINE);
+        const int shield = GetSystemMetrics(SM_CXSMICON) * Dpi() / SystemDpi();
+        line.Button = {caption.right + shield + 3 * margin, Scale(25)};
     }
-    layoutKnown_ = true;
+    // As many lines as the text needs at the width left to it and the window's font.
+    RECT text = {0, 0, std::max<int>(1, client.right - 2 * margin - (line.Button.cx ? line.Button.cx + margin : 0)), 0};
+    DrawTextA(dc, notice_.c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(LNotice, dc);
+    line.Text = {text.right, text.bottom};
+    line.Height = std::max<int>(text.bottom, line.Button.cy);
+    return line;
+}
+
+int TFMain::NoticeHeight() const {
+    const TNoticeLine line = NoticeLine();
+    return line.Height ? line.Height + Scale(8) : 0;
 }
 
 void TFMain::FormResize(int Width, int Height) {
-    // Controls that follow an edge keep the distance to it that they had when they were made.
-    if (!layoutKnown_ || (Width == 0 && Height == 0))
+    if (Width == 0 && Height == 0)
         return;
-    const int dw = Width - designClientWidth_, dh = Height - designClientHeight_;
-    HDWP batch = BeginDeferWindowPos(static_cast<int>(std::size(kAnchored)));
-    for (size_t i = 0; i < std::size(kAnchored) && batch; ++i) {
-        const RECT& r = anchoredRects_[i];
-        const int w = r.right - r.left + ((kAnchored[i].Anchors & akRight) ? dw : 0);
-        const int h = r.bottom - r.top + ((kAnchored[i].Anchors & akBottom) ? dh : 0);
-        batch = DeferWindowPos(batch, GetDlgItem(hwnd_, kAnchored[i].Id), nullptr, r.left, r.top, std::max(w, 0),
-                               std::max(h, 0), SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    if (batch)
-        EndDeferWindowPos(batch);
+    LayoutControls(listsTop_);
+}
+
+void TFMain::FormDpiChanged(int NewDpi, const RECT& Suggested) {
+    const TCommandStore::TColumnWidths widths = ColumnWidths();
+    dpi_ = NewDpi;
+    ApplyFonts();
+    listsTop_ = notice_.empty() ? 0 : Unscale(NoticeHeight());
+    for (int i = 0; i < kColumnCount; ++i)
+        SendMessageA(LVComms, LVM_SETCOLUMNWIDTH, i, Scale(widths[i]));
+    // Windows' rectangle keeps the window where the user sees it; WM_SIZE lays the controls out.
+    SetWindowPos(hwnd_, nullptr, Suggested.left, Suggested.top, Suggested.right - Suggested.left,
+                 Suggested.bottom - Suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    LayoutControls(listsTop_);
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void TFMain::OnCommand(int Id, int Code) {
@@ -888,7 +935,7 @@ void TFMain::Checkforupdates1Click() {
 TCommandStore::TColumnWidths TFMain::ColumnWidths() const {
     TCommandStore::TColumnWidths widths = {};
     for (int i = 0; i < kColumnCount; ++i)
-        widths[i] = static_cast<int>(SendMessageA(LVComms, LVM_GETCOLUMNWIDTH, i, 0));
+        widths[i] = Unscale(static_cast<int>(SendMessageA(LVComms, LVM_GETCOLUMNWIDTH, i, 0)));
     return widths;
 }
 

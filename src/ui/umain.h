@@ -106,8 +106,26 @@ private:
     void CreateControls();
     void FormCreate();
     void FormClose();
-    void RememberLayout();
+    // Fonts for the window's DPI, given to every control.
+    void ApplyFonts();
+    // Places and sizes every control for the window's DPI and client size. Top is the room in
+    // 96-DPI pixels left free above the controls (for a line of notice); the lists end where they
+    // always end, so they give up that height.
+    void LayoutControls(int Top);
+    int TextWidth(HGDIOBJ Font, const char* Text) const;
+    // Where the notice line's text and its button go: the text's size, the button's (0 without
+    // one) and the line's height, at the window's width and font.
+    struct TNoticeLine {
+        SIZE Text = {0, 0};
+        SIZE Button = {0, 0};
+        int Height = 0;
+    };
+    TNoticeLine NoticeLine() const;
+    // The pixels the notice line takes above the controls with its margin; 0 without a notice.
+    int NoticeHeight() const;
     void FormResize(int Width, int Height);
+    // The window moved to a monitor of another scale (or the scale changed).
+    void FormDpiChanged(int NewDpi, const RECT& Suggested);
     void OnCommand(int Id, int Code);
     LRESULT OnNotify(NMHDR* Header);
 
@@ -151,13 +169,14 @@ private:
     HFONT font_ = nullptr;
     HFONT labelFont_ = nullptr;
     bool closed_ = false;
-    // Where the controls that follow the window's edges were at creation, and the client size.
-    RECT anchoredRects_[4] = {};
-    int designClientWidth_ = 0;
-    int designClientHeight_ = 0;
-    bool layoutKnown_ = false;
-    // The height the notice line takes above the lists; 0 while there is none.
-    int noticeHeight_ = 0;
+    // In 96-DPI pixels: the room above the controls (the notice line's, 0 while there is none),
+    // and the distances of the list view's right edge and the lists' bottom edge to the client
+    // area's edges.
+    int listsTop_ = 0;
+    int rightMargin_ = 0;
+    int bottomMargin_ = 0;
+    std::string notice_;
+    bool noticeButton_ = false;
     bool readOnlyAtStart_ = false;
     TMissingRights missingRights_ = NeedsRights;
 };

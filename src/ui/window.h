@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ui/application.h"
+#include "ui/dpi.h"
 
 template <class DERIVED>
 class BaseWindow {
@@ -21,6 +22,11 @@ public:
 
     HWND Window() const { return hwnd_; }
 
+    // The window's DPI, and a 96-DPI design figure in pixels at it (the dialogs scale the same way).
+    int Dpi() const { return dpi_; }
+    int Scale(int DesignPixels) const { return ScaleToDpi(DesignPixels, dpi_); }
+    int Unscale(int Pixels) const { return UnscaleFromDpi(Pixels, dpi_); }
+
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         DERIVED* self = nullptr;
         if (msg == WM_NCCREATE) {
@@ -28,6 +34,7 @@ public:
             self = static_cast<DERIVED*>(cs->lpCreateParams);
             SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
             static_cast<BaseWindow*>(self)->hwnd_ = hwnd;
+            static_cast<BaseWindow*>(self)->dpi_ = WindowDpi(hwnd);
         } else {
             self = reinterpret_cast<DERIVED*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
         }
@@ -87,4 +94,6 @@ protected:
     LRESULT Default(UINT msg, WPARAM wParam, LPARAM lParam) { return DefWindowProcA(hwnd_, msg, wParam, lParam); }
 
     HWND hwnd_ = nullptr;
+    // Until the window exists, the system's: the window is made at that scale.
+    int dpi_ = SystemDpi();
 };
