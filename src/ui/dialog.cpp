@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ui/application.h"
+#include "ui/dpi.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ std::wstring Widen(const std::string& Text) {
     return w;
 }
 
-// A DLGTEMPLATEEX without items; the controls are made in OnInit, where their sizes in pixels
-// are known.
+// A DLGTEMPLATEEX without items and without a font; the controls are made in OnInit, where
+// their sizes in pixels are known.
 std::vector<WORD> BuildTemplate(const char* ClassName, const std::string& Caption, DWORD Style) {
     std::vector<WORD> t;
     auto word = [&](WORD w) { t.push_back(w); };
@@ -44,10 +45,7 @@ std::vector<WORD> BuildTemplate(const char* ClassName, const std::string& Captio
     else
         word(0);
     text(Widen(Caption));
-    word(8);  // the dialog font: 8 points
-    word(FW_NORMAL);
-    word(MAKEWORD(FALSE, DEFAULT_CHARSET));
-    text(L"MS Shell Dlg");
+    // No font here: the dialog takes the main window's font in OnInit's place.
     return t;
 }
 
@@ -75,15 +73,9 @@ INT_PTR Dialog::ShowModal(HWND Owner,
                           int ClientHeight) {
     clientWidth_ = ClientWidth;
     clientHeight_ = ClientHeight;
-    HDC screen = GetDC(nullptr);
-    dpi_ = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen)
-        ReleaseDC(nullptr, screen);
-    if (dpi_ <= 0)
-        dpi_ = 96;
     if (ClassName)
         RegisterDialogClass(ClassName);
-    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SHELLFONT;
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
     std::vector<WORD> t = BuildTemplate(ClassName, Caption, style);
     return DialogBoxIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(t.data()), Owner,
                                    DialogProc, reinterpret_cast<LPARAM>(this));
@@ -95,7 +87,7 @@ void Dialog::End(INT_PTR Result) {
 }
 
 int Dialog::Scale(int DesignPixels) const {
-    return MulDiv(DesignPixels, dpi_, 96);
+    return ScaleToDpi(DesignPixels, dpi_);
 }
 
 HWND Dialog::AddControl(const char* ClassName,
@@ -107,7 +99,7 @@ HWND Dialog::AddControl(const char* ClassName,
                         int Height,
                         int Id,
                         DWORD ExStyle) {
-    HFONT font = reinterpret_cast<HFONT>(SendMessageA(hwnd_, WM_GETFONT, 0, 0));
+    HFONT font = Font();
     SIZE extent = {0, 0};
     if (Width == 0 || Height == 0) {
         HDC dc = GetDC(hwnd_);
@@ -162,11 +154,16 @@ void Dialog::PlaceOverOwner() {
 INT_PTR Dialog::HandleMessage(UINT Msg, WPARAM wParam, LPARAM lParam) {
     switch (Msg) {
         case WM_INITDIALOG: {
-            RECT r = {0, 0, Scale(clientWidth_), Scale(clientHeight_)};
-            AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_STYLE)), FALSE,
-                               static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_EXSTYLE)));
-            SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
-                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            // The scale of the monitor the dialog opens on, and the main window's font at it.
+            dpi_ = WindowDpi(hwnd_);
+            if (font_)
+                DeleteObject(font_);
+            font_ = Application::CreateMessageFont(dpi_);
+            SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
+            const SIZE size = WindowSizeForClient(
+                Scale(clientWidth_), Scale(clientHeight_), static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_STYLE)),
+                static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_EXSTYLE)), false, dpi_);
+            SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             bool focusFirst = OnInit();
             PlaceOverOwner();
             return focusFirst ? TRUE : FALSE;
@@ -184,6 +181,7 @@ INT_PTR Dialog::HandleMessage(UINT Msg, WPARAM wParam, LPARAM lParam) {
             // Handled here, or the dialog manager turns the close box into IDCANCEL.
             OnClose();
             return TRUE;
+        case WM_GETFONT: SetWindowLongPtrA(hwnd_, DWLP_MSGRESULT, reinterpret_cast<LONG_PTR>(Font())); return TRUE;
     }
     INT_PTR result = FALSE;
     return OnMessage(Msg, wParam, lParam, result) ? result : FALSE;
@@ -217,6 +215,10 @@ INT_PTR CALLBACK Dialog::DialogProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lP
     if (Msg == WM_NCDESTROY) {
         SetWindowLongPtrA(Wnd, DWLP_USER, 0);
         self->hwnd_ = nullptr;
+        // The controls are gone: their font may go too.
+        if (self->font_)
+            DeleteObject(self->font_);
+        self->font_ = nullptr;
     }
     return result;
 }

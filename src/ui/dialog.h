@@ -1,7 +1,7 @@
 // The base of Velmora's modal dialogs. The dialog is built in memory with no controls; the
 // derived class creates them in OnInit at pixel positions of a 96-DPI design, scaled to the
-// screen. `this` is stored at WM_INITDIALOG, and no exception crosses the dialog procedure: it is
-// shown in the application's error box.
+// dialog's DPI, in the main window's font. `this` is stored at WM_INITDIALOG, and no exception crosses the dialog
+// procedure: it is shown in the application's error box.
 #pragma once
 
 #include <windows.h>
@@ -13,7 +13,10 @@
 class Dialog {
 public:
     Dialog() = default;
-    virtual ~Dialog() = default;
+    virtual ~Dialog() {
+        if (font_)
+            DeleteObject(font_);
+    }
     Dialog(const Dialog&) = delete;
     Dialog& operator=(const Dialog&) = delete;
 
@@ -38,7 +41,7 @@ protected:
     // Any other message; true when handled.
     virtual bool OnMessage(UINT Msg, WPARAM wParam, LPARAM lParam, INT_PTR& Result) { return false; }
 
-    // Layout in design pixels: the screen's DPI over 96 gives the scale.
+    // Layout in design pixels: the dialog's DPI over 96 gives the scale (as in BaseWindow).
     int Scale(int DesignPixels) const;
     // A child control at a design position, in the dialog's font. Height 0 means the height of
     // one line of text (labels); Width 0 the width of Text.
@@ -52,6 +55,8 @@ protected:
                     int Id,
                     DWORD ExStyle = 0);
     HWND Item(int Id) const { return GetDlgItem(hwnd_, Id); }
+    // The dialog's font: the main window's (the system's message font) at the dialog's DPI.
+    HFONT Font() const { return font_ ? font_ : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
     std::string ItemText(int Id) const;
     void SetItemText(int Id, const std::string& Text);
 
@@ -65,4 +70,5 @@ private:
     int clientWidth_ = 0;
     int clientHeight_ = 0;
     int dpi_ = 96;
+    HFONT font_ = nullptr;
 };
