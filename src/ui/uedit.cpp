@@ -64,16 +64,18 @@ bool TFEdit::OnInit() {
 }
 
 void TFEdit::CreateControls() {
-    const DWORD label = WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
-    const DWORD edit = WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
-    const DWORD list = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+    // Every label and every field is a group of its own: the arrow keys move within a group, and
+    // so never from a field onto a label. Tab goes from field to field.
+    const DWORD label = WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX;
+    const DWORD edit = WS_VISIBLE | WS_GROUP | WS_TABSTOP | ES_AUTOHSCROLL;
+    const DWORD list = WS_VISIBLE | WS_GROUP | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
 
     // Creation order is the keyboard order: ECap, CBEnabled, CBCommand, EParI, CBPrio, ECommand,
     // EParams. The pictures are for the mouse only.
     AddControl("STATIC", "Caption:", label, 8, 8, 0, 0, IDC_LCAP);
-    ECap = AddControl("EDIT", "", edit | WS_GROUP, 8, 24, 121, 21, IDC_ECAP, WS_EX_CLIENTEDGE);
-    CBEnabled =
-        AddControl("BUTTON", "Enabled", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 144, 24, 97, 17, IDC_CBENABLED);
+    ECap = AddControl("EDIT", "", edit, 8, 24, 121, 21, IDC_ECAP, WS_EX_CLIENTEDGE);
+    CBEnabled = AddControl("BUTTON", "Enabled", WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTOCHECKBOX, 144, 24, 97, 17,
+                           IDC_CBENABLED);
 
     // PCommand at 0, 56.
     PCommand.push_back(AddControl("STATIC", "Command", label, 8, 56, 0, 0, IDC_LCOMMAND));

@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -525,4 +526,53 @@ TEST_F(EditDialog, LayoutFocusOrderAndPlaceOverTheMainWindow) {
         EXPECT_EQ(e.bottom - e.top, 22);
         Click(d.Item(E::IDC_BCANCEL));
     });
+}
+
+TEST_F(EditDialog, ArrowKeysNeverPutTheFocusOnALabel) {
+    const struct {
+        uint8_t Kind;
+        std::vector<int> Fields;  // in Tab order
+    } kinds[] = {
+        {ckProgram, {E::IDC_ECAP, E::IDC_CBENABLED, E::IDC_CBPRIO, E::IDC_ECOMMAND, E::IDC_EPARAMS}},
+        {ckInternal, {E::IDC_ECAP, E::IDC_CBENABLED, E::IDC_CBCOMMAND, E::IDC_EPARI}},
+        {ckStartMenu, {E::IDC_ECAP, E::IDC_CBENABLED, E::IDC_CBPRIO}},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE("kind " + std::to_string(k.Kind));
+        TCommand* c = list.NewCommand(k.Kind);
+        c->FileName = "tool.exe";
+        const TCommand before = *c;
+        RunDialog(dialog, c, [&](const Driver& d) {
+            // Tab reaches every field, in order, and comes back to the first.
+            HWND w = d.Item(k.Fields.front());
+            for (size_t i = 0; i <= k.Fields.size(); ++i) {
+                EXPECT_EQ(GetDlgCtrlID(w), k.Fields[i % k.Fields.size()]);
+                w = GetNextDlgTabItem(d.Dlg, w, FALSE);
+            }
+            // From every field, each arrow key pressed again and again: the focus stays on fields.
+            for (int field : k.Fields) {
+                PostMessageA(d.Dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(d.Item(field)), TRUE);
+                ASSERT_TRUE(WaitUntil([&] { return GetDlgCtrlID(d.Focus()) == field; }, 3000)) << field;
+                for (UINT key : {VK_DOWN, VK_RIGHT, VK_UP, VK_LEFT}) {
+                    for (int press = 0; press < 3; ++press) {
+                        HWND focus = d.Focus();
+                        PostMessageA(focus, WM_KEYDOWN, key, 1);
+                        PostMessageA(focus, WM_KEYUP, key, 0xC0000001);
+                        Sleep(40);
+                        // The message is handled once the dialog answers again.
+                        SendMessageA(d.Dlg, WM_NULL, 0, 0);
+                        HWND now = d.Focus();
+                        EXPECT_NE(ClassOf(now), "Static")
+                            << "from " << field << " with key " << key << " to \"" << WindowText(now) << "\"";
+                        const int id = GetDlgCtrlID(now);
+                        // Inside a combo box the focus is its own edit; a field is what it lands on.
+                        EXPECT_TRUE(std::count(k.Fields.begin(), k.Fields.end(), id) == 1 || GetParent(now) != d.Dlg)
+                            << "from " << field << " with key " << key << " to " << id;
+                    }
+                }
+            }
+            Click(d.Item(E::IDC_BCANCEL));
+        });
+        EXPECT_EQ(AllFields(*c), AllFields(before));
+    }
 }
