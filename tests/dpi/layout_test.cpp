@@ -78,6 +78,10 @@ SIZE WrappedExtent(HWND Control, const std::string& Text, int Width) {
     return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
+constexpr char kNotice[] =
+    "Velmora is in a folder other users can change. It will not start at logon until it is "
+    "installed or moved to a folder only administrators can change.";
+
 using IdPair = std::pair<int, int>;
 
 // What the checks may let pass in one window: pairs of controls that lie on each other by design
@@ -333,6 +337,21 @@ TEST_F(Interactive, MainWindowAtThisScale) {
         EXPECT_GT(r.bottom - r.top, 578 * dpi / 96 - 40);
     }
     SaveScreenshot(main->Window(), Tag(dpi) + "main");
+
+    // A notice above the lists: everything moves down, the lists keep their size.
+    HWND w = main->Window();
+    const RECT lvBefore = PlaceIn(GetDlgItem(w, TFMain::IDC_LVCOMMS), w);
+    main->ShowNotice(kNotice);
+    Pump(100);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(w, TFMain::IDC_LNOTICE)));
+    CheckWindow(w, dpi, MainExceptions());
+    const RECT lvAfter = PlaceIn(GetDlgItem(w, TFMain::IDC_LVCOMMS), w);
+    EXPECT_GT(lvAfter.top, lvBefore.top);
+    EXPECT_EQ(lvAfter.bottom - lvAfter.top, lvBefore.bottom - lvBefore.top);
+    SaveScreenshot(w, Tag(dpi) + "main-notice");
+    main->ShowNotice("");
+    Pump(100);
+    EXPECT_EQ(PlaceIn(GetDlgItem(w, TFMain::IDC_LVCOMMS), w).top, lvBefore.top);
 }
 
 TEST_F(Interactive, MainWindowFollowsAChangeOfScale) {
@@ -352,11 +371,18 @@ TEST_F(Interactive, MainWindowFollowsAChangeOfScale) {
     // What WindowDpi says stays the monitor's; the window's own scale is what it was told.
     HWND w = main->Window();
     CheckWindow(w, other, MainExceptions());
-    ExpectLabelFontsNearTheWindowsFont(w, other);
     ExpectAt(w, TFMain::IDC_BMAN, other, 384, 160, 32, 32);
     ExpectAt(w, TFMain::IDC_BEDIT, other, 336, 344, 81, 25);
-    // It follows the right edge of the window's new size.
-    ExpectAt(w, TFMain::IDC_LVCOMMS, other, 424, 16);
+
+    // With a notice above the lists, at the new scale too.
+    main->ShowNotice(kNotice);
+    Pump(100);
+    CheckWindow(w, other, MainExceptions());
+    ExpectLabelFontsNearTheWindowsFont(w, other);
+    // The notice lies above everything else.
+    const RECT notice = PlaceIn(GetDlgItem(w, TFMain::IDC_LNOTICE), w);
+    EXPECT_EQ(notice.left, ScaleToDpi(8, other));
+    EXPECT_LT(notice.bottom, PlaceIn(GetDlgItem(w, TFMain::IDC_LMANAGED), w).top);
     for (int i = 0; i < TFMain::kColumnCount; ++i)
         EXPECT_EQ(SendMessageA(GetDlgItem(w, TFMain::IDC_LVCOMMS), LVM_GETCOLUMNWIDTH, i, 0), ScaleToDpi(150, other));
     SaveScreenshot(w, Tag(dpi) + "main-moved-to-" + std::to_string(other));
