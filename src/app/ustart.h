@@ -21,6 +21,8 @@ public:
     int ExitCode() const { return refused_ ? kExitRefused : 0; }
 
     static constexpr int kExitRefused = 2;
+    // The window could not be made (no desktop to show it on): nothing was run.
+    static constexpr int kExitNoWindow = 3;
 
     HWND LCap = nullptr;  // caption of the command being run
     HWND pbar = nullptr;  // progress bar, 0 to the number of commands

@@ -140,8 +140,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         auto form = std::make_unique<TFStartup>();
         FStartup = form.get();
         try {
+            // Without its window the run would wait in the message loop for a close that never
+            // comes, holding "Velm" so that every later start says it is already running.
             if (form->Create())
                 RunStartup(FStartup);
+            else
+                code = TFStartup::kExitNoWindow;
         } catch (const std::exception& e) {
             // The run cannot go on: say why and end, as the logon run has no window to return to.
             Application::ShowException(e);

@@ -1,8 +1,12 @@
 // The program's entry: which mode a command line picks, and only one copy at a time.
 #include <gtest/gtest.h>
 
+#include "core/commands.h"
 #include "core/fileio.h"
+#include "core/priority.h"
 #include "support/commandfiles.h"
+#include "support/probelog.h"
+#include "support/scopedenv.h"
 #include "support/wintest.h"
 #include "win/restoreall.h"
 
@@ -144,4 +148,38 @@ TEST(Entry, CommandListInstallsAPreparedListOnlyWhereThereIsNone) {
     WriteCommandFile(share / "other.dat", {{ckInternal, 0, "", "", 100, "Other", 1}});
     EXPECT_EQ(RunUnseen(app, "/commandlist \"" + (share / "other.dat") + "\""), 0u);
     EXPECT_EQ(Bytes(app.File("comms.dat")), Bytes(share / "office.dat"));
+// A global CBT hook (tools/nowindow.dll) refuses the logon run's window, as a desktop that cannot
+// take one would.
+TEST(Entry, StartupRunWhoseWindowCannotBeMadeEndsAtOnceAndLeavesTheNextStartFree) {
+    VelmCopy app;
+    ProbeLog log;
+    WriteCommandFile(app.File("comms.dat"), {{ckProgram, HKLM_ROOT, ProbeExe(), "-run", kNormalPriority, "Probe"}});
+
+    {
+        ScopedEnv refused("VELM_REFUSED_CLASS", "TFStartup");
+        HMODULE dll = LoadLibraryA(WinPath(std::string(VELM_BIN_DIR) + "/tools/nowindow.dll").c_str());
+        ASSERT_NE(dll, nullptr);
+        auto proc = reinterpret_cast<HOOKPROC>(GetProcAddress(dll, "RefuseWindowHook"));
+        ASSERT_NE(proc, nullptr);
+        HHOOK hook = SetWindowsHookExA(WH_CBT, proc, dll, 0);
+        ASSERT_NE(hook, nullptr);
+
+        Process p = app.Start("/S");
+        ASSERT_TRUE(p.Valid());
+        bool ended = p.Wait(10000);
+        UnhookWindowsHookEx(hook);
+        FreeLibrary(dll);
+        EXPECT_TRUE(ended) << "a run without its window must not wait for ever";
+        EXPECT_EQ(p.ExitCode(), 3u);
+        p.Kill();
+    }
+    EXPECT_TRUE(log.Records().empty()) << "nothing runs without the window";
+
+    // "Velm" went with the process: the next logon run is not told that one already runs.
+    Process next = app.Start("/S");
+    ASSERT_TRUE(next.Valid());
+    EXPECT_TRUE(next.Wait(30000));
+    EXPECT_EQ(next.ExitCode(), 0u);
+    next.Kill();
+    EXPECT_TRUE(log.WaitForRecords(1));
 }
