@@ -16,6 +16,7 @@
 #include "win/settle.h"
 #include "win/startup_locations.h"
 #include "win/takeover.h"
+#include "win/timelinefile.h"
 #include "win/trust.h"
 
 TFStartup* FStartup = nullptr;
@@ -170,7 +171,37 @@ LRESULT TFStartup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     return Default(msg, wParam, lParam);
 }
 
+namespace {
+
+// How often a run of quick program starts repaints the progress window, in ms.
+constexpr uint32_t kRepaintMs = 50;
+
+// Milliseconds since the run began, from the performance counter: the tick count moves in steps
+// of 10 to 16 ms, too coarse for commands that take a few.
+class TRunClock {
+public:
+    TRunClock() {
+        QueryPerformanceFrequency(&frequency_);
+        QueryPerformanceCounter(&start_);
+    }
+    uint32_t Ms() const {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        if (frequency_.QuadPart <= 0)
+            return 0;
+        return static_cast<uint32_t>((now.QuadPart - start_.QuadPart) * 1000 / frequency_.QuadPart);
+    }
+
+private:
+    LARGE_INTEGER frequency_{}, start_{};
+};
+
+}  // namespace
+
 void RunStartup(TFStartup* Form) {
+    TRunClock clock;
+    TLogonRun record;
+    record.Began = FileTimeNow();
     SetAppDir(DirectoryOf(ExecutablePath()));
     TCommandList CommandList;
 
@@ -184,6 +215,9 @@ void RunStartup(TFStartup* Form) {
     // that somebody else could have put there.
     if (std::optional<TTrustProblem> problem = CheckLogonTrust(AppDir, listName)) {
         Form->Refuse(problem->Text);
+        record.Note = problem->Text;
+        record.TotalMs = clock.Ms();
+        AppendLogonRun(LogonRecordPath(), record);
         return;
     }
     CommandList.LoadFromFile(AppDir + listName);
@@ -194,20 +228,46 @@ void RunStartup(TFStartup* Form) {
     SendMessageA(Form->pbar, PBM_SETRANGE32, 0, n);
     TRegistry registry;
     TCommand* command = CommandList.First();
+    // The program the last command started, for a "Wait until ready" right after it.
+    UniqueKernelHandle previous;
+    uint32_t paintedAt = 0;
     for (int i = 1; i <= n; ++i) {
         // A program that put its Run value back is started by Windows at this logon already.
         const bool byWindows = StartedByWindows(*command, registry);
-        const std::string caption =
-            byWindows ? StartedByWindowsCaption(command->Caption) : ProgressCaption(command->Caption);
-        SetWindowTextA(Form->LCap, caption.c_str());
-        SendMessageA(Form->pbar, PBM_SETPOS, i, 0);
-        SetWindowTextA(Form->LPer, ProgressPercent(i, n).c_str());
-        // Paint the new texts and answer the system once before the command may hold the thread.
-        Application::ProcessMessages();
-        if (!byWindows)
-            RunCommand(*command);
+        // Painting the window costs about as much as starting a program: a run of quick starts
+        // repaints it every kRepaintMs only. A command that may hold the thread (a wait, and the
+        // last one) always shows itself first, so the window never shows a stale caption for long.
+        if (i == 1 || i == n || command->Kind == ckInternal || clock.Ms() - paintedAt >= kRepaintMs) {
+            const std::string caption =
+                byWindows ? StartedByWindowsCaption(command->Caption) : ProgressCaption(command->Caption);
+            SetWindowTextA(Form->LCap, caption.c_str());
+            SendMessageA(Form->pbar, PBM_SETPOS, i, 0);
+            SetWindowTextA(Form->LPer, ProgressPercent(i, n).c_str());
+            // Paint the new texts and answer the system once before the command may hold the thread.
+            Application::ProcessMessages();
+            paintedAt = clock.Ms();
+        }
+        TTimelineEntry entry;
+        entry.Caption = command->Caption;
+        entry.Kind = command->Kind;
+        entry.StartMs = clock.Ms();
+        if (byWindows) {
+            previous.Close();
+            entry.Outcome = TOutcome::Skipped;
+            entry.Detail = "its Run value is back, Windows starts it";
+        } else {
+            TCommandResult result = RunCommand(*command, previous);
+            entry.Outcome = result.Outcome;
+            entry.ProcessId = result.ProcessId;
+        }
+        entry.EndMs = clock.Ms();
+        record.Commands.push_back(std::move(entry));
         if (i != n)
             command = CommandList.Next();
     }
+    record.TotalMs = clock.Ms();
     Form->Close();
+    // Everything has been started and the window is gone: the record costs the logon nothing, and
+    // a record that cannot be written changes nothing of the run.
+    AppendLogonRun(LogonRecordPath(), record);
 }

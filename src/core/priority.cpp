@@ -2,7 +2,12 @@
 
 #include "core/locations.h"
 
-const std::vector<std::string> InternalCommandNames = {"Delay"};
+const std::vector<std::string> InternalCommandNames = {"Delay", "Wait until ready"};
+
+std::string InternalValueText(uint32_t Origin, int32_t Value) {
+    std::string ms = std::to_string(Value) + " ms";
+    return Origin == kWaitUntilReadyCommand ? "up to " + ms : ms;
+}
 
 std::string PriorityToName(int32_t Value) {
     for (const TPriorityClass& p : PriorityClasses)

@@ -39,4 +39,11 @@ int32_t NameToPriority(const std::string& Name);
 std::vector<TPriorityClass> OfferedPriorities(uint8_t OSKind);
 
 // Names of the internal commands; the index is the code a ckInternal command keeps in Origin.
+// A Velmora that does not know a code does nothing for it, so new commands only ever add codes.
 extern const std::vector<std::string> InternalCommandNames;
+constexpr uint32_t kDelayCommand = 0;           // waits Value ms
+constexpr uint32_t kWaitUntilReadyCommand = 1;  // waits for the previous program, at most Value ms
+
+// The list view's "Value" cell of an internal command: "5000 ms" for a Delay, "up to 5000 ms" for
+// a wait that may end sooner.
+std::string InternalValueText(uint32_t Origin, int32_t Value);

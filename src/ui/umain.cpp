@@ -15,6 +15,7 @@
 #include "ui/resource.h"
 #include "ui/uabout.h"
 #include "ui/uedit.h"
+#include "ui/ulastlogon.h"
 #include "ui/update.h"
 #include "win/ceversioninfo.h"
 #include "win/registry.h"
@@ -23,6 +24,7 @@
 #include "win/settle.h"
 #include "win/startup_locations.h"
 #include "win/takeover.h"
+#include "win/timelinefile.h"
 #include "win/trust.h"
 
 TFMain* FMain = nullptr;
@@ -584,6 +586,7 @@ void TFMain::OnCommand(int Id, int Code) {
         case IDM_EXIT1: Exit1Click(); break;
         case IDM_ABOUT1: About1Click(); break;
         case IDM_CHECKFORUPDATES1: Checkforupdates1Click(); break;
+        case IDM_LASTLOGON1: Lastlogon1Click(); break;
         default: break;
     }
 }
@@ -683,9 +686,7 @@ void TFMain::RefreshLists() {
                     cells[2] = FEdit->CommandName(c->Origin);
                 else if (c->Origin < InternalCommandNames.size())
                     cells[2] = InternalCommandNames[c->Origin];
-                char ms[32];
-                std::snprintf(ms, sizeof ms, "%d ms", static_cast<int>(c->Value));
-                cells[3] = ms;
+                cells[3] = InternalValueText(c->Origin, c->Value);
                 break;
             }
             default: break;
@@ -930,6 +931,11 @@ void TFMain::About1Click() {
 
 void TFMain::Checkforupdates1Click() {
     CheckForUpdates("Velm", Web);
+}
+
+void TFMain::Lastlogon1Click() {
+    TFLastLogon view;
+    view.Execute(LogonRecordPath());
 }
 
 TCommandStore::TColumnWidths TFMain::ColumnWidths() const {

@@ -147,6 +147,7 @@ private:
     void Exit1Click();
     void About1Click();
     void Checkforupdates1Click();
+    void Lastlogon1Click();
 
     void RegisterSelf();
     void BElevateClick();

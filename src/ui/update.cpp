@@ -9,6 +9,7 @@
 #include "core/locations.h"
 #include "core/updatetext.h"
 #include "ui/application.h"
+#include "ui/clipboard.h"
 #include "ui/links.h"
 #include "win/ceversioninfo.h"
 
@@ -22,31 +23,6 @@ constexpr UINT WM_FETCHDONE = WM_APP + 2;
 // The form's outer size at 96 DPI.
 constexpr int kFormWidth = 475;
 constexpr int kFormHeight = 247;
-
-void PutOnClipboard(HWND Owner, const std::string& Text) {
-    // Another program may hold the clipboard for a moment.
-    bool open = false;
-    for (int i = 0; i < 10 && !(open = OpenClipboard(Owner)); ++i)
-        Sleep(20);
-    if (!open)
-        throw std::runtime_error("Cannot open the clipboard.");
-    struct Closer {
-        ~Closer() { CloseClipboard(); }
-    } closer;
-    EmptyClipboard();
-    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, Text.size() + 1);
-    if (!mem)
-        throw std::runtime_error("Not enough memory to copy the link.");
-    if (void* p = GlobalLock(mem)) {
-        std::memcpy(p, Text.c_str(), Text.size() + 1);
-        GlobalUnlock(mem);
-    }
-    // The clipboard owns the memory once it took it.
-    if (!SetClipboardData(CF_TEXT, mem)) {
-        GlobalFree(mem);
-        throw std::runtime_error("Cannot copy the link to the clipboard.");
-    }
-}
 
 }  // namespace
 
@@ -214,7 +190,7 @@ void TFUpdate::ServerListArrived(const std::string& Body) {
 
 void TFUpdate::CopyLink(int EditId) {
     SendMessageA(Item(EditId), EM_SETSEL, 0, -1);
-    PutOnClipboard(hwnd_, ItemText(EditId));
+    PutOnClipboard(hwnd_, ItemText(EditId), "link");
 }
 
 void TFUpdate::OpenLinkOf(int EditId) {

@@ -1,20 +1,138 @@
 #include "win/runcommand.h"
 
 #include <objbase.h>
+#include <winternl.h>
 #include <shlobj.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "core/filenames.h"
 #include "core/locations.h"
+#include "core/priority.h"
 #include "win/handles.h"
 #include "win/runutils.h"
 #include "win/startup_locations.h"
 
 namespace {
 
-constexpr uint32_t kDelayCommand = 0;  // Origin of the one internal command
 constexpr int32_t kLongestDelay = 1000000;
+
+// A program without windows counts as ready once it has used less than kQuietCpuMs of processor
+// time in the last kQuietSpanMs: it has done its start-up work and waits for something.
+constexpr DWORD kQuietPollMs = 50;
+constexpr DWORD kQuietSpanMs = 500;
+constexpr uint64_t kQuietCpuMs = 25;
+
+// The processor time a process has used, in ms. Windows' list of processes has it for every
+// process; GetProcessTimes, which Windows answers as well, is out of date under Wine for a process
+// other than the caller's own, so it serves only where the list cannot be had.
+class TCpuMeter {
+public:
+    explicit TCpuMeter(HANDLE Process) : process_(Process), id_(GetProcessId(Process)) {
+        if (HMODULE ntdll = GetModuleHandleA("ntdll.dll"))
+            query_ =
+                reinterpret_cast<TQuery>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQuerySystemInformation")));
+    }
+
+    uint64_t Ms() {
+        uint64_t listed = 0;
+        if (ListedTime(listed))
+            return listed / 10000;
+        FILETIME created, exited, kernel, user;
+        if (!GetProcessTimes(process_, &created, &exited, &kernel, &user))
+            return 0;
+        return (Value(kernel) + Value(user)) / 10000;
+    }
+
+private:
+    using TQuery = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
+    static constexpr ULONG kSystemProcessInformation = 5;
+    // The start of an entry of that list, as Windows lays it out.
+    struct TProcessEntry {
+        ULONG NextEntryOffset;
+        ULONG NumberOfThreads;
+        LARGE_INTEGER Reserved[3];
+        LARGE_INTEGER CreateTime;
+        LARGE_INTEGER UserTime;
+        LARGE_INTEGER KernelTime;
+        UNICODE_STRING ImageName;
+        LONG BasePriority;
+        HANDLE UniqueProcessId;
+    };
+
+    static uint64_t Value(const FILETIME& T) {
+        return (static_cast<uint64_t>(T.dwHighDateTime) << 32) | T.dwLowDateTime;
+    }
+
+    bool ListedTime(uint64_t& Time) {
+        if (!query_ || id_ == 0)
+            return false;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            ULONG needed = 0;
+            LONG status = query_(kSystemProcessInformation, buffer_.data(), static_cast<ULONG>(Bytes()), &needed);
+            if (status == 0)
+                break;
+            // STATUS_INFO_LENGTH_MISMATCH: more processes than room; anything else: no list.
+            if (static_cast<ULONG>(status) != 0xC0000004u || attempt == 3)
+                return false;
+            buffer_.resize(std::max<size_t>((needed + 16384) / sizeof(uint64_t), buffer_.size() * 2));
+        }
+        const char* list = reinterpret_cast<const char*>(buffer_.data());
+        for (size_t at = 0; at + sizeof(TProcessEntry) <= Bytes();) {
+            const auto* entry = reinterpret_cast<const TProcessEntry*>(list + at);
+            if (static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(entry->UniqueProcessId)) == id_) {
+                Time = static_cast<uint64_t>(entry->UserTime.QuadPart + entry->KernelTime.QuadPart);
+                return true;
+            }
+            if (entry->NextEntryOffset == 0)
+                break;
+            at += entry->NextEntryOffset;
+        }
+        return false;
+    }
+
+    size_t Bytes() const { return buffer_.size() * sizeof(uint64_t); }
+
+    HANDLE process_;
+    DWORD id_;
+    TQuery query_ = nullptr;
+    // 8-byte elements keep the entries' 64-bit fields aligned.
+    std::vector<uint64_t> buffer_ = std::vector<uint64_t>(8192);
+};
+
+TOutcome WaitForQuietCpu(HANDLE Process, DWORD Longest) {
+    const DWORD start = GetTickCount();
+    // Samples of (elapsed ms, processor ms), the oldest first, reaching back over kQuietSpanMs.
+    TCpuMeter cpu(Process);
+    std::vector<std::pair<DWORD, uint64_t>> samples = {{0, cpu.Ms()}};
+    for (;;) {
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= Longest)
+            return TOutcome::GaveUp;
+        if (WaitForSingleObject(Process, std::min(kQuietPollMs, Longest - elapsed)) != WAIT_TIMEOUT)
+            return TOutcome::Ready;  // it ended, or cannot be watched: nothing left to wait for
+        const DWORD now = GetTickCount() - start;
+        samples.emplace_back(now, cpu.Ms());
+        while (samples.size() > 1 && now - samples[1].first >= kQuietSpanMs)
+            samples.erase(samples.begin());
+        if (now - samples.front().first >= kQuietSpanMs && samples.back().second - samples.front().second < kQuietCpuMs)
+            return TOutcome::Ready;
+    }
+}
+
+TCommandResult FromLaunch(TLaunch& Launch, UniqueKernelHandle& Previous) {
+    TCommandResult result;
+    switch (Launch.Result) {
+        case TLaunch::lrProcess: result.Outcome = TOutcome::Started; break;
+        case TLaunch::lrShell: result.Outcome = TOutcome::ShellStarted; break;
+        case TLaunch::lrNotFound: result.Outcome = TOutcome::NotFound; break;
+    }
+    result.ProcessId = Launch.ProcessId;
+    Previous = std::move(Launch.Process);
+    return result;
+}
 
 // Text up to the first 0 byte; the buffer is terminated at its end whatever the call wrote.
 std::string BufferText(char* Buffer, size_t Size) {
@@ -28,6 +146,24 @@ DWORD DelayTime(const TCommand& Command) {
     if (Command.Enabled == 0 || Command.Kind != ckInternal || Command.Origin != kDelayCommand)
         return 0;
     return static_cast<DWORD>(std::clamp<int32_t>(Command.Value, 0, kLongestDelay));
+}
+
+DWORD LongestReadyWait(const TCommand& Command) {
+    if (Command.Enabled == 0 || Command.Kind != ckInternal || Command.Origin != kWaitUntilReadyCommand)
+        return 0;
+    return static_cast<DWORD>(std::clamp<int32_t>(Command.Value, 0, kLongestDelay));
+}
+
+TOutcome WaitUntilReady(HANDLE Process, DWORD Longest) {
+    const DWORD start = GetTickCount();
+    switch (WaitForInputIdle(Process, Longest)) {
+        case 0: return TOutcome::Ready;
+        case WAIT_TIMEOUT: return TOutcome::GaveUp;
+        default: break;
+    }
+    // No message queue to become idle: a program without windows.
+    const DWORD elapsed = GetTickCount() - start;
+    return elapsed >= Longest ? TOutcome::GaveUp : WaitForQuietCpu(Process, Longest - elapsed);
 }
 
 void ResolveShortcut(const std::string& Path,
@@ -67,9 +203,14 @@ void ResolveShortcut(const std::string& Path,
         ShowCmd = show;
 }
 
-void RunCommand(TCommand& Command) {
-    if (Command.Enabled == 0)
-        return;
+TCommandResult RunCommand(TCommand& Command, UniqueKernelHandle& Previous) {
+    // Whatever this command does, the process before it is of no more use after it.
+    UniqueKernelHandle previous = std::move(Previous);
+    TCommandResult result;
+    if (Command.Enabled == 0) {
+        result.Outcome = TOutcome::Disabled;
+        return result;
+    }
     switch (Command.Kind) {
         case ckStartMenu: {
             // A command file from elsewhere may name a path instead of a stored file, or a
@@ -82,14 +223,29 @@ void RunCommand(TCommand& Command) {
             int show = kDefaultShow;
             if (HasExtension(path, ".lnk"))
                 ResolveShortcut(path, target, arguments, workDir, show);
-            RunWithPriority(target, arguments, static_cast<DWORD>(Command.Value), workDir, show);
-            break;
+            TLaunch launch = RunWithPriority(target, arguments, static_cast<DWORD>(Command.Value), workDir, show);
+            return FromLaunch(launch, Previous);
         }
-        case ckProgram: RunWithPriority(Command.FileName, Command.Params, static_cast<DWORD>(Command.Value)); break;
+        case ckProgram: {
+            TLaunch launch = RunWithPriority(Command.FileName, Command.Params, static_cast<DWORD>(Command.Value));
+            return FromLaunch(launch, Previous);
+        }
         case ckInternal:
-            if (DWORD ms = DelayTime(Command))
-                Sleep(ms);
+            if (Command.Origin == kDelayCommand) {
+                if (DWORD ms = DelayTime(Command))
+                    Sleep(ms);
+                result.Outcome = TOutcome::Delayed;
+            } else if (Command.Origin == kWaitUntilReadyCommand) {
+                result.Outcome =
+                    previous ? WaitUntilReady(previous.Get(), LongestReadyWait(Command)) : TOutcome::NothingToWait;
+            }
             break;
         default: break;
     }
+    return result;
+}
+
+TCommandResult RunCommand(TCommand& Command) {
+    UniqueKernelHandle none;
+    return RunCommand(Command, none);
 }

@@ -7,12 +7,32 @@
 #include <string>
 
 #include "core/commands.h"
+#include "core/timeline.h"
+#include "win/handles.h"
 
-void RunCommand(TCommand& Command);
+struct TCommandResult {
+    TOutcome Outcome = TOutcome::NoAction;
+    DWORD ProcessId = 0;
+};
+
+// Carries out Command. Previous holds the process the command before it started, if any; a
+// "Wait until ready" waits for it. Afterwards Previous holds the process this command started (or
+// nothing), so the handle of a program lives only until the next command has run.
+TCommandResult RunCommand(TCommand& Command, UniqueKernelHandle& Previous);
+// One command on its own (the main window's Test button): nothing before it to wait for.
+TCommandResult RunCommand(TCommand& Command);
 
 // How long a command makes the run wait, in ms: a Delay's Value kept within 0..1,000,000, so
 // that a damaged command file cannot hold up the logon for ever; 0 for every other command.
 DWORD DelayTime(const TCommand& Command);
+// The longest a "Wait until ready" waits, in ms, kept within the same range; 0 for every other
+// command.
+DWORD LongestReadyWait(const TCommand& Command);
+
+// Waits until Process is ready for input (a program with windows waits for its first input), or,
+// for a program without a message queue, until its processor use has been low for a moment;
+// at most Longest ms. Ready when it became ready (or ended), GaveUp when the time ran out first.
+TOutcome WaitUntilReady(HANDLE Process, DWORD Longest);
 
 // Reads what a shortcut (.lnk) starts and how: its target, arguments, working directory (empty
 // when it names none) and show state. A file that cannot be opened as a shell link, or whose

@@ -98,20 +98,35 @@ void ShellOpen(const std::string& Target) {
     ShellExecuteA(nullptr, "open", Target.c_str(), "", nullptr, SW_SHOWNORMAL);
 }
 
-void ShellRun(const std::string& FileName, const std::string& Params, const std::string& WorkDir, int ShowCmd) {
+bool ShellRun(const std::string& FileName, const std::string& Params, const std::string& WorkDir, int ShowCmd) {
     std::string dir = WorkDir.empty() ? DirectoryOf(FileName) : WorkDir;
     HINSTANCE r = ShellExecuteA(nullptr, "open", FileName.c_str(), Params.c_str(), dir.c_str(), ShowCmd);
     if (reinterpret_cast<INT_PTR>(r) == SE_ERR_FNF)
         ShowMsgFmt("File not found: \"%s\"", FileName.c_str());
+    return reinterpret_cast<INT_PTR>(r) > 32;
 }
 
-void RunWithPriority(const std::string& FileName,
-                     const std::string& Params,
-                     DWORD Priority,
-                     const std::string& WorkDir,
-                     int ShowCmd) {
+namespace {
+
+TLaunch ShellLaunch(const std::string& FileName, const std::string& Params, const std::string& WorkDir, int ShowCmd) {
+    TLaunch launch;
+    launch.Result = ShellRun(FileName, Params, WorkDir, ShowCmd) ? TLaunch::lrShell : TLaunch::lrNotFound;
+    return launch;
+}
+
+}  // namespace
+
+TLaunch RunWithPriority(const std::string& FileName,
+                        const std::string& Params,
+                        DWORD Priority,
+                        const std::string& WorkDir,
+                        int ShowCmd) {
     std::string file = ExpandEnvironment(FileName);
     std::string dir = ExpandEnvironment(WorkDir);
+    // A shortcut's "Start in" folder may have gone with an uninstall or a moved profile; the
+    // program then runs in its own folder, never in whatever folder Velmora happens to be in.
+    if (!dir.empty() && !DirectoryExists(dir))
+        dir.clear();
     int shellShow = ShowCmd == kDefaultShow ? SW_SHOWNORMAL : ShowCmd;
 
     // A bare name goes to nobody else to look up: the shell and CreateProcess would both look in
@@ -120,19 +135,15 @@ void RunWithPriority(const std::string& FileName,
         std::string found = SearchBareName(file);
         if (found.empty()) {
             ShowMsgFmt("File not found: \"%s\"", file.c_str());
-            return;
+            return TLaunch();
         }
         file = found;
     }
 
     // Batch files always go through the shell.
-    if (HasExtension(file, ".bat")) {
-        ShellRun(file, Params, dir, shellShow);
-        return;
-    }
+    if (HasExtension(file, ".bat"))
+        return ShellLaunch(file, Params, dir, shellShow);
 
-    if (!FileExists(file))
-        ShowMsgFmt("File not found: \"%s\"", file.c_str());
     if (dir.empty())
         dir = DirectoryOf(file);
 
@@ -155,20 +166,31 @@ void RunWithPriority(const std::string& FileName,
     const DWORD priority = IsPriorityClass(Priority) ? Priority : NORMAL_PRIORITY_CLASS;
     // Started suspended, so that the class is in place before the program runs its first
     // instruction: some systems (Wine) ignore the class in the creation flags, and a class set
-    // after the start would come too late for what the program does first.
+    // after the start would come too late for what the program does first. Normal is what every
+    // system gives anyway: those programs start at once, without the extra round trips.
+    const bool fixUp = priority != NORMAL_PRIORITY_CLASS;
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(file.c_str(), cmdBuf.data(), nullptr, nullptr, TRUE, priority | CREATE_SUSPENDED, nullptr,
-                        dir.empty() ? nullptr : dir.c_str(), &si, &pi)) {
-        ShellRun(file, Params, dir, shellShow);
-        return;
+    if (!CreateProcessA(file.c_str(), cmdBuf.data(), nullptr, nullptr, TRUE, priority | (fixUp ? CREATE_SUSPENDED : 0),
+                        nullptr, dir.empty() ? nullptr : dir.c_str(), &si, &pi)) {
+        // Asked only now, when the start failed: a program that is there costs no extra look.
+        if (!FileExists(file))
+            ShowMsgFmt("File not found: \"%s\"", file.c_str());
+        return ShellLaunch(file, Params, dir, shellShow);
     }
     UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
-    // A class that cannot be set is no reason to keep the program from starting.
-    if (GetPriorityClass(process.Get()) != priority)
-        SetPriorityClass(process.Get(), priority);
-    // Never left suspended: a process that cannot be resumed is ended and started by the shell.
-    if (ResumeThread(thread.Get()) == static_cast<DWORD>(-1)) {
-        TerminateProcess(process.Get(), 1);
-        ShellRun(file, Params, dir, shellShow);
+    if (fixUp) {
+        // A class that cannot be set is no reason to keep the program from starting.
+        if (GetPriorityClass(process.Get()) != priority)
+            SetPriorityClass(process.Get(), priority);
+        // Never left suspended: a process that cannot be resumed is ended and started by the shell.
+        if (ResumeThread(thread.Get()) == static_cast<DWORD>(-1)) {
+            TerminateProcess(process.Get(), 1);
+            return ShellLaunch(file, Params, dir, shellShow);
+        }
     }
+    TLaunch launch;
+    launch.Result = TLaunch::lrProcess;
+    launch.ProcessId = pi.dwProcessId;
+    launch.Process = std::move(process);
+    return launch;
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "win/handles.h"
+
 // True when FileName's extension (".bat") is Extension, ASCII letters compared without case.
 bool HasExtension(const std::string& FileName, const char* Extension);
 
@@ -13,8 +15,8 @@ bool HasExtension(const std::string& FileName, const char* Extension);
 void ShellOpen(const std::string& Target);
 
 // Starts FileName through the shell in WorkDir (FileName's own folder when WorkDir is empty);
-// tells the user when the shell cannot find the file.
-void ShellRun(const std::string& FileName,
+// tells the user when the shell cannot find the file. True when the shell took it.
+bool ShellRun(const std::string& FileName,
               const std::string& Params,
               const std::string& WorkDir = "",
               int ShowCmd = SW_SHOWNORMAL);
@@ -28,8 +30,16 @@ constexpr int kDefaultShow = -1;
 // the system folder, the Windows folder and PATH only; when it is not there the user is told and
 // nothing starts. WorkDir and ShowCmd carry what a shortcut
 // asks for; by default the program runs in its own folder and in its own window state.
-void RunWithPriority(const std::string& FileName,
-                     const std::string& Params,
-                     DWORD Priority,
-                     const std::string& WorkDir = "",
-                     int ShowCmd = kDefaultShow);
+// What a start came to: the new process (kept by a caller that waits for it), a start through
+// the shell, which names no process, or nothing found.
+struct TLaunch {
+    enum TResult { lrNotFound, lrShell, lrProcess } Result = lrNotFound;
+    DWORD ProcessId = 0;
+    UniqueKernelHandle Process;
+};
+
+TLaunch RunWithPriority(const std::string& FileName,
+                        const std::string& Params,
+                        DWORD Priority,
+                        const std::string& WorkDir = "",
+                        int ShowCmd = kDefaultShow);

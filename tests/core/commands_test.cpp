@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/commands.h"
+#include "core/priority.h"
 #include "core/fileio.h"
 
 namespace fs = std::filesystem;
@@ -122,6 +123,30 @@ TEST_F(CommandFile, DelayExampleBytes) {
     D->Value = 5000;
     D->Enabled = 1;
     EXPECT_EQ(Made.SaveToBytes(), Bytes);
+}
+
+// "Wait until ready" is a record like a Delay's with internal code 1: a Velmora that knows only
+// code 0 reads it, keeps it and writes it back byte for byte (and its run does nothing for it).
+TEST(Commands, WaitUntilReadyIsAnInternalCommandOfItsOwnCode) {
+    const std::string Bytes(
+        "\x02\x01\x00\x00\x00\x00\x00\x10\x27\x00\x00"
+        "Wait until ready\x00\x01\x03",
+        30);
+    TCommandList Made;
+    TCommand* W = Made.NewCommand(ckInternal);
+    W->Origin = kWaitUntilReadyCommand;
+    W->Value = 10000;
+    W->Caption = InternalCommandNames[kWaitUntilReadyCommand];
+    W->Enabled = 1;
+    EXPECT_EQ(Made.SaveToBytes(), Bytes);
+
+    TCommandList L;
+    L.LoadFromBytes(Bytes);
+    ASSERT_EQ(L.Count(), 1);
+    EXPECT_EQ(L.First()->Kind, ckInternal);
+    EXPECT_EQ(L.First()->Origin, 1u);
+    EXPECT_EQ(L.First()->Value, 10000);
+    EXPECT_EQ(L.SaveToBytes(), Bytes);
 }
 
 TEST_F(CommandFile, EmptyListIsTheEndByteAlone) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "core/locations.h"
 
 namespace {
@@ -47,7 +49,21 @@ TEST(Priority, OfferedByFamily) {
 }
 
 TEST(Priority, InternalCommandNames) {
-    EXPECT_EQ(InternalCommandNames, std::vector<std::string>{"Delay"});
+    // The index is the Origin a command file stores: Delay stays 0, the wait is added after it.
+    EXPECT_EQ(InternalCommandNames, (std::vector<std::string>{"Delay", "Wait until ready"}));
+    EXPECT_EQ(InternalCommandNames[kDelayCommand], "Delay");
+    EXPECT_EQ(InternalCommandNames[kWaitUntilReadyCommand], "Wait until ready");
+}
+
+TEST(Priority, InternalValueTextSaysWhenTheWaitMayEndSooner) {
+    const std::tuple<uint32_t, int32_t, const char*> cases[] = {
+        {kDelayCommand, 5000, "5000 ms"},
+        {kWaitUntilReadyCommand, 5000, "up to 5000 ms"},
+        {kWaitUntilReadyCommand, 0, "up to 0 ms"},
+        {5, -1, "-1 ms"},  // a code this Velmora does not know shows its time as it stands
+    };
+    for (const auto& [origin, value, text] : cases)
+        EXPECT_EQ(InternalValueText(origin, value), text);
 }
 
 }  // namespace

@@ -148,6 +148,8 @@ TEST(Entry, CommandListInstallsAPreparedListOnlyWhereThereIsNone) {
     WriteCommandFile(share / "other.dat", {{ckInternal, 0, "", "", 100, "Other", 1}});
     EXPECT_EQ(RunUnseen(app, "/commandlist \"" + (share / "other.dat") + "\""), 0u);
     EXPECT_EQ(Bytes(app.File("comms.dat")), Bytes(share / "office.dat"));
+}
+
 // A global CBT hook (tools/nowindow.dll) refuses the logon run's window, as a desktop that cannot
 // take one would.
 TEST(Entry, StartupRunWhoseWindowCannotBeMadeEndsAtOnceAndLeavesTheNextStartFree) {

@@ -786,17 +786,19 @@ TEST_F(MainWindow, ColumnWidthsFromOptionsAndCellsOfUnknownValues) {
                                      Delay("Known", 500),
                                      Delay("Unknown code", 250, 5),
                                      Prog("No class", kTestExeDir + std::string("b.exe"), "-b", 0),
+                                     Delay("Wait for mail", 5000, kWaitUntilReadyCommand),
                                  });
     ASSERT_NO_FATAL_FAILURE(Start());
     const int widths[] = {150, 100, 77, 150, 32};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(SendMessageA(lv, LVM_GETCOLUMNWIDTH, i, 0), widths[i]) << "column " << i;
 
-    ASSERT_EQ(ListViewCount(lv), 4);
+    ASSERT_EQ(ListViewCount(lv), 5);
     ExpectRow(0, "Shown", "C:\\VelmTest\\a.exe", "-a", "High", true);
     ExpectRow(1, "Known", "Delay", "500 ms", "", true);
     ExpectRow(2, "Unknown code", "", "250 ms", "", true);
     ExpectRow(3, "No class", "C:\\VelmTest\\b.exe", "-b", "", true);
+    ExpectRow(4, "Wait for mail", "Wait until ready", "up to 5000 ms", "", true);
     ASSERT_NO_FATAL_FAILURE(Close());
 
     const std::string options = ReadText(app.File("options.ini"));

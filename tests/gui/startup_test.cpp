@@ -32,6 +32,23 @@ CommandData Delay(int32_t Ms, const std::string& Caption = "Delay") {
     return {ckInternal, 0, "", "", Ms, Caption};
 }
 
+CommandData WaitUntilReady(int32_t Ms) {
+    return {ckInternal, kWaitUntilReadyCommand, "", "", Ms, "Wait until ready"};
+}
+
+// The FILETIME stamps tools/ready_probe.exe wrote into its marker file (0 when missing).
+uint64_t MarkerStamp(const std::string& Path, const std::string& Name) {
+    std::string text;
+    if (!ReadFileBytes(Path, text))
+        return 0;
+    size_t at = text.find(Name + "=");
+    return at == std::string::npos ? 0 : std::stoull(text.substr(at + Name.size() + 1));
+}
+
+long long MsBetween(uint64_t From, uint64_t To) {
+    return (static_cast<long long>(To) - static_cast<long long>(From)) / 10000;
+}
+
 void WriteCommands(const std::string& Path, const std::vector<CommandData>& Data) {
     WriteCommandFile(Path, Data);
 }
@@ -357,5 +374,45 @@ TEST(StartupRun, SettlesAStepLeftInFlightAndNeverStartsAnUnsettledOne) {
         EXPECT_EQ(std::find(after.begin(), after.end(), taken) != after.end(), c.commandAfter);
         EXPECT_EQ(after.size(), 3u);
         EXPECT_EQ(FileExists(app.File("comms.dat.journal")), c.journalAfter);
+    }
+}
+
+// probe, Wait until ready, probe: the second starts when the first has become ready for input,
+// or when the wait's Value has passed for a program that never does.
+TEST(StartupRun, WaitUntilReadyStartsTheNextProgramWhenThePreviousIsReady) {
+    struct Case {
+        const char* what;
+        int busyMs;  // before the first probe reads its queue
+        bool never;  // it ends after busyMs without ever reading it
+        int32_t longest;
+        long long atLeastMs, belowMs;  // from the first probe's start to the second's
+    };
+    const Case cases[] = {
+        {"ready after 1.5 s", 1500, false, 10000, 1500, 8000},
+        {"never ready", 8000, true, 2500, 2500, 7500},
+    };
+    for (const Case& c : cases) {
+        VelmCopy app;
+        ProbeLog log;
+        const std::string marker = app.File("ready.txt");
+        const std::string params = std::to_string(c.busyMs) + " \"" + marker + "\"" + (c.never ? " never" : "");
+        WriteCommands(app.File("comms.dat"),
+                      {{ckProgram, HKLM_ROOT, ToolExe("ready_probe"), params, kNormalPriority, "Slow"},
+                       WaitUntilReady(c.longest),
+                       Program("-after", kNormalPriority)});
+        Process p = app.Start("/S");
+        ASSERT_TRUE(p.Valid());
+        EXPECT_EQ(WaitForEnd(p), 0u) << c.what;
+        ASSERT_TRUE(log.WaitForRecords(1)) << c.what;
+        const uint64_t created = MarkerStamp(marker, "created");
+        ASSERT_NE(created, 0u) << c.what;
+        const uint64_t after = log.Records().front().Created;
+        EXPECT_GE(MsBetween(created, after), c.atLeastMs) << c.what;
+        EXPECT_LT(MsBetween(created, after), c.belowMs) << c.what;
+        if (!c.never) {
+            const uint64_t ready = MarkerStamp(marker, "ready");
+            ASSERT_NE(ready, 0u);
+            EXPECT_GE(after, ready) << "the next program starts only once the first reads its queue";
+        }
     }
 }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <climits>
+#include <tuple>
 
 #include "core/locations.h"
 #include "core/priority.h"
@@ -345,6 +346,23 @@ TEST_F(Launcher, ShortcutWithoutWorkingDirectoryRunsInItsTargetsFolder) {
     EXPECT_EQ(r.Show, SW_SHOWNORMAL);
 }
 
+TEST_F(Launcher, ShortcutWhoseStartInFolderIsGoneRunsInItsTargetsFolder) {
+    CreateDirectoryA(StorageRoot().c_str(), nullptr);
+    CreateDirectoryA(StorageFolder(0).c_str(), nullptr);
+    ASSERT_TRUE(SaveShortcut(StoredFilePath(0, "gone.lnk"), ProbeExe(), "-gone", dir_ / "removed", SW_SHOWNORMAL));
+    // Velmora's own current folder is somewhere else again, so that it cannot pass for either.
+    char old[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, old);
+    ASSERT_TRUE(SetCurrentDirectoryA(dir_.Path().c_str()));
+    TCommand c = MakeCommand(ckStartMenu, "gone.lnk", "", kNormalPriority, 0);
+    RunCommand(c);
+    SetCurrentDirectoryA(old);
+    ProbeRecord r = OneRecord();
+    EXPECT_EQ(r.Arg1, "-gone");
+    EXPECT_EQ(WithoutTrailingBackslash(r.Cwd), WithoutTrailingBackslash(ProbeDir()));
+    EXPECT_TRUE(g_messages.empty());
+}
+
 TEST_F(Launcher, EnvironmentReferencesInAShortcutsWorkingDirectoryAreExpanded) {
     std::string work = dir_ / "work";
     CreateDirectoryA(work.c_str(), nullptr);
@@ -461,7 +479,8 @@ TEST(Delay, TimeIsTheValueKeptWithinTheDialogsRange) {
         {ckInternal, 0, INT32_MAX, 1, 1000000},
         {ckInternal, 0, -1, 1, 0},  // the all-ones value would otherwise wait for ever
         {ckInternal, 0, INT32_MIN, 1, 0},
-        {ckInternal, 1, 5000, 1, 0},  // only Origin 0 is a Delay
+        {ckInternal, 1, 5000, 1, 0},  // only Origin 0 is a Delay: a Wait until ready is none
+        {ckInternal, 5, 5000, 1, 0},
         {ckInternal, 0, 5000, 0, 0},
         {ckProgram, 0, 5000, 1, 0},
         {ckStartMenu, 0, 5000, 1, 0},
@@ -470,6 +489,77 @@ TEST(Delay, TimeIsTheValueKeptWithinTheDialogsRange) {
         TCommand cmd = MakeCommand(c.kind, "", "", c.value, c.origin, c.enabled);
         EXPECT_EQ(DelayTime(cmd), c.expected) << "kind " << int(c.kind) << " origin " << c.origin << " value "
                                               << c.value << " enabled " << int(c.enabled);
+    }
+}
+
+TEST(WaitUntilReady, LongestWaitIsTheValueOfAWaitKeptWithinTheDialogsRange) {
+    const std::tuple<uint8_t, uint32_t, int32_t, uint8_t, DWORD> cases[] = {
+        {ckInternal, kWaitUntilReadyCommand, 5000, 1, 5000},
+        {ckInternal, kWaitUntilReadyCommand, INT32_MAX, 1, 1000000},
+        {ckInternal, kWaitUntilReadyCommand, -1, 1, 0},
+        {ckInternal, kWaitUntilReadyCommand, 5000, 0, 0},
+        {ckInternal, kDelayCommand, 5000, 1, 0},
+        {ckInternal, 2, 5000, 1, 0},
+        {ckProgram, kWaitUntilReadyCommand, 5000, 1, 0},
+    };
+    for (const auto& [kind, origin, value, enabled, expected] : cases) {
+        TCommand cmd = MakeCommand(kind, "", "", value, origin, enabled);
+        EXPECT_EQ(LongestReadyWait(cmd), expected) << int(kind) << " " << origin << " " << value << " " << int(enabled);
+    }
+}
+
+// The runner hands a program's process from one command to the next: a wait after a command that
+// started nothing, after an internal command that this Velmora does not know, or on its own, has
+// nothing to wait for and returns at once.
+TEST_F(Launcher, WaitUntilReadyWaitsOnlyForTheProgramJustBeforeIt) {
+    TCommand wait = MakeCommand(ckInternal, "", "", 60000, kWaitUntilReadyCommand);
+    TCommand program = MakeCommand(ckProgram, ProbeExe(), "-first");
+    TCommand unknown = MakeCommand(ckInternal, "", "", 60000, 7);
+    TCommand disabled = MakeCommand(ckProgram, ProbeExe(), "-off", kNormalPriority, HKLM_ROOT, 0);
+
+    UniqueKernelHandle previous;
+    TCommandResult started = RunCommand(program, previous);
+    EXPECT_EQ(started.Outcome, TOutcome::Started);
+    EXPECT_NE(started.ProcessId, 0u);
+    ASSERT_TRUE(previous);
+    EXPECT_EQ(GetProcessId(previous.Get()), started.ProcessId);
+
+    for (TCommand* between : {&unknown, &disabled}) {
+        ASSERT_EQ(RunCommand(program, previous).Outcome, TOutcome::Started);
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_NE(RunCommand(*between, previous).Outcome, TOutcome::Started);
+        EXPECT_FALSE(previous) << "the handle goes after the next command";
+        EXPECT_EQ(RunCommand(wait, previous).Outcome, TOutcome::NothingToWait);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    }
+    EXPECT_EQ(RunCommand(wait).Outcome, TOutcome::NothingToWait);
+    EXPECT_EQ(RunCommand(unknown).Outcome, TOutcome::NoAction);
+    // The probe ends at once: a process that has ended is ready.
+    ASSERT_EQ(RunCommand(program, previous).Outcome, TOutcome::Started);
+    EXPECT_EQ(RunCommand(wait, previous).Outcome, TOutcome::Ready);
+    EXPECT_FALSE(previous);
+}
+
+TEST_F(Launcher, ProgramWithoutWindowsIsReadyOnceItsProcessorUseIsLow) {
+    struct Case {
+        const char* params;  // busy ms, then quiet ms
+        DWORD longest;
+        TOutcome outcome;
+        long atLeastMs, belowMs;
+    };
+    const Case cases[] = {
+        {"1000 20000", 10000, TOutcome::Ready, 900, 8000},
+        {"20000 0", 1500, TOutcome::GaveUp, 1400, 8000},
+    };
+    for (const Case& c : cases) {
+        TLaunch launch = RunWithPriority(ToolExe("cpu_probe"), c.params, kNormalPriority);
+        ASSERT_EQ(launch.Result, TLaunch::lrProcess) << c.params;
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(WaitUntilReady(launch.Process.Get(), c.longest), c.outcome) << c.params;
+        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        EXPECT_GE(took.count(), c.atLeastMs) << c.params;
+        EXPECT_LT(took.count(), c.belowMs) << c.params;
+        TerminateProcess(launch.Process.Get(), 0);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/commands.h"
 #include "core/locations.h"
+#include "core/priority.h"
 #include "support/wintest.h"
 #include "ui/application.h"
 #include "ui/uedit.h"
@@ -198,7 +199,7 @@ TEST_F(EditDialog, NewDelayShowsDelayAndStoresTheTime) {
     int r = RunDialog(dialog, c, [](const Driver& d) {
         EXPECT_EQ(d.Text(E::IDC_ECAP), "Delay");
         EXPECT_FALSE(d.Ticked(E::IDC_CBENABLED));
-        EXPECT_EQ(d.Entries(E::IDC_CBCOMMAND), std::vector<std::string>{"Delay"});
+        EXPECT_EQ(d.Entries(E::IDC_CBCOMMAND), (std::vector<std::string>{"Delay", "Wait until ready"}));
         EXPECT_EQ(d.SelectedText(E::IDC_CBCOMMAND), "Delay");
         EXPECT_EQ(d.Text(E::IDC_EPARI), "0");
         EXPECT_TRUE(d.Visible(E::IDC_EPARI));
@@ -216,6 +217,33 @@ TEST_F(EditDialog, NewDelayShowsDelayAndStoresTheTime) {
     EXPECT_EQ(c->Origin, 0u);
     EXPECT_EQ(c->Enabled, 1);
     EXPECT_EQ(c->Caption, "Delay");
+}
+
+TEST_F(EditDialog, WaitUntilReadyIsChosenAfterDelayWithTheSameTimeField) {
+    TCommand* c = list.NewCommand(ckInternal);
+    int r = RunDialog(dialog, c, [](const Driver& d) {
+        d.Pick(E::IDC_CBCOMMAND, "Wait until ready");
+        d.Type(E::IDC_ECAP, "Wait for mail");
+        d.Type(E::IDC_EPARI, "10000");
+        Click(d.Item(E::IDC_BOK));
+    });
+    EXPECT_EQ(r, TFEdit::mrOK);
+    EXPECT_EQ(c->Kind, ckInternal);
+    EXPECT_EQ(c->Origin, kWaitUntilReadyCommand);
+    EXPECT_EQ(c->Value, 10000);
+    EXPECT_EQ(c->Caption, "Wait for mail");
+
+    // Shown again, it is selected with its longest wait; the time keeps the dialog's range.
+    r = RunDialog(dialog, c, [](const Driver& d) {
+        EXPECT_EQ(d.SelectedText(E::IDC_CBCOMMAND), "Wait until ready");
+        EXPECT_EQ(d.Text(E::IDC_EPARI), "10000");
+        EXPECT_TRUE(d.Visible(E::IDC_EPARI));
+        SaveScreenshot(d.Dlg, "edit-wait-until-ready");
+        d.Type(E::IDC_EPARI, "2000000");
+        Click(d.Item(E::IDC_BOK));
+    });
+    EXPECT_EQ(c->Origin, kWaitUntilReadyCommand);
+    EXPECT_EQ(c->Value, 1000000);
 }
 
 TEST_F(EditDialog, StartMenuCommandChangesOnlyCaptionEnabledAndPriority) {
