@@ -171,17 +171,23 @@ void TFLastLogon::DrawAxis(const DRAWITEMSTRUCT& Item) const {
     left += border;
     right += border;
     const uint32_t total = shown_->TotalMs;
+    // Ticks at every quarter; times at the start, the middle and the end, where they have room.
     for (int quarter = 0; quarter <= 4; ++quarter) {
         const int x = left + (right - left) * quarter / 4;
         RECT tick = {x, Item.rcItem.bottom - Scale(4), x + 1, Item.rcItem.bottom};
         FillRect(dc, tick, GetSysColor(COLOR_BTNSHADOW));
+        if (quarter % 2)
+            continue;
         const std::string label = std::to_string(static_cast<uint64_t>(total) * quarter / 4) + " ms";
-        RECT r = {x - Scale(40), Item.rcItem.top, x + Scale(40), Item.rcItem.bottom - Scale(4)};
-        UINT align = quarter == 0 ? DT_LEFT : quarter == 4 ? DT_RIGHT : DT_CENTER;
-        if (quarter == 0)
+        RECT r = {x - Scale(60), Item.rcItem.top, x + Scale(60), Item.rcItem.bottom - Scale(4)};
+        UINT align = DT_CENTER;
+        if (quarter == 0) {
             r.left = x;
-        if (quarter == 4)
+            align = DT_LEFT;
+        } else if (quarter == 4) {
             r.right = x;
+            align = DT_RIGHT;
+        }
         DrawTextA(dc, label.c_str(), static_cast<int>(label.size()), &r, DT_SINGLELINE | DT_NOPREFIX | align);
     }
 }
