@@ -223,6 +223,15 @@ void Restore(TCommand& Command, TRegistry& Registry) {
             // Origin that names no place this Velmora knows: never a write into another view.
             OpenRunKeyOf(Registry, Command.Origin);
             std::string Data = QuotedCommandData(Command.FileName, Command.Params);
+            // A value of that name written again since the take-over is never written over: with
+            // the same data the entry is back already; with other data it is in the way.
+            if (Registry.ValueExists(Command.Caption)) {
+                std::string Present;
+                if (Registry.TryReadString(Command.Caption, Present) && Present == Data)
+                    break;
+                throw ERegistryException("Cannot unmanage " + Quoted(Command.Caption) +
+                                         ": a Run value of that name with other data is already there");
+            }
             // Data with a %NAME% reference came from an expandable value: keep it working.
             if (HasEnvReference(Data))
                 Registry.WriteExpandString(Command.Caption, Data);

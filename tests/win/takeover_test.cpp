@@ -287,6 +287,41 @@ TEST_F(TakeOverTest, RestoreThatCannotWriteKeepsTheCommand) {
     EXPECT_EQ(RegList.GoTo(1)->Name, "Velm Fine");
 }
 
+TEST_F(TakeOverTest, RestoreNeverWritesOverAValueOfTheSameName) {
+    struct Case {
+        const char* What;
+        const char* Present;
+        bool Stays;  // the command stays and the error names the value
+    };
+    const Case Cases[] = {
+        {"the program wrote other data", "\"C:\\new\\upd.exe\" /silent", true},
+        {"the same data is back already", "\"C:\\upd.exe\" /quiet", false},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        TCommandList List;
+        TRegList Rows;
+        TCommand* Managed = List.NewCommand(ckProgram);
+        Managed->Origin = HKCU_ROOT;
+        Managed->Caption = "Velm Back";
+        Managed->FileName = "C:\\upd.exe";
+        Managed->Params = "/quiet";
+        PutRunValue(HKEY_CURRENT_USER, "Velm Back", C.Present);
+        const std::string Error = ErrorOf([&] { UnmanageCommands(List, Rows, StartMenuList, Registry, {0}); });
+        std::string Data;
+        ASSERT_TRUE(RunValue("Velm Back", &Data));
+        EXPECT_EQ(Data, C.Present);
+        if (C.Stays) {
+            EXPECT_NE(Error.find("Velm Back"), std::string::npos) << Error;
+            EXPECT_NE(Error.find("other data"), std::string::npos) << Error;
+            EXPECT_EQ(List.Count(), 1);
+        } else {
+            EXPECT_EQ(Error, "(no error)");
+            EXPECT_EQ(List.Count(), 0);
+        }
+    }
+}
+
 TEST_F(TakeOverTest, ManageAndUnmanageAStartupFile) {
     ASSERT_GE(StartupFolders.size(), 2u);
     std::string InStartup = PutStartupFile(1, "Notes.lnk", "shortcut bytes");

@@ -516,7 +516,8 @@ TEST_F(UpdateDialog, BadServersEndInAnErrorInWordsWithinTheDeadlineWhileTheDialo
             while (!FindMessageBox(GetCurrentProcessId(), box) && GetTickCount() - start < 20000) {
                 if (!d.Answers(200) && !WaitForMessageBox(GetCurrentProcessId(), box, 1000))
                     late += " " + std::to_string(GetTickCount() - start) + " ms";
-                EXPECT_TRUE(d.Checking() || FindMessageBox(GetCurrentProcessId(), box)) << c.Name;
+                // Between the end of the check and its error box there is a moment with neither.
+                EXPECT_TRUE(d.Checking() || WaitForMessageBox(GetCurrentProcessId(), box, 1000)) << c.Name;
                 Sleep(50);
             }
             const DWORD elapsed = GetTickCount() - start;
