@@ -484,9 +484,16 @@ bool TFMain::RefusedWhileReadOnly() {
 }
 
 void TFMain::BElevateClick() {
+    if (!AskForRights)
+        return;
+    // The elevated copy must find the list free, or it would open read-only too: this window lets
+    // go of it while Windows asks, and takes it back when the answer is No.
+    ListLock.Release();
     // This window has written nothing, so it may simply go once the elevated copy runs.
-    if (AskForRights && AskForRights())
+    if (AskForRights())
         PostMessageA(hwnd_, WM_CLOSE, 0, 0);
+    else
+        ListLock.Take(AppDir);
 }
 
 void TFMain::SettleStepLeftInFlight() {

@@ -824,6 +824,9 @@ TEST_F(MainWindow, ASecondCopyAnywhereOnTheMachineOpensReadOnlyAndSaysWhy) {
     ASSERT_NO_FATAL_FAILURE(Close());
 
     // The other copy holds it: Velm.exe says why at once, then shows the lists read-only.
+    // (The copy that just closed wrote its options.ini; the read-only one must leave it as it is.)
+    const bool hadOptions = Exists(app.File("options.ini"));
+    const std::string optionsBefore = hadOptions ? ReadText(app.File("options.ini")) : std::string();
     TListLock other;
     ASSERT_EQ(other.Take(app.Dir()), TListLock::Held);
     proc = app.Start();
@@ -859,7 +862,9 @@ TEST_F(MainWindow, ASecondCopyAnywhereOnTheMachineOpensReadOnlyAndSaysWhy) {
     EXPECT_TRUE(ListViewChecked(lv, 0)) << "the tick was not taken";
     ASSERT_NO_FATAL_FAILURE(Close());
     EXPECT_EQ(ReadCommands(CommandFile()), std::vector<Cmd>{Delay("Mine", 100)});
-    EXPECT_FALSE(Exists(app.File("options.ini"))) << "the read-only copy wrote nothing";
+    EXPECT_EQ(Exists(app.File("options.ini")), hadOptions) << "the read-only copy wrote nothing";
+    if (hadOptions)
+        EXPECT_EQ(ReadText(app.File("options.ini")), optionsBefore) << "the read-only copy wrote nothing";
 
     // Once the other copy has let go, the next start may edit.
     other.Release();
