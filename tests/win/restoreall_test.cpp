@@ -118,6 +118,30 @@ TEST_F(RestoreAllTest, ABlockedEntryStaysWithItsStoredFileAndTheOthersGoBack) {
     EXPECT_FALSE(FileExists(App / "comms.dat"));
 }
 
+// Commands that can never go back as they are end the run all the same, each named once, and
+// stay in the list: a machine value of the caption's name that starts another program, and a
+// Startup-file command from a foreign list whose file name is a path.
+TEST_F(RestoreAllTest, CommandsThatCannotGoBackEndTheRunAndStay) {
+    const std::string Theirs = "\"C:\\Vendor\\agent.exe\" -tray";
+    PutRunValue(HKEY_LOCAL_MACHINE, "Velm RA Machine", Theirs);
+    const std::vector<CommandRecord> Stuck = {
+        {ckProgram, HKLM_ROOT, "C:\\Added\\mine.exe", "", 32, "Velm RA Machine", 1},
+        {ckStartMenu, kUserFolder, "..\\..\\evil.lnk", "", 32, "evil.lnk", 1},
+    };
+    std::vector<CommandRecord> Records = Stuck;
+    Records.push_back(Managed()[0]);
+    WriteCommandFile(App / "comms.dat", Records);
+    ASSERT_TRUE(WriteFileBytes(App / "options.ini", "[]\r\nCommands=comms.dat\r\n"));
+
+    TRestoreAllReport Report = RestoreAll(Registry);
+    ASSERT_EQ(Report.Problems.size(), 2u) << ::testing::PrintToString(Report.Problems);
+    EXPECT_NE(Report.Problems[0].find("Velm RA Machine"), std::string::npos) << Report.Problems[0];
+    EXPECT_NE(Report.Problems[1].find("evil.lnk"), std::string::npos) << Report.Problems[1];
+    EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), Theirs);
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA User"), kUserData);
+    EXPECT_EQ(ReadCommandFile(App / "comms.dat"), Stuck);
+}
+
 TEST_F(RestoreAllTest, AsTheSystemAccountTheUsersOwnEntriesStayManaged) {
     PutUnderManagement("comms.dat");
     // The system account's HKEY_CURRENT_USER and Startup folder are not the managing user's.

@@ -322,6 +322,45 @@ TEST_F(TakeOverTest, RestoreNeverWritesOverAValueOfTheSameName) {
     }
 }
 
+// "Add program" makes a registry command for the machine's Run key whose caption the user types:
+// it may name a value another program has there. Unmanaging it never writes over that value.
+TEST_F(TakeOverTest, AnAddedProgramNeverWritesOverTheMachinesValueItsCaptionNames) {
+    struct Case {
+        const char* What;
+        const char* Present;
+        bool Stays;
+    };
+    const Case Cases[] = {
+        {"another program's value", "\"C:\\Vendor\\agent.exe\" -tray", true},
+        {"the very value the command writes", "\"C:\\Added\\mine.exe\" -quiet", false},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        PutRunValue(HKEY_LOCAL_MACHINE, "Velm Added", C.Present);
+        TCommandList List;
+        TRegList Rows;
+        TCommand* Added = List.NewCommand(ckProgram);
+        ASSERT_EQ(Added->Origin, HKLM_ROOT);
+        Added->Caption = "Velm Added";
+        Added->FileName = "C:\\Added\\mine.exe";
+        Added->Params = "-quiet";
+        const std::string Error = ErrorOf([&] { UnmanageCommands(List, Rows, StartMenuList, Registry, {0}); });
+        std::string Data;
+        ASSERT_TRUE(ReadRunValue(HKEY_LOCAL_MACHINE, "Velm Added", Data));
+        EXPECT_EQ(Data, C.Present);
+        EXPECT_FALSE(RunValue("Velm Added")) << "nothing written under the other root";
+        if (C.Stays) {
+            EXPECT_NE(Error.find("'Velm Added'"), std::string::npos) << Error;
+            ASSERT_EQ(List.Count(), 1);
+            EXPECT_EQ(List.GoTo(1), Added);
+            EXPECT_EQ(Added->FileName, "C:\\Added\\mine.exe");
+        } else {
+            EXPECT_EQ(Error, "(no error)");
+            EXPECT_EQ(List.Count(), 0);
+        }
+    }
+}
+
 TEST_F(TakeOverTest, ManageAndUnmanageAStartupFile) {
     ASSERT_GE(StartupFolders.size(), 2u);
     std::string InStartup = PutStartupFile(1, "Notes.lnk", "shortcut bytes");
