@@ -16,6 +16,7 @@
 #include "core/locations.h"
 #include "win/registry.h"
 #include "win/scans.h"
+#include "win/executable.h"
 #include "win/startup_locations.h"
 
 namespace {
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
     const int Count = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int Runs = argc > 2 ? std::atoi(argv[2]) : 15;
     try {
-        SetAppDir(DirectoryOf(ExecutablePath()));
+        SetAppDir(ExecutableFolder());
         InitStartupFolders();
         TRegistry Registry;
 

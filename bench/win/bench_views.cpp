@@ -22,6 +22,7 @@
 #include "core/appfiles.h"
 #include "core/entries.h"
 #include "core/locations.h"
+#include "win/executable.h"
 #include "win/startup_locations.h"
 
 namespace {
@@ -176,7 +177,7 @@ int main(int argc, char** argv) {
     }
     const int Runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     try {
-        SetAppDir(DirectoryOf(ExecutablePath()));
+        SetAppDir(ExecutableFolder());
         InitStartupFolders();
         if (StartupFolders.size() < 2)
             throw std::runtime_error("fewer than two Startup folders");

@@ -10,6 +10,7 @@
 #include "core/progress.h"
 #include "core/startplaces.h"
 #include "core/trustpaths.h"
+#include "win/executable.h"
 #include "win/listlock.h"
 #include "win/registry.h"
 #include "win/runcommand.h"
@@ -202,7 +203,7 @@ void RunStartup(TFStartup* Form) {
     TRunClock clock;
     TLogonRun record;
     record.Began = FileTimeNow();
-    SetAppDir(DirectoryOf(ExecutablePath()));
+    SetAppDir(ExecutableFolder());
     TCommandList CommandList;
 
     std::string listName;

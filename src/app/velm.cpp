@@ -19,20 +19,13 @@
 #include "ui/uabout.h"
 #include "win/commandstore.h"
 #include "win/elevation.h"
+#include "win/executable.h"
 #include "win/handles.h"
 #include "win/registry.h"
 #include "win/restoreall.h"
 #include "win/startup_locations.h"
 
 namespace {
-
-std::string ExecutableDir() {
-    char path[MAX_PATH * 4] = {};
-    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path - 1);
-    std::string s(path, n);
-    size_t cut = s.find_last_of("\\:");
-    return cut == std::string::npos ? std::string() : s.substr(0, cut + 1);
-}
 
 // The usual splitting of the command line (quotes removed) gives argv; only argv[1] counts.
 bool StartupModeRequested() {
@@ -122,7 +115,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const bool anotherCopyRuns = instance && GetLastError() == ERROR_ALREADY_EXISTS;
     // The installer's modes run unseen, in the middle of an install or an uninstall.
     if (FirstArgumentIs("/restoreall") || FirstArgumentIs("/commandlist")) {
-        AppDir = ExecutableDir();
+        SetAppDir(ExecutableFolder());
         return FirstArgumentIs("/restoreall") ? RestoreAllMode(anotherCopyRuns) : CommandListMode();
     }
     if (anotherCopyRuns) {
@@ -131,7 +124,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         return 0;
     }
 
-    AppDir = ExecutableDir();
+    SetAppDir(ExecutableFolder());
     Application::Initialize();
     Application::SetTitle("Windows Velmora");
 

@@ -7,3 +7,5 @@ inline constexpr char kOptionsFileName[] = "options.ini";
 inline constexpr char kDefaultCommandFile[] = "comms.dat";
 // In the section with the empty name ("[]").
 inline constexpr char kCommandsKey[] = "Commands";
+// The update dialog's list of update servers.
+inline constexpr char kServerListFileName[] = "update servers.txt";

@@ -3,14 +3,12 @@
 #include <cstring>
 #include <memory>
 
+#include "core/stringutils.h"
+
 namespace {
 
 TCompareResult FromSign(int Sign) {
     return Sign < 0 ? crLess : Sign == 0 ? crEqual : crGreater;
-}
-
-char AsciiLower(char C) {
-    return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;
 }
 
 }  // namespace
@@ -41,13 +39,7 @@ TCompareResult CompareStartMenuItems(const void* A, const void* B) {
 }
 
 bool IsDesktopIni(const std::string& Name) {
-    static const char kName[] = "desktop.ini";
-    if (Name.size() != sizeof kName - 1)
-        return false;
-    for (size_t I = 0; I < Name.size(); ++I)
-        if (AsciiLower(Name[I]) != kName[I])
-            return false;
-    return true;
+    return SameTextAscii(Name, "desktop.ini");
 }
 
 TRegList::TRegList() {

@@ -68,5 +68,10 @@ private:
 // Replaces Path with Data through a TAtomicFileWriter.
 void WriteFileAtomic(const std::string& Path, const std::string& Data);
 
-// The message of the last system error, for EFileError texts.
+// The system's message for error Code (a GetLastError code on Windows, an errno value elsewhere)
+// to put into a sentence: without the line break and full stop Windows ends it with; "system
+// error <Code>" when the system has no message for it.
+std::string SystemErrorText(uint32_t Code);
+
+// The message of the last system error as a sentence of an EFileError text.
 std::string LastSystemErrorText();

@@ -17,8 +17,12 @@ bool DirectoryExists(const std::string& Path) {
     return stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::string SystemErrorText(uint32_t Code) {
+    return std::strerror(static_cast<int>(Code));
+}
+
 std::string LastSystemErrorText() {
-    return std::strerror(errno);
+    return SystemErrorText(static_cast<uint32_t>(errno));
 }
 
 TFileReader::~TFileReader() {

@@ -15,21 +15,21 @@ bool DirectoryExists(const std::string& Path) {
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-static std::string ErrorText(DWORD code) {
+std::string SystemErrorText(uint32_t Code) {
     char* msg = nullptr;
     DWORD n =
         FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<char*>(&msg), 0, nullptr);
-    std::string s = n && msg ? std::string(msg, n) : "System error " + std::to_string(code) + ".";
+                       nullptr, Code, 0, reinterpret_cast<char*>(&msg), 0, nullptr);
+    std::string s = n && msg ? std::string(msg, n) : "system error " + std::to_string(Code);
     if (msg)
         LocalFree(msg);
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' '))
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '.'))
         s.pop_back();
     return s;
 }
 
 std::string LastSystemErrorText() {
-    return ErrorText(GetLastError());
+    return SystemErrorText(GetLastError()) + ".";
 }
 
 TFileReader::~TFileReader() {
@@ -44,7 +44,7 @@ bool TFileReader::Open(const std::string& Path) {
         DWORD err = GetLastError();
         if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND)
             return false;
-        throw EFileError("Cannot open file \"" + Path + "\". " + ErrorText(err));
+        throw EFileError("Cannot open file \"" + Path + "\". " + SystemErrorText(err) + ".");
     }
     if (FHandle != -1)
         CloseHandle(reinterpret_cast<HANDLE>(FHandle));

@@ -3,39 +3,9 @@
 #include <limits>
 
 #include "core/fileio.h"
+#include "core/stringutils.h"
 
 namespace {
-
-bool IsBlank(char C) {
-    return static_cast<unsigned char>(C) <= ' ';
-}
-
-std::string Trimmed(const std::string& S, size_t B, size_t E) {
-    while (B < E && IsBlank(S[B]))
-        ++B;
-    while (E > B && IsBlank(S[E - 1]))
-        --E;
-    return S.substr(B, E - B);
-}
-
-char AsciiLower(char C) {
-    return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
-}
-
-std::string LowerAscii(std::string S) {
-    for (char& c : S)
-        c = AsciiLower(c);
-    return S;
-}
-
-bool SameTextAscii(const std::string& A, const std::string& B) {
-    if (A.size() != B.size())
-        return false;
-    for (size_t i = 0; i < A.size(); ++i)
-        if (AsciiLower(A[i]) != AsciiLower(B[i]))
-            return false;
-    return true;
-}
 
 int HexDigit(char C) {
     if (C >= '0' && C <= '9')
@@ -111,7 +81,8 @@ void TIniFile::LoadFromText(const std::string& Text) {
         size_t end = Text.find_first_of("\r\n", pos);
         if (end == std::string::npos)
             end = Text.size();
-        std::string line = Trimmed(Text, pos, end);
+        const std::string_view text(Text);
+        std::string line = Trimmed(text.substr(pos, end - pos));
         pos = end + 1;
         if (end + 1 < Text.size() && Text[end] == '\r' && Text[end + 1] == '\n')
             ++pos;
@@ -119,7 +90,7 @@ void TIniFile::LoadFromText(const std::string& Text) {
         if (line.empty() || line[0] == ';')
             continue;
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            section = &AddSection(Trimmed(line, 1, line.size() - 1));
+            section = &AddSection(Trimmed(std::string_view(line).substr(1, line.size() - 2)));
             continue;
         }
         if (!section)
@@ -130,8 +101,8 @@ void TIniFile::LoadFromText(const std::string& Text) {
             entry.Value = line;
         } else {
             entry.IsKey = true;
-            entry.Key = Trimmed(line, 0, eq);
-            entry.Value = Trimmed(line, eq + 1, line.size());
+            entry.Key = Trimmed(std::string_view(line).substr(0, eq));
+            entry.Value = Trimmed(std::string_view(line).substr(eq + 1));
         }
         section->Lines.push_back(std::move(entry));
     }

@@ -2,13 +2,50 @@
 
 #include <stdexcept>
 
-namespace {
-
 char AsciiLower(char C) {
     return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
 }
 
-}  // namespace
+std::string LowerAscii(std::string S) {
+    for (char& c : S)
+        c = AsciiLower(c);
+    return S;
+}
+
+bool SameTextAscii(std::string_view A, std::string_view B) {
+    if (A.size() != B.size())
+        return false;
+    for (size_t i = 0; i < A.size(); ++i)
+        if (AsciiLower(A[i]) != AsciiLower(B[i]))
+            return false;
+    return true;
+}
+
+std::string Trimmed(std::string_view S) {
+    auto blank = [](char C) { return static_cast<unsigned char>(C) <= ' '; };
+    size_t b = 0, e = S.size();
+    while (b < e && blank(S[b]))
+        ++b;
+    while (e > b && blank(S[e - 1]))
+        --e;
+    return std::string(S.substr(b, e - b));
+}
+
+std::string Quoted(const std::string& Text, char Quote) {
+    std::string s;
+    s.reserve(Text.size() + 2);
+    s += Quote;
+    s += Text;
+    s += Quote;
+    return s;
+}
+
+std::string Formatted(const char* Pattern, const std::string& Name) {
+    std::string s = Pattern;
+    if (size_t at = s.find("%s"); at != std::string::npos)
+        s.replace(at, 2, Name);
+    return s;
+}
 
 bool CharsMatch(char A, char B, bool CaseSensitive) {
     if (A == B)

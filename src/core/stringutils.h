@@ -1,7 +1,24 @@
-// Small string helpers of the update dialog: 1-based positions over single-byte text.
+// Small helpers over single-byte text: ASCII case and blanks, message pieces, and the update
+// dialog's 1-based positions.
 #pragma once
 
 #include <string>
+#include <string_view>
+
+// Only A to Z change case: other bytes depend on the code page, and names Windows compares
+// without case (ini keys, extensions, desktop.ini) are ASCII where Velmora compares them.
+char AsciiLower(char C);
+std::string LowerAscii(std::string S);
+bool SameTextAscii(std::string_view A, std::string_view B);
+
+// S without the blanks (control characters and spaces) at its two ends.
+std::string Trimmed(std::string_view S);
+
+// Text between Quote characters, as messages show a name or a path.
+std::string Quoted(const std::string& Text, char Quote = '"');
+
+// Pattern with its first "%s" replaced by Name (Pattern as it is when it has none).
+std::string Formatted(const char* Pattern, const std::string& Name);
 
 // Equal bytes match; without CaseSensitive an ASCII capital also matches its small letter.
 // Bytes above 127 match only themselves: their case depends on the code page.

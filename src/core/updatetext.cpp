@@ -4,19 +4,6 @@
 
 namespace {
 
-bool IsBlank(char C) {
-    return static_cast<unsigned char>(C) <= ' ';
-}
-
-std::string Trimmed(const std::string& S) {
-    size_t b = 0, e = S.size();
-    while (b < e && IsBlank(S[b]))
-        ++b;
-    while (e > b && IsBlank(S[e - 1]))
-        --e;
-    return S.substr(b, e - b);
-}
-
 // Bytes that would let a link reach the shell as more than one argument, or hide in it.
 bool IsUnsafeLinkChar(char C) {
     const unsigned char c = static_cast<unsigned char>(C);

@@ -11,6 +11,7 @@
 #include "core/locations.h"
 #include "core/priority.h"
 #include "core/startplaces.h"
+#include "core/stringutils.h"
 #include "ui/picturebutton.h"
 #include "ui/resource.h"
 #include "ui/uabout.h"
@@ -18,6 +19,7 @@
 #include "ui/ulastlogon.h"
 #include "ui/update.h"
 #include "win/ceversioninfo.h"
+#include "win/executable.h"
 #include "win/registry.h"
 #include "win/runcommand.h"
 #include "win/scans.h"
@@ -58,10 +60,6 @@ const char* const kColumnCaptions[TFMain::kColumnCount] = {"Enabled", "Name", "C
 constexpr int kDesignListViewRight = 424 + 305;
 constexpr int kDesignListsBottom = 16 + 501;
 constexpr int kLabelRight = 423, kLabelMinLeft = 369, kLabelDesignLeft = 376;
-
-std::string Quoted(const std::string& Text) {
-    return "\"" + Text + "\"";
-}
 
 // Runs a change to the lists; whatever happens, the views show the lists afterwards, so that no
 // row is left pointing at a command that an error part-way has already removed.
@@ -398,7 +396,7 @@ void TFMain::FormCreate() {
     };
 
     Reg = std::make_unique<TRegistry>();
-    SetAppDir(DirectoryOf(ExecutablePath()));
+    SetAppDir(ExecutableFolder());
     // The command file's name first: the check before self-registration covers that file.
     Store->Open();
     if (readOnlyAtStart_) {

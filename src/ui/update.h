@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/appfiles.h"
 #include "ui/dialog.h"
 #include "win/http.h"
 
@@ -15,7 +16,7 @@ public:
     // Window class: tests and automation find the dialog by it.
     static constexpr const char* kClassName = "TFUpdate";
     // The server list beside the executable.
-    static constexpr const char* kServerListName = "update servers.txt";
+    static constexpr const char* kServerListName = kServerListFileName;
 
     // Control ids (none is IDOK or IDCANCEL, so that Enter does not close the dialog).
     enum : int {

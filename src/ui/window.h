@@ -9,6 +9,7 @@
 
 #include "ui/application.h"
 #include "ui/dpi.h"
+#include "ui/resource.h"
 
 template <class DERIVED>
 class BaseWindow {
@@ -78,7 +79,7 @@ protected:
             wc.lpszClassName = ClassName;
             wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
             wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-            wc.hIcon = Icon ? Icon : LoadIcon(inst, MAKEINTRESOURCE(1));
+            wc.hIcon = Icon ? Icon : LoadIcon(inst, MAKEINTRESOURCE(IDI_VELM));
             if (!wc.hIcon)
                 wc.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
             if (!RegisterClassExA(&wc))

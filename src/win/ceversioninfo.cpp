@@ -8,23 +8,10 @@
 #include <vector>
 
 #include "core/versionsplit.h"
-
-namespace {
-
-std::string RunningExecutable() {
-    std::vector<char> path(MAX_PATH);
-    for (;;) {
-        DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n < path.size())
-            return std::string(path.data(), n);
-        path.resize(path.size() * 2);
-    }
-}
-
-}  // namespace
+#include "win/executable.h"
 
 TCEVersionInfo::TCEVersionInfo() {
-    GetInfo(RunningExecutable());
+    GetInfo(ExecutablePath());
 }
 
 TCEVersionInfo::TCEVersionInfo(const std::string& FileName) {

@@ -9,6 +9,7 @@
 #include "core/inifile.h"
 #include "core/journal.h"
 #include "core/locations.h"
+#include "core/stringutils.h"
 #include "core/trustpaths.h"
 
 namespace {
@@ -25,10 +26,6 @@ bool SameFile(const std::string& A, const std::string& B) {
     return a.size() == b.size() &&
            CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
                           static_cast<int>(b.size())) == CSTR_EQUAL;
-}
-
-std::string Quoted(const std::string& Text) {
-    return "\"" + Text + "\"";
 }
 
 // Name with Tag put before its extension ("comms (backup).dat"); a name without one gets ".dat".

@@ -5,14 +5,9 @@
 
 #include "core/entries.h"
 #include "core/startplaces.h"
+#include "core/stringutils.h"
 
 namespace {
-
-std::string Formatted(const char* Pattern, const std::string& Name) {
-    std::string S = Pattern;
-    S.replace(S.find("%s"), 2, Name);
-    return S;
-}
 
 bool IsStringType(DWORD Type) {
     return Type == REG_SZ || Type == REG_EXPAND_SZ;

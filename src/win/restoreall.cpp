@@ -2,19 +2,18 @@
 
 #include <windows.h>
 
+#include "core/appfiles.h"
 #include "core/entries.h"
 #include "core/fileio.h"
 #include "core/locations.h"
 #include "win/commandstore.h"
+#include "win/executable.h"
 #include "win/handles.h"
 #include "win/registry.h"
 #include "win/startup_locations.h"
 #include "win/takeover.h"
 
 namespace {
-
-// The name the update dialog keeps its server list under.
-constexpr char kServerListName[] = "update servers.txt";
 
 bool SameTextIgnoringCase(const std::string& A, const std::string& B) {
     return CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, A.data(), static_cast<int>(A.size()), B.data(),
@@ -112,7 +111,7 @@ TRestoreAllReport RestoreAll(TRegistry& Registry, bool UserPlacesReachable) {
         if (Report.AllBack()) {
             try {
                 Store.RemoveEmptyList();
-                DeleteIfThere(AppDir + kServerListName);
+                DeleteIfThere(AppDir + kServerListFileName);
                 RemoveEmptyStorageFolders();
             } catch (const std::exception& E) {
                 Report.Problems.push_back(E.what());

@@ -11,13 +11,12 @@
 #include "core/filenames.h"
 #include "core/locations.h"
 #include "core/priority.h"
+#include "core/wholenumber.h"
 #include "win/handles.h"
 #include "win/runutils.h"
 #include "win/startup_locations.h"
 
 namespace {
-
-constexpr int32_t kLongestDelay = 1000000;
 
 // A program without windows counts as ready once it has used less than kQuietCpuMs of processor
 // time in the last kQuietSpanMs: it has done its start-up work and waits for something.
@@ -145,13 +144,13 @@ std::string BufferText(char* Buffer, size_t Size) {
 DWORD DelayTime(const TCommand& Command) {
     if (Command.Enabled == 0 || Command.Kind != ckInternal || Command.Origin != kDelayCommand)
         return 0;
-    return static_cast<DWORD>(std::clamp<int32_t>(Command.Value, 0, kLongestDelay));
+    return static_cast<DWORD>(std::clamp<int32_t>(Command.Value, 0, kMaxDelayTime));
 }
 
 DWORD LongestReadyWait(const TCommand& Command) {
     if (Command.Enabled == 0 || Command.Kind != ckInternal || Command.Origin != kWaitUntilReadyCommand)
         return 0;
-    return static_cast<DWORD>(std::clamp<int32_t>(Command.Value, 0, kLongestDelay));
+    return static_cast<DWORD>(std::clamp<int32_t>(Command.Value, 0, kMaxDelayTime));
 }
 
 TOutcome WaitUntilReady(HANDLE Process, DWORD Longest) {

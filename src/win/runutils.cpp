@@ -7,25 +7,12 @@
 #include "core/fileio.h"
 #include "core/locations.h"
 #include "core/priority.h"
+#include "core/stringutils.h"
 #include "core/trustpaths.h"
 #include "win/handles.h"
 #include "win/shwmsg.h"
 
 namespace {
-
-bool SameTextAscii(const std::string& A, const char* B) {
-    size_t i = 0;
-    for (; i < A.size() && B[i]; ++i) {
-        char a = A[i], b = B[i];
-        if (a >= 'A' && a <= 'Z')
-            a = static_cast<char>(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z')
-            b = static_cast<char>(b - 'A' + 'a');
-        if (a != b)
-            return false;
-    }
-    return i == A.size() && !B[i];
-}
 
 // Run values and shortcut targets often read %ProgramFiles%\... or %windir%\...; Windows expands
 // them before it starts the program, and so does Velmora.

@@ -7,6 +7,7 @@
 #include "core/entries.h"
 #include "core/fileio.h"
 #include "core/locations.h"
+#include "win/executable.h"
 #include "win/registry.h"
 
 namespace {
@@ -51,18 +52,6 @@ bool SamePath(const std::string& A, const std::string& B) {
 }
 
 }  // namespace
-
-std::string ExecutablePath() {
-    std::string Path(MAX_PATH, '\0');
-    for (;;) {
-        DWORD N = GetModuleFileNameA(nullptr, Path.data(), static_cast<DWORD>(Path.size()));
-        if (N < Path.size()) {
-            Path.resize(N);
-            return Path;
-        }
-        Path.resize(Path.size() * 2);  // cut short: try again with more room
-    }
-}
 
 std::string OwnRunData(const std::string& ExePath) {
     return "\"" + ExePath + "\" /S";

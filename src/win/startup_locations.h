@@ -9,9 +9,6 @@
 
 class TRegistry;
 
-// The full path of the running executable.
-std::string ExecutablePath();
-
 // The data of Velmora's own Run value: the executable's path in double quotes and " /S".
 std::string OwnRunData(const std::string& ExePath);
 

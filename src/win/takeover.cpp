@@ -11,27 +11,13 @@
 #include "core/fileio.h"
 #include "core/journal.h"
 #include "core/locations.h"
+#include "core/priority.h"
 #include "core/startplaces.h"
+#include "core/stringutils.h"
 #include "win/registry.h"
 #include "win/scans.h"
 
 namespace {
-
-std::string Quoted(const std::string& S) {
-    return "'" + S + "'";
-}
-
-std::string SystemErrorText(DWORD Code) {
-    char* Buffer = nullptr;
-    DWORD N =
-        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, Code, 0, reinterpret_cast<char*>(&Buffer), 0, nullptr);
-    std::string Text = N ? std::string(Buffer, N) : "system error " + std::to_string(Code);
-    LocalFree(Buffer);
-    while (!Text.empty() && (Text.back() == '\n' || Text.back() == '\r' || Text.back() == ' ' || Text.back() == '.'))
-        Text.pop_back();
-    return Text;
-}
 
 bool FileExistsExpanded(const std::string& Path) {
     if (!HasEnvReference(Path))
@@ -46,18 +32,12 @@ bool FileExistsExpanded(const std::string& Path) {
 // file: no path is made up for either.
 const std::string& StartupFolderOf(const TCommand& Command, const char* Action) {
     if (Command.Origin >= StartupFolders.size())
-        throw EFileError(std::string("Cannot ") + Action + " " + Quoted(Command.FileName) +
+        throw EFileError(std::string("Cannot ") + Action + " " + Quoted(Command.FileName, '\'') +
                          ": this Windows has no Startup folder " + std::to_string(Command.Origin));
     if (!IsBareFileName(Command.FileName))
         throw EFileError(std::string("Cannot ") + Action + " " + Quoted(Command.FileName) +
                          ": its file name is not the name of a file in a Startup folder");
     return StartupFolders[Command.Origin];
-}
-
-std::string Formatted(const char* Pattern, const std::string& Name) {
-    std::string S = Pattern;
-    S.replace(S.find("%s"), 2, Name);
-    return S;
 }
 
 // Takes Command (just appended, then persisted) out of the list again.
@@ -99,12 +79,12 @@ void StoreStartupFile(TCommand& Command) {
     DWORD Error = GetLastError();
     std::string Why;
     if (FileExists(To))
-        Why = "a file of that name is already stored in " + Quoted(StorageFolder(Command.Origin));
+        Why = "a file of that name is already stored in " + Quoted(StorageFolder(Command.Origin), '\'');
     else if (!FileExists(From))
-        Why = "it is no longer in " + Quoted(StartupFolders[Command.Origin]);
+        Why = "it is no longer in " + Quoted(StartupFolders[Command.Origin], '\'');
     else
         Why = SystemErrorText(Error);
-    throw EFileError("Cannot manage " + Quoted(Command.FileName) + ": " + Why);
+    throw EFileError("Cannot manage " + Quoted(Command.FileName, '\'') + ": " + Why);
 }
 
 void DeleteRunValue(TCommand& Command, TRegistry& Registry) {
@@ -185,8 +165,8 @@ void StoreStartupFileOver(TCommand& Command, const std::string& Name) {
         return;
     DWORD Error = GetLastError();
     throw EFileError(
-        "Cannot manage " + Quoted(Name) + ": " +
-        (FileExists(From) ? SystemErrorText(Error) : "it is no longer in " + Quoted(StartupFolders[Command.Origin])));
+        "Cannot manage " + Quoted(Name, '\'') + ": " +
+        (FileExists(From) ? SystemErrorText(Error) : "it is no longer in " + Quoted(StartupFolders[Command.Origin], '\'')));
 }
 
 std::vector<int> Ascending(std::vector<int> Rows) {
@@ -211,12 +191,12 @@ void Restore(TCommand& Command, TRegistry& Registry) {
             DWORD Error = GetLastError();
             std::string Why;
             if (FileExists(To))
-                Why = "a file of that name is already in " + Quoted(StartupFolders[Command.Origin]);
+                Why = "a file of that name is already in " + Quoted(StartupFolders[Command.Origin], '\'');
             else if (!FileExists(From))
-                Why = "its stored file " + Quoted(From) + " is missing";
+                Why = "its stored file " + Quoted(From, '\'') + " is missing";
             else
                 Why = SystemErrorText(Error);
-            throw EFileError("Cannot unmanage " + Quoted(Command.FileName) + ": " + Why);
+            throw EFileError("Cannot unmanage " + Quoted(Command.FileName, '\'') + ": " + Why);
         }
         case ckProgram: {
             // Without the Run key open the write fails (OpenRunKeyOf leaves none open), also for an
@@ -249,7 +229,7 @@ void ManageRegItem(TCommandList& Commands, TRegStartItem& Item, TRegistry& Regis
     Command->Kind = ckProgram;
     Command->Origin = Item.Root;
     Command->Caption = Item.Name;
-    Command->Value = 32;  // Normal
+    Command->Value = kNormalPriority;
     // What Windows was not starting, the logon run does not start either.
     Manage(
         Commands, std::move(Command), (Item.Marks & emDisabledInWindows) ? 0 : 1,
@@ -261,7 +241,7 @@ void ManageStartMenuItem(TCommandList& Commands, TStartMenuItem& Item) {
     Command->Kind = ckStartMenu;
     Command->Origin = static_cast<uint32_t>(Item.Folder);
     Command->FileName = Item.Name;
-    Command->Value = 32;
+    Command->Value = kNormalPriority;
     Manage(Commands, std::move(Command), (Item.Marks & emDisabledInWindows) ? 0 : 1, ReadStartupFile, StoreStartupFile);
 }
 

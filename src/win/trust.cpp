@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "core/fileio.h"
+#include "core/stringutils.h"
 #include "win/handles.h"
 
 namespace {
@@ -118,19 +120,6 @@ TAceView ViewAce(PACL Dacl, DWORD Index) {
     return v;
 }
 
-std::string ErrorText(DWORD Code) {
-    char* msg = nullptr;
-    DWORD n =
-        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, Code, 0, reinterpret_cast<char*>(&msg), 0, nullptr);
-    std::string s = n && msg ? std::string(msg, n) : "system error " + std::to_string(Code);
-    if (msg)
-        LocalFree(msg);
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '.'))
-        s.pop_back();
-    return s;
-}
-
 // "BUILTIN\Users", "Everyone"; the SID itself when Windows has no name for it.
 std::string PrincipalName(const std::string& SidString) {
     std::vector<BYTE> sid = SidFromText(SidString.c_str());
@@ -142,10 +131,6 @@ std::string PrincipalName(const std::string& SidString) {
     if (!LookupAccountSidA(nullptr, sid.data(), name, &nameSize, domain, &domainSize, &use))
         return SidString;
     return domain[0] ? std::string(domain) + "\\" + name : std::string(name);
-}
-
-std::string Quoted(const std::string& Path) {
-    return "\"" + Path + "\"";
 }
 
 std::string FaultText(const TTrustVerdict& V, const TTrustPath& P) {
@@ -256,8 +241,8 @@ std::optional<TTrustProblem> CheckLogonTrust(const std::string& AppDir, const st
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             continue;
         if (error != ERROR_SUCCESS)
-            return Problem(path.Path,
-                           "The permissions of " + Quoted(path.Path) + " cannot be read: " + ErrorText(error) + ".");
+            return Problem(path.Path, "The permissions of " + Quoted(path.Path) +
+                                          " cannot be read: " + SystemErrorText(error) + ".");
         TTrustVerdict verdict = JudgeSecurity(descriptor, user.data(), path.Kind);
         LocalFree(descriptor);
         if (!verdict.Trusted())

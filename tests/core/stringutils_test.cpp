@@ -68,4 +68,45 @@ TEST(StringUtils, SearchFromBadStart) {
     EXPECT_THROW(SearchFrom("", ";", 0, false), std::runtime_error);
 }
 
+TEST(StringUtils, AsciiCase) {
+    struct Case {
+        const char* A;
+        const char* B;
+        bool Same;
+    } const cases[] = {
+        {"Desktop.INI", "desktop.ini", true},
+        {".EXE", ".exe", true},
+        {"", "", true},
+        {".ex", ".exe", false},  // a prefix is not the same text
+        {".exe", ".ex", false},
+        {"@[", "`{", false},      // 32 apart but no letters
+        {"\xC4", "\xE4", false},  // case above 127 depends on the code page
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SameTextAscii(c.A, c.B), c.Same) << c.A << " / " << c.B;
+    EXPECT_EQ(LowerAscii("Run\xC4[Z]@"), "run\xC4[z]@");
+    EXPECT_EQ(AsciiLower('Q'), 'q');
+    EXPECT_EQ(AsciiLower('q'), 'q');
+}
+
+TEST(StringUtils, Trimmed) {
+    EXPECT_EQ(Trimmed("  a b \t\r\n"), "a b");
+    EXPECT_EQ(Trimmed(std::string("\x01x\x1F\x00", 4)), "x");  // control bytes count as blanks
+    EXPECT_EQ(Trimmed(" \t "), "");
+    EXPECT_EQ(Trimmed(""), "");
+    EXPECT_EQ(Trimmed("\xA0x\xA0"), "\xA0x\xA0");  // a code-page space is text
+    const std::string line = "[ x ]";
+    EXPECT_EQ(Trimmed(std::string_view(line).substr(1, 3)), "x");
+}
+
+TEST(StringUtils, MessagePieces) {
+    EXPECT_EQ(Quoted("C:\\a b\\comms.dat"), "\"C:\\a b\\comms.dat\"");
+    EXPECT_EQ(Quoted("Tool", '\''), "'Tool'");
+    EXPECT_EQ(Quoted(""), "\"\"");
+    EXPECT_EQ(Formatted("Failed to set data for '%s'", "Velmora"), "Failed to set data for 'Velmora'");
+    // Only the first %s is a place for the name.
+    EXPECT_EQ(Formatted("%s and %s", "x"), "x and %s");
+    EXPECT_EQ(Formatted("no place", "x"), "no place");
+}
+
 }  // namespace

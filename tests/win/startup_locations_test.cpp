@@ -11,6 +11,7 @@
 #include "core/fileio.h"
 #include "core/locations.h"
 #include "support/wintest.h"
+#include "win/executable.h"
 #include "win/registry.h"
 
 using namespace wintest;
