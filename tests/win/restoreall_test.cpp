@@ -12,6 +12,7 @@
 #include "core/fileio.h"
 #include "entries_fixture.h"
 #include "support/commandfiles.h"
+#include "win/executable.h"
 #include "win/handles.h"
 
 using namespace wintest;
