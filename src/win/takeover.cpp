@@ -164,9 +164,9 @@ void StoreStartupFileOver(TCommand& Command, const std::string& Name) {
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH))
         return;
     DWORD Error = GetLastError();
-    throw EFileError(
-        "Cannot manage " + Quoted(Name, '\'') + ": " +
-        (FileExists(From) ? SystemErrorText(Error) : "it is no longer in " + Quoted(StartupFolders[Command.Origin], '\'')));
+    throw EFileError("Cannot manage " + Quoted(Name, '\'') + ": " +
+                     (FileExists(From) ? SystemErrorText(Error)
+                                       : "it is no longer in " + Quoted(StartupFolders[Command.Origin], '\'')));
 }
 
 std::vector<int> Ascending(std::vector<int> Rows) {
