@@ -1,12 +1,9 @@
 #include "core/startplaces.h"
 
 #include "core/locations.h"
+#include "core/stringutils.h"
 
 namespace {
-
-char AsciiLower(char C) {
-    return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;
-}
 
 // Walks Commands from first to last and puts the cursor back where it was.
 template <class Match>
@@ -75,12 +72,7 @@ bool IsDisabledInWindows(std::string_view ApprovedData) {
 }
 
 bool SameEntryName(const std::string& A, const std::string& B) {
-    if (A.size() != B.size())
-        return false;
-    for (size_t I = 0; I < A.size(); ++I)
-        if (AsciiLower(A[I]) != AsciiLower(B[I]))
-            return false;
-    return true;
+    return SameTextAscii(A, B);
 }
 
 TCommand* ManagedCommandOf(TCommandList& Commands, const TRegStartItem& Item) {

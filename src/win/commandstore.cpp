@@ -11,22 +11,9 @@
 #include "core/locations.h"
 #include "core/stringutils.h"
 #include "core/trustpaths.h"
+#include "win/executable.h"
 
 namespace {
-
-std::string FullPath(const std::string& Path) {
-    char buffer[MAX_PATH * 4];
-    DWORD n = GetFullPathNameA(Path.c_str(), sizeof buffer, buffer, nullptr);
-    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : Path;
-}
-
-// Two paths name the same file as Windows compares names: whole, and without regard to case.
-bool SameFile(const std::string& A, const std::string& B) {
-    const std::string a = FullPath(A), b = FullPath(B);
-    return a.size() == b.size() &&
-           CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
-                          static_cast<int>(b.size())) == CSTR_EQUAL;
-}
 
 // Name with Tag put before its extension ("comms (backup).dat"); a name without one gets ".dat".
 std::string TaggedName(const std::string& Name, const std::string& Tag) {
@@ -171,7 +158,7 @@ void TCommandStore::OpenFile(const std::string& Path) {
     const std::string name = opened->ListFileName;
     // From now on the list lives in the folder under its own name. A different file there (the
     // list being replaced, or an older one) is kept as a copy first.
-    if (!SameFile(FFolder + name, Path))
+    if (!SamePath(FFolder + name, Path))
         KeepCopyOf(name, opened->SaveToBytes());
     Adopt(std::move(opened));
     Save();
@@ -184,7 +171,7 @@ void TCommandStore::SaveAs(const std::string& Path) {
     KeepCopyOf(DirectoryOf(chosen), ExtractFileName(chosen), FList->SaveToBytes());
     FList->SaveToFile(Path);
     const std::string name = FList->ListFileName;
-    if (!SameFile(FFolder + name, Path))
+    if (!SamePath(FFolder + name, Path))
         KeepCopyOf(FFolder, name, FList->SaveToBytes());
     Save();
 }
@@ -207,7 +194,7 @@ void TCommandStore::KeepCopyOf(const std::string& Folder, const std::string& Nam
     }
     WriteFileAtomic(Folder + copy, data);
     // In Velmora's own folder the names say enough; elsewhere the user needs the folder too.
-    const bool own = SameFile(Folder, FFolder);
+    const bool own = SamePath(Folder, FFolder);
     Tell("The command list that was in " + Quoted(own ? Name : Folder + Name) + " is kept in " +
              Quoted(own ? copy : Folder + copy) + ": open it from the File menu to use it again.",
          false);

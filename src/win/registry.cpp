@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/entries.h"
 #include "core/startplaces.h"
@@ -11,6 +13,37 @@ namespace {
 
 bool IsStringType(DWORD Type) {
     return Type == REG_SZ || Type == REG_EXPAND_SZ;
+}
+
+// Calls Take(name, type, data buffer, data size) for each value of Key, name and data from one
+// call per value. The buffer keeps one byte free after the data: a stored text may lack its
+// terminating zero. Values gets room for as many values as the key reports.
+template <class TTake>
+void EnumValues(HKEY Key, std::vector<std::pair<std::string, std::string>>& Values, TTake&& Take) {
+    DWORD Count = 0, MaxName = 0, MaxData = 0;
+    if (!Key || RegQueryInfoKeyA(Key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &Count, &MaxName, &MaxData,
+                                 nullptr, nullptr) != ERROR_SUCCESS)
+        return;
+    Values.reserve(Count);
+    std::string Name(static_cast<size_t>(MaxName) + 1, '\0');
+    std::string Data(static_cast<size_t>(MaxData) + 2, '\0');
+    for (DWORD I = 0; I < Count;) {
+        DWORD NameLength = static_cast<DWORD>(Name.size());
+        DWORD Size = static_cast<DWORD>(Data.size() - 1);
+        DWORD Type = REG_NONE;
+        LONG R = RegEnumValueA(Key, I, Name.data(), &NameLength, nullptr, &Type, reinterpret_cast<BYTE*>(Data.data()),
+                               &Size);
+        if (R == ERROR_MORE_DATA && Name.size() < 65536) {
+            // A longer name or more data than the key reported (a value changed meanwhile).
+            Name.resize(Name.size() * 2);
+            Data.resize(std::max<size_t>(Data.size() * 2, static_cast<size_t>(Size) + 2));
+            continue;
+        }
+        if (R != ERROR_SUCCESS)
+            break;
+        ++I;
+        Take(std::string(Name.data(), NameLength), Type, Data, Size);
+    }
 }
 
 }  // namespace
@@ -218,62 +251,21 @@ std::vector<std::string> TRegistry::GetValueNames() {
 
 std::vector<std::pair<std::string, std::string>> TRegistry::GetStringValues() {
     std::vector<std::pair<std::string, std::string>> Values;
-    DWORD Count = 0, MaxName = 0, MaxData = 0;
-    if (!FCurrentKey || RegQueryInfoKeyA(FCurrentKey.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                         &Count, &MaxName, &MaxData, nullptr, nullptr) != ERROR_SUCCESS)
-        return Values;
-    Values.reserve(Count);
-    std::string Name(static_cast<size_t>(MaxName) + 1, '\0');
-    // One byte stays free: the stored text may lack its terminating zero.
-    std::string Data(static_cast<size_t>(MaxData) + 2, '\0');
-    for (DWORD I = 0; I < Count;) {
-        DWORD NameLength = static_cast<DWORD>(Name.size());
-        DWORD Size = static_cast<DWORD>(Data.size() - 1);
-        DWORD Type = REG_NONE;
-        LONG R = RegEnumValueA(FCurrentKey.Get(), I, Name.data(), &NameLength, nullptr, &Type,
-                               reinterpret_cast<BYTE*>(Data.data()), &Size);
-        if (R == ERROR_MORE_DATA && Name.size() < 65536) {
-            // A longer name or more data than the key reported (a value changed meanwhile).
-            Name.resize(Name.size() * 2);
-            Data.resize(std::max<size_t>(Data.size() * 2, static_cast<size_t>(Size) + 2));
-            continue;
-        }
-        if (R != ERROR_SUCCESS)
-            break;
-        ++I;
+    EnumValues(FCurrentKey.Get(), Values, [&](std::string Name, DWORD Type, std::string& Data, DWORD Size) {
         if (Size == 0) {
-            Values.emplace_back(std::string(Name.data(), NameLength), std::string());
+            Values.emplace_back(std::move(Name), std::string());
         } else if (IsStringType(Type)) {
             Data[Size] = '\0';
-            Values.emplace_back(std::string(Name.data(), NameLength), std::string(Data.data()));
+            Values.emplace_back(std::move(Name), std::string(Data.data()));
         }
-    }
+    });
     return Values;
 }
 
 std::vector<std::pair<std::string, std::string>> TRegistry::GetRawValues() {
     std::vector<std::pair<std::string, std::string>> Values;
-    DWORD Count = 0, MaxName = 0, MaxData = 0;
-    if (!FCurrentKey || RegQueryInfoKeyA(FCurrentKey.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                         &Count, &MaxName, &MaxData, nullptr, nullptr) != ERROR_SUCCESS)
-        return Values;
-    Values.reserve(Count);
-    std::string Name(static_cast<size_t>(MaxName) + 1, '\0');
-    std::string Data(static_cast<size_t>(MaxData) + 1, '\0');
-    for (DWORD I = 0; I < Count;) {
-        DWORD NameLength = static_cast<DWORD>(Name.size());
-        DWORD Size = static_cast<DWORD>(Data.size());
-        LONG R = RegEnumValueA(FCurrentKey.Get(), I, Name.data(), &NameLength, nullptr, nullptr,
-                               reinterpret_cast<BYTE*>(Data.data()), &Size);
-        if (R == ERROR_MORE_DATA && Name.size() < 65536) {
-            Name.resize(Name.size() * 2);
-            Data.resize(std::max<size_t>(Data.size() * 2, static_cast<size_t>(Size) + 1));
-            continue;
-        }
-        if (R != ERROR_SUCCESS)
-            break;
-        ++I;
-        Values.emplace_back(std::string(Name.data(), NameLength), std::string(Data.data(), Size));
-    }
+    EnumValues(FCurrentKey.Get(), Values, [&](std::string Name, DWORD, std::string& Data, DWORD Size) {
+        Values.emplace_back(std::move(Name), std::string(Data.data(), Size));
+    });
     return Values;
 }

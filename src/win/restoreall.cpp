@@ -15,17 +15,12 @@
 
 namespace {
 
-bool SameTextIgnoringCase(const std::string& A, const std::string& B) {
-    return CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, A.data(), static_cast<int>(A.size()), B.data(),
-                          static_cast<int>(B.size())) == CSTR_EQUAL;
-}
-
 // Another copy elsewhere may have registered itself since: its value stays.
 void RemoveOwnRunValue(TRegistry& Registry) {
     if (!OpenRunKey(Registry, HKEY_LOCAL_MACHINE))
         return;
     std::string Data;
-    if (Registry.TryReadString(kOwnValueName, Data) && SameTextIgnoringCase(Data, OwnRunData(ExecutablePath())))
+    if (Registry.TryReadString(kOwnValueName, Data) && SameTextAsWindows(Data, OwnRunData(ExecutablePath())))
         Registry.DeleteValue(kOwnValueName);
 }
 

@@ -12,17 +12,11 @@
 #include "core/commands.h"
 #include "core/locations.h"
 #include "core/startplaces.h"
+#include "core/stringutils.h"
 #include "win/findfiles.h"
 #include "win/registry.h"
 
 namespace {
-
-std::string AsciiLowered(std::string S) {
-    for (char& C : S)
-        if (C >= 'A' && C <= 'Z')
-            C = static_cast<char>(C - 'A' + 'a');
-    return S;
-}
 
 // Names (ASCII-lowered, as SameEntryName compares) that Task Manager keeps disabled in one
 // StartupApproved key. Read only: Velmora never changes these values.
@@ -38,10 +32,10 @@ public:
             return;
         for (auto& [Name, Data] : Registry.GetRawValues())
             if (IsDisabledInWindows(Data))
-                Names.insert(AsciiLowered(Name));
+                Names.insert(LowerAscii(Name));
         Registry.CloseKey();
     }
-    bool Has(const std::string& Name) const { return !Names.empty() && Names.count(AsciiLowered(Name)) != 0; }
+    bool Has(const std::string& Name) const { return !Names.empty() && Names.count(LowerAscii(Name)) != 0; }
 
 private:
     std::unordered_set<std::string> Names;

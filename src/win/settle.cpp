@@ -5,6 +5,7 @@
 #include "core/cmdline.h"
 #include "core/fileio.h"
 #include "core/locations.h"
+#include "core/stringutils.h"
 #include "core/trustpaths.h"
 #include "win/registry.h"
 #include "win/startup_locations.h"
@@ -15,10 +16,6 @@ namespace {
 struct TUnsettled {
     std::string Why;
 };
-
-std::string Quoted(const std::string& Text) {
-    return "\"" + Text + "\"";
-}
 
 // The Run value as the command would hold it: missing, the same program and parameters, or
 // something the program wrote since.

@@ -37,20 +37,6 @@ std::string ShellFolder(int Csidl) {
     return S;
 }
 
-std::string FullPath(const std::string& Path) {
-    char buffer[MAX_PATH * 4];
-    DWORD n = GetFullPathNameA(Path.c_str(), sizeof buffer, buffer, nullptr);
-    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : Path;
-}
-
-// Whether two paths name the same file as Windows compares names: whole, without regard to case.
-bool SamePath(const std::string& A, const std::string& B) {
-    const std::string a = FullPath(A), b = FullPath(B);
-    return a.size() == b.size() &&
-           CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
-                          static_cast<int>(b.size())) == CSTR_EQUAL;
-}
-
 }  // namespace
 
 std::string OwnRunData(const std::string& ExePath) {

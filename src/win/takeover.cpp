@@ -35,7 +35,7 @@ const std::string& StartupFolderOf(const TCommand& Command, const char* Action) 
         throw EFileError(std::string("Cannot ") + Action + " " + Quoted(Command.FileName, '\'') +
                          ": this Windows has no Startup folder " + std::to_string(Command.Origin));
     if (!IsBareFileName(Command.FileName))
-        throw EFileError(std::string("Cannot ") + Action + " " + Quoted(Command.FileName) +
+        throw EFileError(std::string("Cannot ") + Action + " " + Quoted(Command.FileName, '\'') +
                          ": its file name is not the name of a file in a Startup folder");
     return StartupFolders[Command.Origin];
 }
@@ -64,7 +64,8 @@ void ReadRunValue(TCommand& Command, TRegistry& Registry) {
     // A value deleted since the scan would make a command that starts nothing and whose restore
     // writes a value that never was.
     if (!Registry.ValueExists(Command.Caption))
-        throw ERegistryException("Cannot manage " + Quoted(Command.Caption) + ": the Run value is no longer there");
+        throw ERegistryException("Cannot manage " + Quoted(Command.Caption, '\'') +
+                                 ": the Run value is no longer there");
     std::string Data = Registry.ReadString(Command.Caption);
     SplitCommandLine(Data, Command.FileName, Command.Params);
 }
@@ -209,7 +210,7 @@ void Restore(TCommand& Command, TRegistry& Registry) {
                 std::string Present;
                 if (Registry.TryReadString(Command.Caption, Present) && Present == Data)
                     break;
-                throw ERegistryException("Cannot unmanage " + Quoted(Command.Caption) +
+                throw ERegistryException("Cannot unmanage " + Quoted(Command.Caption, '\'') +
                                          ": a Run value of that name with other data is already there");
             }
             // Data with a %NAME% reference came from an expandable value: keep it working.

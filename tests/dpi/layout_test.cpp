@@ -28,6 +28,7 @@
 #include "ui/uedit.h"
 #include "ui/umain.h"
 #include "ui/update.h"
+#include "win/executable.h"
 #include "win/startup_locations.h"
 
 using namespace wintest;
@@ -231,7 +232,7 @@ class Interactive : public ::testing::Test {
 protected:
     void SetUp() override {
         // As the program starts: its files lie beside it.
-        SetAppDir(DirectoryOf(ExecutablePath()));
+        SetAppDir(ExecutableFolder());
         Application::Initialize();
         Application::SetTitle("Windows Velmora");
         main = std::make_unique<TFMain>();

@@ -1,4 +1,5 @@
-// Where the running program is, and the system's words for an error code.
+// Where the running program is, paths as Windows compares them, and the system's words for an
+// error code.
 #include "win/executable.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,32 @@ TEST(Executable, PathAndFolder) {
     EXPECT_EQ(folder + ExecutablePath().substr(folder.size()), ExecutablePath());
     EXPECT_EQ(ExecutablePath().find('\\', folder.size()), std::string::npos);
     EXPECT_TRUE(DirectoryExists(folder));
+}
+
+TEST(Executable, SamePathAsWindowsComparesNames) {
+    const std::string folder = ExecutableFolder();
+    struct Case {
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {ExecutablePath(), ExecutablePath(), true},
+        {folder + "comms.dat", folder + "COMMS.DAT", true},
+        {folder + "comms.dat", folder + "sub\\..\\comms.dat", true},
+        {folder + "comms.dat", folder + "comms.da", false},
+        {folder + "comms.dat", folder + "comms.dat.bak", false},
+        {folder, folder + ".", false},  // a trailing backslash is part of the name
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SamePath(c.a, c.b), c.same) << c.a << " / " << c.b;
+    // Made full against the current folder.
+    char current[MAX_PATH * 4] = {};
+    ASSERT_GT(GetCurrentDirectoryA(sizeof current, current), 0u);
+    std::string here = current;
+    if (here.back() != '\\')
+        here += '\\';
+    EXPECT_TRUE(SamePath("x.dat", here + "X.dat"));
+    EXPECT_TRUE(SameTextAsWindows("\"C:\\Velm.exe\" /S", "\"c:\\VELM.EXE\" /s"));
+    EXPECT_FALSE(SameTextAsWindows("Velm", "Velm "));
 }
 
 TEST(SystemErrorText, ReadsAsPartOfASentence) {

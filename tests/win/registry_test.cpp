@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "support/wintest.h"
@@ -117,6 +118,37 @@ TEST_F(RegistryTest, ReadingValuesAsText) {
     std::string Data;
     EXPECT_TRUE(R.TryReadString("expand", Data, &Type));
     EXPECT_EQ(Type, static_cast<DWORD>(REG_EXPAND_SZ));
+
+    // The enumerations read the same: every value as text where TryReadString reads one, and
+    // every value's stored bytes.
+    using TValues = std::map<std::string, std::string>;
+    auto AsMap = [](const std::vector<std::pair<std::string, std::string>>& Values) {
+        return TValues(Values.begin(), Values.end());
+    };
+    EXPECT_EQ(AsMap(R.GetStringValues()), (TValues{{"plain", "C:\\a.exe -x"},
+                                                   {"unterminated", "no zero at the end"},
+                                                   {"inner zero", "before"},
+                                                   {"expand", "%ProgramFiles%\\x.exe"},
+                                                   {"empty binary", ""},
+                                                   {"empty dword", ""},
+                                                   {"long", Long},
+                                                   {"", "default"}}));
+    TValues Raw = AsMap(R.GetRawValues());
+    // The ANSI call may hand a text stored without its zero back with one.
+    EXPECT_EQ(Raw["unterminated"].substr(0, 18), "no zero at the end");
+    Raw.erase("unterminated");
+    EXPECT_EQ(Raw, (TValues{{"plain", std::string("C:\\a.exe -x\0", 12)},
+                            {"inner zero", std::string("before\0after\0", 13)},
+                            {"expand", std::string("%ProgramFiles%\\x.exe\0", 21)},
+                            {"empty binary", ""},
+                            {"empty dword", ""},
+                            {"dword", std::string("\x01\0\0\0", 4)},
+                            {"multi", std::string("a\0b\0\0", 5)},
+                            {"long", Long + '\0'},
+                            {"", std::string("default\0", 8)}}));
+    R.CloseKey();
+    EXPECT_TRUE(R.GetStringValues().empty());
+    EXPECT_TRUE(R.GetRawValues().empty());
 }
 
 TEST_F(RegistryTest, WriteEnumerateDelete) {
