@@ -66,19 +66,20 @@ void RegisterDialogClass(const char* ClassName) {
 
 }  // namespace
 
-INT_PTR Dialog::ShowModal(HWND Owner,
-                          const char* ClassName,
-                          const std::string& Caption,
-                          int ClientWidth,
-                          int ClientHeight) {
+int Dialog::ShowModal(const char* ClassName, const std::string& Caption, int ClientWidth, int ClientHeight) {
+    HWND owner = Application::MainForm();
+    if (owner && !IsWindow(owner))
+        owner = nullptr;
     clientWidth_ = ClientWidth;
     clientHeight_ = ClientHeight;
     if (ClassName)
         RegisterDialogClass(ClassName);
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
     std::vector<WORD> t = BuildTemplate(ClassName, Caption, style);
-    return DialogBoxIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(t.data()), Owner,
-                                   DialogProc, reinterpret_cast<LPARAM>(this));
+    const INT_PTR result =
+        DialogBoxIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(t.data()), owner,
+                                DialogProc, reinterpret_cast<LPARAM>(this));
+    return result == mrOK ? mrOK : mrCancel;
 }
 
 void Dialog::End(INT_PTR Result) {
@@ -168,8 +169,16 @@ INT_PTR Dialog::HandleMessage(UINT Msg, WPARAM wParam, LPARAM lParam) {
             PlaceOverOwner();
             return focusFirst ? TRUE : FALSE;
         }
-        case WM_COMMAND:
-            return OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)) ? TRUE : FALSE;
+        case WM_COMMAND: {
+            const int id = LOWORD(wParam);
+            if (OnCommand(id, HIWORD(wParam), reinterpret_cast<HWND>(lParam)))
+                return TRUE;
+            if (id == IDOK)
+                OnOK();
+            else if (id == IDCANCEL)
+                OnCancel();
+            return id == IDOK || id == IDCANCEL ? TRUE : FALSE;
+        }
         case WM_NOTIFY: {
             LRESULT result = 0;
             if (!OnNotify(reinterpret_cast<NMHDR*>(lParam), result))

@@ -20,24 +20,33 @@ public:
     Dialog(const Dialog&) = delete;
     Dialog& operator=(const Dialog&) = delete;
 
+    // The modal results: mrOK only when the dialog ended with it, mrCancel for every other end.
+    static constexpr int mrOK = 1;
+    static constexpr int mrCancel = 2;
+
     // The dialog's window while it is shown, nullptr otherwise.
     HWND Window() const { return hwnd_; }
 
 protected:
-    // Shows the dialog modally over Owner (centred over it, or on the screen without one) with
-    // a fixed dialog border, and returns the result given to End; -1 when it could not be shown.
-    // ClassName, when given, names a dialog class of its own so that the window can be found.
-    INT_PTR ShowModal(HWND Owner, const char* ClassName, const std::string& Caption, int ClientWidth, int ClientHeight);
+    // Shows the dialog modally over the main window (centred over it, or on the screen without
+    // one) with a fixed dialog border, and returns mrOK when End(mrOK) closed it, else mrCancel
+    // (also when it could not be shown). ClassName, when given, names a dialog class of its own
+    // so that the window can be found.
+    int ShowModal(const char* ClassName, const std::string& Caption, int ClientWidth, int ClientHeight);
     void End(INT_PTR Result);
 
     // WM_INITDIALOG: create the controls here. True lets the system focus the first tab stop.
     virtual bool OnInit() { return true; }
-    // WM_COMMAND; true when handled. IDOK and IDCANCEL from Enter and Escape arrive here too.
+    // WM_COMMAND; true when handled. IDOK and IDCANCEL that it leaves go to OnOK and OnCancel.
     virtual bool OnCommand(int Id, int Code, HWND Control) { return false; }
+    // Enter (IDOK) and Escape or a button with the id IDCANCEL. Velmora's dialogs have no default
+    // and no cancel button unless one says otherwise: neither key closes them.
+    virtual void OnOK() {}
+    virtual void OnCancel() {}
     // WM_NOTIFY; true when handled, with Result as the message's result.
     virtual bool OnNotify(NMHDR* Header, LRESULT& Result) { return false; }
-    // The close box (and Alt+F4): ends the dialog with IDCANCEL unless overridden.
-    virtual void OnClose() { End(IDCANCEL); }
+    // The close box (and Alt+F4): ends the dialog with mrCancel unless overridden.
+    virtual void OnClose() { End(mrCancel); }
     // Any other message; true when handled.
     virtual bool OnMessage(UINT Msg, WPARAM wParam, LPARAM lParam, INT_PTR& Result) { return false; }
 

@@ -97,13 +97,10 @@ std::string TFAbout::HomePageText() {
 }
 
 int TFAbout::Execute() {
-    HWND owner = Application::MainForm();
-    if (owner && !IsWindow(owner))
-        owner = nullptr;
-    INT_PTR r = ShowModal(owner, kClassName, kCaption, kClientWidth, kClientHeight);
+    const int r = ShowModal(kClassName, kCaption, kClientWidth, kClientHeight);
     // The window and its controls are gone: the pictures and the font are free again.
     FreePictures();
-    return r == mrOK ? mrOK : mrCancel;
+    return r;
 }
 
 void TFAbout::FreePictures() {
@@ -202,16 +199,12 @@ bool TFAbout::IsLink(HWND Control) const {
 bool TFAbout::OnCommand(int Id, int Code, HWND Control) {
     // STN_CLICKED and BN_CLICKED are the same code; a double click on a link opens it once.
     if (Code != BN_CLICKED)
-        return Id == IDOK || Id == IDCANCEL;
+        return false;
     switch (Id) {
         case IDC_LABEL4: Label4Click(); return true;
         case IDC_LABEL3: Label3Click(); return true;
         case IDC_IMAGE2: Image2Click(); return true;
         case IDC_BOK: BOKClick(); return true;
-        case IDOK:
-        case IDCANCEL:
-            // Enter and Escape: the box has no default and no cancel button.
-            return true;
     }
     return false;
 }

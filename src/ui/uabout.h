@@ -24,9 +24,6 @@ public:
         IDC_BOK,
     };
 
-    static constexpr int mrOK = 1;
-    static constexpr int mrCancel = 2;
-
     TFAbout() = default;
     ~TFAbout() override;
 

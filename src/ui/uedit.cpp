@@ -44,11 +44,8 @@ int TFEdit::Execute(TCommand* Command) {
     if (!Command)
         return mrCancel;
     EditedCommand = Command;
-    HWND owner = Application::MainForm();
-    if (owner && !IsWindow(owner))
-        owner = nullptr;
     // Only OK says the command changed; a dialog that could not be shown changed nothing.
-    return ShowModal(owner, kClassName, kCaption, 421, 146) == mrOK ? mrOK : mrCancel;
+    return ShowModal(kClassName, kCaption, 421, 146);
 }
 
 std::string TFEdit::CommandName(uint32_t Code) const {
@@ -252,10 +249,6 @@ bool TFEdit::OnCommand(int Id, int Code, HWND Control) {
                 const int64_t n = ParseWholeNumber(ItemText(IDC_EPARI)).value_or(0);
                 SendMessageA(EParISpin, UDM_SETPOS32, 0, static_cast<LPARAM>(std::clamp<int64_t>(n, 0, kMaxDelayTime)));
             }
-            return true;
-        case IDOK:
-        case IDCANCEL:
-            // Enter and Escape: the dialog has no default and no cancel button.
             return true;
     }
     return false;

@@ -36,10 +36,6 @@ public:
         IDC_LPARAMS,
     };
 
-    // The modal results of Execute.
-    static constexpr int mrOK = 1;
-    static constexpr int mrCancel = 2;
-
     // Shows the dialog for Command over the main window and returns mrOK or mrCancel; nullptr
     // gives mrCancel without showing anything.
     int Execute(TCommand* Command);

@@ -57,10 +57,7 @@ std::string TFLastLogon::BeganText(uint64_t Began) {
 void TFLastLogon::Execute(const std::string& RecordPath) {
     runs_ = LoadLogonRuns(RecordPath);
     shown_ = nullptr;
-    HWND owner = Application::MainForm();
-    if (owner && !IsWindow(owner))
-        owner = nullptr;
-    ShowModal(owner, kClassName, kCaption, kClientWidth, kClientHeight);
+    ShowModal(kClassName, kCaption, kClientWidth, kClientHeight);
     runs_.clear();
     shown_ = nullptr;
 }
@@ -207,7 +204,6 @@ bool TFLastLogon::OnCommand(int Id, int Code, HWND Control) {
             if (Code == BN_CLICKED)
                 BCopyClick();
             return true;
-        case IDCANCEL: End(IDCANCEL); return true;
     }
     return false;
 }

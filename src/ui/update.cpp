@@ -28,16 +28,12 @@ constexpr int kFormHeight = 247;
 
 int TFUpdate::Execute(const std::string& ProductId) {
     this->ProductId = ProductId;
-    HWND owner = Application::MainForm();
-    if (owner && !IsWindow(owner))
-        owner = nullptr;
     // The size is the form's outer size; the dialog base wants the client area.
     RECT frame = {0, 0, 0, 0};
     AdjustWindowRectEx(&frame, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, FALSE, WS_EX_DLGMODALFRAME);
     const int clientWidth = kFormWidth - (frame.right - frame.left);
     const int clientHeight = kFormHeight - (frame.bottom - frame.top);
-    INT_PTR r = ShowModal(owner, kClassName, "Check for updates for " + ProductId, clientWidth, clientHeight);
-    return r == mrOK ? mrOK : mrCancel;
+    return ShowModal(kClassName, "Check for updates for " + ProductId, clientWidth, clientHeight);
 }
 
 bool TFUpdate::OnInit() {
@@ -214,7 +210,7 @@ void TFUpdate::OpenLinkOf(int EditId) {
 
 bool TFUpdate::OnCommand(int Id, int Code, HWND Control) {
     if (Code != BN_CLICKED)
-        return Id == IDOK || Id == IDCANCEL;
+        return false;
     switch (Id) {
         case IDC_BCHECK: BCheckClick(); return true;
         case IDC_BCOPYINFO: CopyLink(IDC_EINFO); return true;
@@ -222,10 +218,6 @@ bool TFUpdate::OnCommand(int Id, int Code, HWND Control) {
         case IDC_BCOPYDOWN: CopyLink(IDC_EDOWN); return true;
         case IDC_BOPENDOWN: OpenLinkOf(IDC_EDOWN); return true;
         case IDC_BOK: End(mrOK); return true;
-        case IDOK:
-        case IDCANCEL:
-            // Enter and Escape: the dialog has no default and no cancel button.
-            return true;
     }
     return false;
 }

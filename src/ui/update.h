@@ -36,9 +36,6 @@ public:
         IDC_BOK,
     };
 
-    static constexpr int mrOK = 1;
-    static constexpr int mrCancel = 2;
-
     // BCheck's caption, and what it reads while a check runs.
     static constexpr const char* kCheckCaption = "Check for Updates";
     static constexpr const char* kCancelCaption = "Cancel";

@@ -226,7 +226,11 @@ TEST_F(LogonRecord, LastLogonViewShowsTheChosenRunRowByRowAndCopiesItAsText) {
     expectRows(earlier);
     SaveScreenshot(view, "last-logon-earlier");
 
-    PostMessageA(view, WM_CLOSE, 0, 0);
+    // Enter leaves the view open; Escape (IDCANCEL, the Close button's id too) closes it.
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(view, WM_COMMAND, IDOK, 0, SMTO_ABORTIFHUNG, 5000, &answer);
+    EXPECT_TRUE(IsWindowVisible(view));
+    PostMessageA(view, WM_COMMAND, IDCANCEL, 0);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(view); }));
     PostMessageA(main, WM_CLOSE, 0, 0);
     EXPECT_TRUE(p.Wait(15000));
