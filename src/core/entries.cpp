@@ -27,7 +27,9 @@ TCompareResult CompareRegItems(const void* A, const void* B) {
     auto* Y = static_cast<const TRegStartItem*>(B);
     if (X->Root != Y->Root)
         return X->Root < Y->Root ? crLess : crGreater;
-    return FromSign(CompareOrdinal(X->Name, Y->Name));
+    if (int R = CompareOrdinal(X->Name, Y->Name))
+        return FromSign(R);
+    return FromSign(X->WideName.compare(Y->WideName));
 }
 
 TCompareResult CompareStartMenuItems(const void* A, const void* B) {
@@ -35,7 +37,9 @@ TCompareResult CompareStartMenuItems(const void* A, const void* B) {
     auto* Y = static_cast<const TStartMenuItem*>(B);
     if (X->Folder != Y->Folder)
         return X->Folder < Y->Folder ? crLess : crGreater;
-    return FromSign(CompareOrdinal(X->Name, Y->Name));
+    if (int R = CompareOrdinal(X->Name, Y->Name))
+        return FromSign(R);
+    return FromSign(X->WideName.compare(Y->WideName));
 }
 
 bool IsDesktopIni(const std::string& Name) {

@@ -21,15 +21,22 @@ TCommand* FindCommand(TCommandList& Commands, Match&& Matches) {
     return Found;
 }
 
-std::string MarksText(bool Wow32, bool Disabled, const TCommand* BackAs) {
+std::string MarksText(bool Wow32, uint32_t Marks, const TCommand* BackAs) {
     std::string S;
     if (Wow32)
         S += " (32-bit)";
-    if (Disabled)
+    if (Marks & emDisabledInWindows)
         S += " [disabled in Windows]";
+    if (Marks & emNotAnsi)
+        S += " [cannot be managed]";
     if (BackAs)
         S += " [back in Windows: managed as " + BackAs->Caption + "]";
     return S;
+}
+
+// The marks are Velmora's own ASCII text.
+std::u16string AsciiToUtf16(const std::string& Ascii) {
+    return std::u16string(Ascii.begin(), Ascii.end());
 }
 
 }  // namespace
@@ -76,12 +83,17 @@ bool SameEntryName(const std::string& A, const std::string& B) {
 }
 
 TCommand* ManagedCommandOf(TCommandList& Commands, const TRegStartItem& Item) {
+    // Its ANSI name is only an approximation: no command can be the entry it names.
+    if (Item.Marks & emNotAnsi)
+        return nullptr;
     return FindCommand(Commands, [&](const TCommand& C) {
         return C.Kind == ckProgram && C.Origin == Item.Root && SameEntryName(C.Caption, Item.Name);
     });
 }
 
 TCommand* ManagedCommandOf(TCommandList& Commands, const TStartMenuItem& Item) {
+    if (Item.Marks & emNotAnsi)
+        return nullptr;
     return FindCommand(Commands, [&](const TCommand& C) {
         return C.Kind == ckStartMenu && Item.Folder >= 0 && C.Origin == static_cast<uint32_t>(Item.Folder) &&
                SameEntryName(C.FileName, Item.Name);
@@ -98,11 +110,20 @@ bool StartsSameProgram(const TCommand& Command,
 
 std::string RegItemRow(const TRegStartItem& Item, const TCommand* BackAs) {
     const bool Wow32 = RunPlaceOf(Item.Root).value_or(TRunPlace{}).Wow32;
-    return Item.Name + MarksText(Wow32, (Item.Marks & emDisabledInWindows) != 0, BackAs) + " (" + Item.Data + ")";
+    return Item.Name + MarksText(Wow32, Item.Marks, BackAs) + " (" + Item.Data + ")";
 }
 
 std::string StartMenuItemRow(const TStartMenuItem& Item, const TCommand* BackAs) {
-    return Item.Name + MarksText(false, (Item.Marks & emDisabledInWindows) != 0, BackAs);
+    return Item.Name + MarksText(false, Item.Marks, BackAs);
+}
+
+std::u16string RegItemRowWide(const TRegStartItem& Item) {
+    const bool Wow32 = RunPlaceOf(Item.Root).value_or(TRunPlace{}).Wow32;
+    return Item.WideName + AsciiToUtf16(MarksText(Wow32, Item.Marks, nullptr)) + u" (" + Item.WideData + u")";
+}
+
+std::u16string StartMenuItemRowWide(const TStartMenuItem& Item) {
+    return Item.WideName + AsciiToUtf16(MarksText(false, Item.Marks, nullptr));
 }
 
 std::string StartedByWindowsCaption(const std::string& Caption) {

@@ -58,8 +58,8 @@ bool SameEntryName(const std::string& A, const std::string& B);
 
 // The managed command that a scanned entry is, when it has come back into Windows' place: a
 // registry command of the same Root (and view) whose Caption is the value's name, or a start-menu
-// command of the same Folder whose FileName is the file's name. Null when there is none. The list's
-// cursor is left where it was.
+// command of the same Folder whose FileName is the file's name. Null when there is none, and for an
+// entry marked emNotAnsi. The list's cursor is left where it was.
 TCommand* ManagedCommandOf(TCommandList& Commands, const TRegStartItem& Item);
 TCommand* ManagedCommandOf(TCommandList& Commands, const TStartMenuItem& Item);
 
@@ -75,6 +75,10 @@ bool StartsSameProgram(const TCommand& Command,
 // row stays "Name (Data)" and a file's row its name.
 std::string RegItemRow(const TRegStartItem& Item, const TCommand* BackAs);
 std::string StartMenuItemRow(const TStartMenuItem& Item, const TCommand* BackAs);
+// The row of an entry marked emNotAnsi as the list shows it: its true name (and data) in UTF-16,
+// with the same marks. Such an entry is never one Velmora manages.
+std::u16string RegItemRowWide(const TRegStartItem& Item);
+std::u16string StartMenuItemRowWide(const TStartMenuItem& Item);
 
 // The logon window's line for a command that is not started because Windows starts its program
 // itself this time.

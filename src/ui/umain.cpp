@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "core/locations.h"
 #include "core/priority.h"
@@ -28,6 +29,7 @@
 #include "win/takeover.h"
 #include "win/timelinefile.h"
 #include "win/trust.h"
+#include "win/widetext.h"
 
 TFMain* FMain = nullptr;
 
@@ -119,6 +121,11 @@ public:
         if (dc_ && GetTextExtentPoint32A(dc_, Row.c_str(), static_cast<int>(Row.size()), &size))
             widest_ = std::max<int>(widest_, size.cx);
     }
+    void Add(const std::wstring& Row) {
+        SIZE size = {0, 0};
+        if (dc_ && GetTextExtentPoint32W(dc_, Row.c_str(), static_cast<int>(Row.size()), &size))
+            widest_ = std::max<int>(widest_, size.cx);
+    }
     void Apply(HWND ListBox) {
         SendMessageA(ListBox, LB_SETHORIZONTALEXTENT, std::max(widest_ + 8, 1000), 0);
         widest_ = 0;
@@ -130,6 +137,36 @@ private:
     HGDIOBJ old_ = nullptr;
     int widest_ = 0;
 };
+
+void AddWideRow(HWND ListBox, const std::wstring& Row, RowWidths& Widths) {
+    SendMessageW(ListBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Row.c_str()));
+    Widths.Add(Row);
+}
+
+// Names, in one box, the entries a manage pass passed over because Velmora cannot keep them.
+void TellRefused(HWND Owner, const std::vector<std::wstring>& Refused) {
+    if (Refused.empty())
+        return;
+    std::wstring text =
+        L"These entries cannot be managed: their names or commands hold characters that the ANSI code page of this "
+        L"Windows cannot hold, and Velmora's command list keeps only ANSI text. They are left where they are, and "
+        L"Windows starts them as before.\n";
+    for (const std::wstring& name : Refused)
+        text += L"\n" + name;
+    MessageBoxW(Owner, text.c_str(), AnsiToWide(Application::Title()).c_str(), MB_OK | MB_ICONWARNING);
+}
+
+// A manage pass that names the entries it passed over, also when it stops on an error.
+template <class F>
+void ManagingRefusing(TFMain& Form, HWND Owner, const std::vector<std::wstring>& Refused, F&& Manage) {
+    try {
+        Changing(Form, std::forward<F>(Manage));
+    } catch (...) {
+        TellRefused(Owner, Refused);
+        throw;
+    }
+    TellRefused(Owner, Refused);
+}
 
 }  // namespace
 
@@ -246,8 +283,13 @@ void TFMain::CreateControls() {
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_BTEST)), inst, nullptr);
 
     const DWORD lbStyle = WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY;
-    LBStart = make(WS_EX_CLIENTEDGE, "LISTBOX", "", lbStyle, IDC_LBSTART);
-    LBRegs = make(WS_EX_CLIENTEDGE, "LISTBOX", "", lbStyle, IDC_LBREGS);
+    // Unicode list boxes: an entry whose name the ANSI code page cannot hold is shown as it is.
+    auto makeWide = [&](int id) {
+        return CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"", WS_CHILD | WS_VISIBLE | lbStyle, 0, 0, 0, 0, hwnd_,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), inst, nullptr);
+    };
+    LBStart = makeWide(IDC_LBSTART);
+    LBRegs = makeWide(IDC_LBREGS);
     // Just above the page control: it must not paint over them, and Tab reaches the page's list
     // next to the page control.
     for (HWND lb : {LBStart, LBRegs})
@@ -650,6 +692,10 @@ void TFMain::RefreshLists() {
     if (StartMenuList)
         for (int32_t i = 1, n = StartMenuList->Count(); i <= n; ++i) {
             TStartMenuItem* item = i == 1 ? StartMenuList->First() : StartMenuList->Next();
+            if (item->Marks & emNotAnsi) {
+                AddWideRow(LBStart, AsWide(StartMenuItemRowWide(*item)), widths);
+                continue;
+            }
             const std::string row = StartMenuItemRow(*item, managed ? ManagedCommandOf(*managed, *item) : nullptr);
             SendMessageA(LBStart, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
             widths.Add(row);
@@ -660,6 +706,10 @@ void TFMain::RefreshLists() {
     if (RegList)
         for (int32_t i = 1, n = RegList->Count(); i <= n; ++i) {
             TRegStartItem* item = i == 1 ? RegList->First() : RegList->Next();
+            if (item->Marks & emNotAnsi) {
+                AddWideRow(LBRegs, AsWide(RegItemRowWide(*item)), widths);
+                continue;
+            }
             const std::string row = RegItemRow(*item, managed ? ManagedCommandOf(*managed, *item) : nullptr);
             SendMessageA(LBRegs, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
             widths.Add(row);
@@ -776,12 +826,15 @@ void TFMain::BManClick() {
 
 void TFMain::BManSClick() {
     const std::vector<int> rows = SelectedRows(LBStart);
-    Changing(*this, [&] { ManageStartMenuItems(CommandList(), *StartMenuList, rows); });
+    std::vector<std::wstring> refused;
+    ManagingRefusing(*this, hwnd_, refused,
+                     [&] { ManageStartMenuItems(CommandList(), *StartMenuList, rows, &refused); });
 }
 
 void TFMain::BManRClick() {
     const std::vector<int> rows = SelectedRows(LBRegs);
-    Changing(*this, [&] { ManageRegItems(CommandList(), *RegList, *Reg, rows); });
+    std::vector<std::wstring> refused;
+    ManagingRefusing(*this, hwnd_, refused, [&] { ManageRegItems(CommandList(), *RegList, *Reg, rows, &refused); });
 }
 
 void TFMain::BUnManClick() {

@@ -269,3 +269,74 @@ std::vector<std::pair<std::string, std::string>> TRegistry::GetRawValues() {
     });
     return Values;
 }
+
+bool TRegistry::TryReadStringW(const std::wstring& Name, std::wstring& Data, DWORD* Type) {
+    Data.clear();
+    if (Type)
+        *Type = REG_NONE;
+    if (!FCurrentKey)
+        return true;
+    std::wstring Buffer(512, L'\0');
+    for (;;) {
+        // One character stays free: the stored text may lack its terminating zero.
+        DWORD ValueType = REG_NONE;
+        DWORD Size = static_cast<DWORD>((Buffer.size() - 1) * sizeof(wchar_t));
+        LONG R = RegQueryValueExW(FCurrentKey.Get(), Name.c_str(), nullptr, &ValueType,
+                                  reinterpret_cast<BYTE*>(Buffer.data()), &Size);
+        if (R == ERROR_MORE_DATA) {
+            if (!IsStringType(ValueType) && Size > 0) {
+                if (Type)
+                    *Type = ValueType;
+                return false;
+            }
+            Buffer.resize(std::max<size_t>(Buffer.size() * 2, Size / sizeof(wchar_t) + 2));
+            continue;
+        }
+        if (R != ERROR_SUCCESS)
+            return true;  // no such value
+        if (Type)
+            *Type = ValueType;
+        if (Size == 0)
+            return true;
+        if (!IsStringType(ValueType))
+            return false;
+        Buffer[Size / sizeof(wchar_t)] = L'\0';
+        Data.assign(Buffer.c_str());
+        return true;
+    }
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> TRegistry::GetStringValuesW() {
+    std::vector<std::pair<std::wstring, std::wstring>> Values;
+    DWORD Count = 0, MaxName = 0, MaxData = 0;
+    if (!FCurrentKey || RegQueryInfoKeyW(FCurrentKey.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         &Count, &MaxName, &MaxData, nullptr, nullptr) != ERROR_SUCCESS)
+        return Values;
+    Values.reserve(Count);
+    std::wstring Name(static_cast<size_t>(MaxName) + 1, L'\0');
+    // One character stays free: the stored text may lack its terminating zero.
+    std::wstring Data(static_cast<size_t>(MaxData) / sizeof(wchar_t) + 2, L'\0');
+    for (DWORD I = 0; I < Count;) {
+        DWORD NameLength = static_cast<DWORD>(Name.size());
+        DWORD Size = static_cast<DWORD>((Data.size() - 1) * sizeof(wchar_t));
+        DWORD Type = REG_NONE;
+        LONG R = RegEnumValueW(FCurrentKey.Get(), I, Name.data(), &NameLength, nullptr, &Type,
+                               reinterpret_cast<BYTE*>(Data.data()), &Size);
+        if (R == ERROR_MORE_DATA && Name.size() < 65536) {
+            // A longer name or more data than the key reported (a value changed meanwhile).
+            Name.resize(Name.size() * 2);
+            Data.resize(std::max<size_t>(Data.size() * 2, Size / sizeof(wchar_t) + 2));
+            continue;
+        }
+        if (R != ERROR_SUCCESS)
+            break;
+        ++I;
+        if (Size == 0) {
+            Values.emplace_back(std::wstring(Name.data(), NameLength), std::wstring());
+        } else if (IsStringType(Type)) {
+            Data[Size / sizeof(wchar_t)] = L'\0';
+            Values.emplace_back(std::wstring(Name.data(), NameLength), std::wstring(Data.c_str()));
+        }
+    }
+    return Values;
+}

@@ -74,6 +74,11 @@ public:
     // Every value of the open key with its data as stored, whatever its type.
     std::vector<std::pair<std::string, std::string>> GetRawValues();
 
+    // The same reads in UTF-16, for names and data the ANSI code page cannot hold: a value as
+    // text (false for another type with data), and the open key's text values.
+    bool TryReadStringW(const std::wstring& Name, std::wstring& Data, DWORD* Type = nullptr);
+    std::vector<std::pair<std::wstring, std::wstring>> GetStringValuesW();
+
 private:
     void WriteTyped(const std::string& Name, const std::string& Value, DWORD Type);
     bool Open(const std::string& Path, bool CanCreate, REGSAM Access);

@@ -13,8 +13,9 @@
 #include "core/locations.h"
 #include "core/startplaces.h"
 #include "core/stringutils.h"
-#include "win/findfiles.h"
+#include "win/handles.h"
 #include "win/registry.h"
+#include "win/widetext.h"
 
 namespace {
 
@@ -41,6 +42,16 @@ private:
     std::unordered_set<std::string> Names;
 };
 
+// Added in the list's own order, each item goes in after the last one at once instead of being
+// searched for: the list ends up the same.
+template <class TItem, class TList>
+void AddInOrder(TList& Target, std::vector<std::unique_ptr<TItem>>& Items, TLinkCompare Compare) {
+    std::sort(Items.begin(), Items.end(),
+              [Compare](const auto& A, const auto& B) { return Compare(A.get(), B.get()) == crLess; });
+    for (auto& Item : Items)
+        Target.Add(Item.release());
+}
+
 }  // namespace
 
 void LoadRegList(TRegList& List, TRegistry& Registry) {
@@ -48,19 +59,34 @@ void LoadRegList(TRegList& List, TRegistry& Registry) {
     std::vector<uint32_t> Places = {HKCU_ROOT, HKLM_ROOT};
     if (HasTwoRegistryViews())
         Places.push_back(HKLM32_ROOT);
+    std::vector<std::unique_ptr<TRegStartItem>> Items;
     for (uint32_t Place : Places) {
         const uint32_t Root = RunPlaceOf(Place)->Root;
         // A key that cannot be opened (no rights) gives no entries; never list another key instead.
         if (!OpenRunKeyOf(Registry, Place))
             continue;
-        auto Values = Registry.GetStringValues();
+        // Read in UTF-16, so that a name or a path the ANSI code page cannot hold is shown as it
+        // is and marked, never taken for the mangled text an ANSI read would give.
+        auto Values = Registry.GetStringValuesW();
         TDisabledNames Disabled(Registry, Root, ApprovedRunKeyOf(Place));
-        // Added in the list's own order, each item goes in after the last one at once instead of
-        // being searched for (names are unique under one key, so the list ends up the same).
-        std::sort(Values.begin(), Values.end(),
-                  [](const auto& A, const auto& B) { return CompareOrdinal(A.first, B.first) < 0; });
-        for (auto& [Name, Data] : Values)
-            List.AddItem(Name, Data, Place, Disabled.Has(Name) ? emDisabledInWindows : 0);
+        Items.clear();
+        Items.reserve(Values.size());
+        for (auto& [Name, Data] : Values) {
+            auto Item = std::make_unique<TRegStartItem>();
+            Item->Root = Place;
+            const bool NameFits = ToAnsiExactly(Name, Item->Name);
+            const bool DataFits = ToAnsiExactly(Data, Item->Data);
+            if (NameFits && DataFits) {
+                if (Disabled.Has(Item->Name))
+                    Item->Marks |= emDisabledInWindows;
+            } else {
+                Item->Marks |= emNotAnsi;
+                Item->WideName = AsUtf16(Name);
+                Item->WideData = AsUtf16(Data);
+            }
+            Items.push_back(std::move(Item));
+        }
+        AddInOrder(List, Items, CompareRegItems);
     }
     // Callers find the machine's Run key open, as before there were two views.
     OpenRunKeyOf(Registry, HKLM_ROOT);
@@ -69,23 +95,38 @@ void LoadRegList(TRegList& List, TRegistry& Registry) {
 void LoadStartMenuList(TStartMenuList& List) {
     List.Clear();
     TRegistry Registry;
-    std::vector<std::string> Paths;
+    std::vector<std::unique_ptr<TStartMenuItem>> Items;
     for (size_t I = 0; I < StartupFolders.size(); ++I) {
-        Paths.clear();
-        FindFiles(StartupFolders[I], "*.*", false, false, nullptr, Paths);
-        std::vector<std::string> Names;
-        Names.reserve(Paths.size());
-        for (const std::string& Path : Paths) {
-            std::string Name = Path.substr(Path.rfind('\\') + 1);
-            if (!IsDesktopIni(Name))
-                Names.push_back(std::move(Name));
-        }
-        // In the list's own order, as for the Run values: each one is appended without a search.
-        std::sort(Names.begin(), Names.end(),
-                  [](const std::string& A, const std::string& B) { return CompareOrdinal(A, B) < 0; });
+        if (StartupFolders[I].empty())
+            continue;
+        std::wstring Folder = AnsiToWide(StartupFolders[I]);
+        if (Folder.empty())
+            continue;
+        if (Folder.back() != L'\\')
+            Folder += L'\\';
         TDisabledNames Disabled(Registry, ApprovedFolderRootOf(OSKind, I), kApprovedFolderKey);
-        for (const std::string& Name : Names)
-            List.AddItem(Name, static_cast<int32_t>(I), Disabled.Has(Name) ? emDisabledInWindows : 0);
+        Items.clear();
+        // Files of every attribute, folders left out; in UTF-16, as the Run values.
+        WIN32_FIND_DATAW Found;
+        UniqueFindHandle Find(FindFirstFileW((Folder + L"*.*").c_str(), &Found));
+        if (!Find)
+            continue;
+        do {
+            if (Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                continue;
+            auto Item = std::make_unique<TStartMenuItem>();
+            Item->Folder = static_cast<int32_t>(I);
+            if (!ToAnsiExactly(Found.cFileName, Item->Name)) {
+                Item->Marks |= emNotAnsi;
+                Item->WideName = AsUtf16(Found.cFileName);
+            } else if (IsDesktopIni(Item->Name)) {
+                continue;
+            } else if (Disabled.Has(Item->Name)) {
+                Item->Marks |= emDisabledInWindows;
+            }
+            Items.push_back(std::move(Item));
+        } while (FindNextFileW(Find.Get(), &Found));
+        AddInOrder(List, Items, CompareStartMenuItems);
     }
 }
 

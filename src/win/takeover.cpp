@@ -16,6 +16,7 @@
 #include "core/stringutils.h"
 #include "win/registry.h"
 #include "win/scans.h"
+#include "win/widetext.h"
 
 namespace {
 
@@ -39,6 +40,10 @@ const std::string& StartupFolderOf(const TCommand& Command, const char* Action) 
                          ": its file name is not the name of a file in a Startup folder");
     return StartupFolders[Command.Origin];
 }
+
+constexpr char kNotAnsiReason[] =
+    "its command holds characters that the ANSI code page of this Windows cannot hold, and Velmora's command list "
+    "keeps only ANSI text";
 
 // Takes Command (just appended, then persisted) out of the list again.
 void DropCommand(TCommandList& Commands, TCommand* Command) {
@@ -66,7 +71,14 @@ void ReadRunValue(TCommand& Command, TRegistry& Registry) {
     if (!Registry.ValueExists(Command.Caption))
         throw ERegistryException("Cannot manage " + Quoted(Command.Caption, '\'') +
                                  ": the Run value is no longer there");
-    std::string Data = Registry.ReadString(Command.Caption);
+    // Read in UTF-16: an ANSI read would hand over a path with "?" in place of what the code page
+    // lacks, and the value would then be deleted for a command that starts nothing.
+    std::wstring Wide;
+    if (!Registry.TryReadStringW(AnsiToWide(Command.Caption), Wide))
+        throw ERegistryException(Formatted("Invalid data type for '%s'", Command.Caption));
+    std::string Data;
+    if (!ToAnsiExactly(Wide, Data))
+        throw ERegistryException("Cannot manage " + Quoted(Command.Caption, '\'') + ": " + kNotAnsiReason);
     SplitCommandLine(Data, Command.FileName, Command.Params);
 }
 
@@ -282,12 +294,22 @@ bool StartedByWindows(const TCommand& Command, TRegistry& Registry) {
     return !IsDisabledInWindows(Registry, Command);
 }
 
-void ManageRegItems(TCommandList& Commands, TRegList& RegList, TRegistry& Registry, const std::vector<int>& Rows) {
+void ManageRegItems(TCommandList& Commands,
+                    TRegList& RegList,
+                    TRegistry& Registry,
+                    const std::vector<int>& Rows,
+                    std::vector<std::wstring>* Refused) {
+    const std::vector<int> Ascend = Ascending(Rows);
+    // Named before anything moves, so that an error later in the pass does not hide them.
+    if (Refused)
+        for (int Row : Ascend)
+            if (TRegStartItem* Item = RegList.GoTo(Row + 1); Item->Marks & emNotAnsi)
+                Refused->push_back(AsWide(Item->WideName) + L" (" + AsWide(Item->WideData) + L")");
     int Removed = 0;
-    for (int Row : Ascending(Rows)) {
+    for (int Row : Ascend) {
         int32_t Position = Row - Removed + 1;
         TRegStartItem* Item = RegList.GoTo(Position);
-        if (Item->Name == kOwnValueName)
+        if (Item->Name == kOwnValueName || (Item->Marks & emNotAnsi))
             continue;
         if (TCommand* Existing = ManagedCommandOf(Commands, *Item))
             FoldRegItem(Commands, *Existing, Registry);
@@ -299,11 +321,21 @@ void ManageRegItems(TCommandList& Commands, TRegList& RegList, TRegistry& Regist
     }
 }
 
-void ManageStartMenuItems(TCommandList& Commands, TStartMenuList& StartMenuList, const std::vector<int>& Rows) {
+void ManageStartMenuItems(TCommandList& Commands,
+                          TStartMenuList& StartMenuList,
+                          const std::vector<int>& Rows,
+                          std::vector<std::wstring>* Refused) {
+    const std::vector<int> Ascend = Ascending(Rows);
+    if (Refused)
+        for (int Row : Ascend)
+            if (TStartMenuItem* Item = StartMenuList.GoTo(Row + 1); Item->Marks & emNotAnsi)
+                Refused->push_back(AsWide(Item->WideName));
     int Removed = 0;
-    for (int Row : Ascending(Rows)) {
+    for (int Row : Ascend) {
         int32_t Position = Row - Removed + 1;
         TStartMenuItem* Item = StartMenuList.GoTo(Position);
+        if (Item->Marks & emNotAnsi)
+            continue;
         if (TCommand* Existing = ManagedCommandOf(Commands, *Item))
             FoldStartMenuItem(Commands, *Existing, *Item);
         else

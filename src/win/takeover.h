@@ -26,7 +26,8 @@ void SplitCommandLine(const std::string& Data, std::string& FileName, std::strin
 // is filled from its entry (a Run value is read again through Registry: it may have changed since
 // the scan) and appended enabled with Normal priority, Persist runs, and only then is the Run
 // value deleted or the file moved into its storage folder, so that the entry is never only in
-// memory. A failure takes the command out again.
+// memory. A failure takes the command out again; a Run value whose data the ANSI code page can no
+// longer hold raises and makes no command.
 void ManageRegItem(TCommandList& Commands, TRegStartItem& Item, TRegistry& Registry);
 void ManageStartMenuItem(TCommandList& Commands, TStartMenuItem& Item);
 
@@ -55,10 +56,21 @@ void UnmanageCommand(TCommandList& Commands,
 // before the entry leaves Windows' place. A new command of an entry Task Manager keeps disabled
 // is disabled.
 //
+// An entry marked emNotAnsi is passed over and stays listed: its name or data cannot be kept in
+// the command list, nor named to the ...A calls that would move it. Its true text (a Run value as
+// "name (data)") is added to Refused, when given, before anything moves.
+//
 // Manage on "Registry Items": Velmora's own value is passed over and stays listed.
-void ManageRegItems(TCommandList& Commands, TRegList& RegList, TRegistry& Registry, const std::vector<int>& Rows);
+void ManageRegItems(TCommandList& Commands,
+                    TRegList& RegList,
+                    TRegistry& Registry,
+                    const std::vector<int>& Rows,
+                    std::vector<std::wstring>* Refused = nullptr);
 // Manage on "Start Menu Items".
-void ManageStartMenuItems(TCommandList& Commands, TStartMenuList& StartMenuList, const std::vector<int>& Rows);
+void ManageStartMenuItems(TCommandList& Commands,
+                          TStartMenuList& StartMenuList,
+                          const std::vector<int>& Rows,
+                          std::vector<std::wstring>* Refused = nullptr);
 // Unmanage: restore each command, list its entry again (a start-menu file by FileName and Origin,
 // a Run value by Caption, the data written back and Origin; a Delay nowhere), then delete it.
 // Given DropInstead, a command whose entry is back in Windows' place is not restored over it:

@@ -63,6 +63,26 @@ TEST(Entries, Comparators) {
     EXPECT_EQ(CompareStartMenuItems(&S, &T), crEqual);
 }
 
+// Two names the ANSI code page cannot hold may come out of it as the same "?" text; their true
+// names keep them apart and in a fixed order, so that neither takes the other's place in a list.
+TEST(Entries, EqualAnsiNamesFollowTheirTrueNames) {
+    TRegList L;
+    L.AddItem("Velm ???", "b.exe", HKCU_ROOT, emNotAnsi);
+    L.AddItem("Velm ???", "a.exe", HKCU_ROOT, emNotAnsi);
+    L.GoTo(1)->WideName = u"Velm \u0416\u0416\u0416";
+    L.GoTo(2)->WideName = u"Velm \u0414\u0414\u0414";
+    EXPECT_EQ(CompareRegItems(L.GoTo(1), L.GoTo(2)), crGreater);
+    EXPECT_EQ(CompareRegItems(L.GoTo(2), L.GoTo(1)), crLess);
+    EXPECT_EQ(CompareRegItems(L.GoTo(1), L.GoTo(1)), crEqual);
+
+    TStartMenuItem S, T;
+    S.Name = T.Name = "??.lnk";
+    S.WideName = u"\u4e2d\u6587.lnk";
+    T.WideName = u"\u0414\u043c.lnk";
+    EXPECT_EQ(CompareStartMenuItems(&S, &T), crGreater);
+    EXPECT_EQ(CompareStartMenuItems(&T, &S), crLess);
+}
+
 std::string RegOrder(TRegList& L) {
     std::string S;
     for (TRegStartItem* I = L.First(); I; I = L.CurrentIndex() < L.Count() ? L.Next() : nullptr)

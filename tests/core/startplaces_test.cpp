@@ -210,4 +210,42 @@ TEST(StartPlaces, RowsKeepTheirFormatWithoutMarks) {
     EXPECT_EQ(StartMenuItemRow(F, &Managed), "Notes.lnk [back in Windows: managed as My tray]");
 }
 
+// An entry the ANSI code page cannot hold is shown by its true name and data with its mark, and its
+// "?" approximation is never taken for a command of that name.
+TEST(StartPlaces, EntriesNotInTheAnsiCodePageShowTheirTrueTextAndAreNoCommand) {
+    TCommandList Commands;
+    TCommand* Question = Commands.NewCommand(ckProgram);
+    Question->Origin = HKCU_ROOT;
+    Question->Caption = "Velm ???";
+    TCommand* File = Commands.NewCommand(ckStartMenu);
+    File->Origin = 1;
+    File->FileName = "??.lnk";
+
+    TRegStartItem R;
+    R.Name = "Velm ???";
+    R.Data = "C:\\???\\t.exe";
+    R.Root = HKLM32_ROOT;
+    R.WideName = u"Velm \u0414\u043c\u0438";
+    R.WideData = u"C:\\\u0414\u043c\u0438\\t.exe";
+    R.Marks = emNotAnsi | emDisabledInWindows;
+    EXPECT_EQ(
+        RegItemRowWide(R),
+        u"Velm \u0414\u043c\u0438 (32-bit) [disabled in Windows] [cannot be managed] (C:\\\u0414\u043c\u0438\\t.exe)");
+    EXPECT_EQ(RegItemRow(R, nullptr), "Velm ??? (32-bit) [disabled in Windows] [cannot be managed] (C:\\???\\t.exe)");
+    R.Root = HKCU_ROOT;
+    EXPECT_EQ(ManagedCommandOf(Commands, R), nullptr);
+    R.Marks = 0;
+    EXPECT_EQ(ManagedCommandOf(Commands, R), Question) << "the same item without the mark is that command";
+
+    TStartMenuItem F;
+    F.Name = "??.lnk";
+    F.Folder = 1;
+    F.WideName = u"\u4e2d\u6587.lnk";
+    F.Marks = emNotAnsi;
+    EXPECT_EQ(StartMenuItemRowWide(F), u"\u4e2d\u6587.lnk [cannot be managed]");
+    EXPECT_EQ(ManagedCommandOf(Commands, F), nullptr);
+    F.Marks = 0;
+    EXPECT_EQ(ManagedCommandOf(Commands, F), File);
+}
+
 }  // namespace

@@ -27,6 +27,10 @@ protected:
     }
 
     void TearDown() override {
+        for (const std::wstring& Path : WideFiles)
+            DeleteFileW(Path.c_str());
+        for (const WideValue& V : WideValues)
+            DeleteRunValueW(V.Root, V.Name, V.View);
         for (const std::string& Path : Files) {
             SetFileAttributesA(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
             DeleteFileA(Path.c_str());
@@ -75,6 +79,58 @@ protected:
         return Path;
     }
     void TrackFile(const std::string& Path) { Files.push_back(Path); }
+
+    // The same with names the ANSI code page may not hold, in the registry view View (0: the
+    // process's own). The value must not exist before; it is removed at the end.
+    void PutRunValueW(HKEY Root, const std::wstring& Name, const std::wstring& Data, REGSAM View = 0) {
+        WideValues.push_back({Root, Name, View});
+        HKEY Key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(Root, kRunKeyW, 0, nullptr, 0, KEY_ALL_ACCESS | View, nullptr, &Key, nullptr),
+                  ERROR_SUCCESS);
+        LONG R = RegSetValueExW(Key, Name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(Data.c_str()),
+                                static_cast<DWORD>((Data.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(Key);
+        ASSERT_EQ(R, ERROR_SUCCESS);
+    }
+    static bool RunValueW(HKEY Root, const std::wstring& Name, std::wstring* Data = nullptr, REGSAM View = 0) {
+        HKEY Key = nullptr;
+        if (RegOpenKeyExW(Root, kRunKeyW, 0, KEY_READ | View, &Key) != ERROR_SUCCESS)
+            return false;
+        wchar_t Buffer[1024] = {};
+        DWORD Size = sizeof Buffer - sizeof(wchar_t);
+        const bool Found = RegQueryValueExW(Key, Name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(Buffer),
+                                            &Size) == ERROR_SUCCESS;
+        RegCloseKey(Key);
+        if (Data)
+            *Data = Buffer;
+        return Found;
+    }
+    static void DeleteRunValueW(HKEY Root, const std::wstring& Name, REGSAM View = 0) {
+        HKEY Key = nullptr;
+        if (RegOpenKeyExW(Root, kRunKeyW, 0, KEY_ALL_ACCESS | View, &Key) != ERROR_SUCCESS)
+            return;
+        RegDeleteValueW(Key, Name.c_str());
+        RegCloseKey(Key);
+    }
+    // A file in StartupFolders[Folder], removed at the end; its full path.
+    std::wstring PutStartupFileW(size_t Folder, const std::wstring& Name) {
+        std::wstring Path = WideOf(StartupFolders.at(Folder)) + Name;
+        WideFiles.push_back(Path);
+        HANDLE File = CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(File, INVALID_HANDLE_VALUE);
+        DWORD Written = 0;
+        WriteFile(File, "startup entry", 13, &Written, nullptr);
+        CloseHandle(File);
+        return Path;
+    }
+    static std::wstring WideOf(const std::string& Ansi) {
+        std::wstring W(Ansi.size(), L'\0');
+        W.resize(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, Ansi.data(), static_cast<int>(Ansi.size()),
+                                                         W.data(), static_cast<int>(W.size()))));
+        return W;
+    }
+    static constexpr const wchar_t* kRunKeyW = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+
     void TrackFolder(const std::string& Path) { Folders.push_back(Path); }
 
     wintest::TempDir App{"velmapp"};
@@ -91,6 +147,13 @@ private:
     std::vector<SavedValue> Values;
     std::vector<std::string> Files;
     std::vector<std::string> Folders;
+    struct WideValue {
+        HKEY Root;
+        std::wstring Name;
+        REGSAM View;
+    };
+    std::vector<WideValue> WideValues;
+    std::vector<std::wstring> WideFiles;
     std::string SavedAppDir;
     uint8_t SavedOSKind = 0;
     std::vector<std::string> SavedFolders;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "entries_fixture.h"
+#include "core/startplaces.h"
 #include "win/findfiles.h"
 #include "win/scans.h"
 
@@ -124,6 +125,64 @@ TEST_F(ScanTest, MissingStartupFolderGivesNothing) {
     ASSERT_NE(PositionOf(L, "Velm Only.lnk", 1), 0);
     for (int P = 1; P <= L.Count(); ++P)
         EXPECT_EQ(L.GoTo(P)->Folder, 1);
+}
+
+// Wine's ANSI code page here is 1252: Cyrillic has no place in it, "é" has.
+const std::wstring kCyrillic = L"Velm \x0414\x043c\x0438\x0442\x0440\x0438\x0439";  // "Velm Дмитрий"
+
+TEST_F(ScanTest, EntriesTheAnsiCodePageCannotHoldAreShownAsTheyAreAndMarked) {
+    ASSERT_TRUE(HasTwoRegistryViews());
+    PutRunValueW(HKEY_CURRENT_USER, kCyrillic, L"\"C:\\Tools\\tray.exe\" -m");
+    PutRunValueW(HKEY_CURRENT_USER, L"Velm Cyrillic Path", L"C:\\Users\\" + kCyrillic + L"\\app.exe");
+    PutRunValueW(HKEY_CURRENT_USER, L"Velm Caf\x00e9", L"C:\\Caf\x00e9\\caf\x00e9.exe");
+    // Best fit would make this "Lodz": the ANSI name would name another value.
+    PutRunValueW(HKEY_CURRENT_USER, L"Velm \x0141odz", L"lodz.exe");
+    PutRunValueW(HKEY_LOCAL_MACHINE, kCyrillic + L" 64", L"C:\\x64.exe");
+    PutRunValueW(HKEY_LOCAL_MACHINE, kCyrillic + L" 32", L"C:\\x86.exe", KEY_WOW64_32KEY);
+    PutStartupFileW(1, kCyrillic + L".lnk");
+    PutStartupFileW(1, L"Velm Caf\x00e9.lnk");
+
+    TRegList Values;
+    LoadRegList(Values, Registry);
+    struct Case {
+        uint32_t Root;
+        std::u16string Name, Data;
+        bool Marked;
+        std::string AnsiName, AnsiData;
+    } Cases[] = {
+        {HKCU_ROOT, u"Velm \x0414\x043c\x0438\x0442\x0440\x0438\x0439", u"\"C:\\Tools\\tray.exe\" -m", true,
+         "Velm ???????", "\"C:\\Tools\\tray.exe\" -m"},
+        {HKCU_ROOT, u"Velm Cyrillic Path", u"C:\\Users\\Velm \x0414\x043c\x0438\x0442\x0440\x0438\x0439\\app.exe", true,
+         "Velm Cyrillic Path", "C:\\Users\\Velm ???????\\app.exe"},
+        {HKCU_ROOT, u"Velm Caf\x00e9", u"C:\\Caf\x00e9\\caf\x00e9.exe", false, "Velm Caf\xe9",
+         "C:\\Caf\xe9\\caf\xe9.exe"},
+        {HKCU_ROOT, u"Velm \x0141odz", u"lodz.exe", true, "Velm ?odz", "lodz.exe"},
+        {HKLM_ROOT, u"Velm \x0414\x043c\x0438\x0442\x0440\x0438\x0439 64", u"C:\\x64.exe", true, "Velm ??????? 64",
+         "C:\\x64.exe"},
+        {HKLM32_ROOT, u"Velm \x0414\x043c\x0438\x0442\x0440\x0438\x0439 32", u"C:\\x86.exe", true, "Velm ??????? 32",
+         "C:\\x86.exe"},
+    };
+    for (const Case& K : Cases) {
+        const int P = PositionOf(Values, K.AnsiName, K.Root);
+        ASSERT_NE(P, 0) << K.AnsiName;
+        TRegStartItem* Found = Values.GoTo(P);
+        EXPECT_EQ(Found->Data, K.AnsiData) << K.AnsiName;
+        EXPECT_EQ((Found->Marks & emNotAnsi) != 0, K.Marked) << K.AnsiName;
+        EXPECT_EQ(Found->WideName, K.Marked ? K.Name : u"") << K.AnsiName;
+        EXPECT_EQ(Found->WideData, K.Marked ? K.Data : u"") << K.AnsiName;
+    }
+    for (int P = 2; P <= Values.Count(); ++P)
+        EXPECT_EQ(CompareRegItems(Values.GoTo(P - 1), Values.GoTo(P)), crLess) << P;
+
+    TStartMenuList Files;
+    LoadStartMenuList(Files);
+    const int Cafe = PositionOf(Files, "Velm Caf\xe9.lnk", 1);
+    ASSERT_NE(Cafe, 0);
+    EXPECT_EQ(Files.GoTo(Cafe)->Marks, 0u);
+    const int Marked = PositionOf(Files, "Velm ???????.lnk", 1);
+    ASSERT_NE(Marked, 0);
+    EXPECT_EQ(Files.GoTo(Marked)->Marks, static_cast<uint32_t>(emNotAnsi));
+    EXPECT_EQ(Files.GoTo(Marked)->WideName, u"Velm \x0414\x043c\x0438\x0442\x0440\x0438\x0439.lnk");
 }
 
 class FindFilesTest : public ::testing::Test {

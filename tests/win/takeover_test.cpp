@@ -361,6 +361,78 @@ TEST_F(TakeOverTest, AnAddedProgramNeverWritesOverTheMachinesValueItsCaptionName
     }
 }
 
+// Cyrillic has no place in Wine's ANSI code page here (1252).
+const std::wstring kDmitry = L"\x0414\x043c\x0438\x0442\x0440\x0438\x0439";  // "Дмитрий"
+
+// What the ANSI code page cannot hold is never managed: nothing of it is moved, deleted or stored,
+// it stays listed, and the pass names it as it is; the plain entries selected with it are managed.
+TEST_F(TakeOverTest, ManageNeverTakesWhatTheAnsiCodePageCannotHold) {
+    const std::wstring Name = L"Velm " + kDmitry, Data = L"\"C:\\Users\\" + kDmitry + L"\\tray.exe\" -m";
+    PutRunValueW(HKEY_CURRENT_USER, Name, Data);
+    PutRunValueW(HKEY_CURRENT_USER, L"Velm Path Only", L"C:\\" + kDmitry + L"\\a.exe");
+    PutRunValue(HKEY_CURRENT_USER, "Velm Plain", "\"C:\\plain.exe\"");
+    LoadRegList(RegList, Registry);
+    const int Marked = PositionOf(RegList, "Velm ???????", HKCU_ROOT);
+    const int PathOnly = PositionOf(RegList, "Velm Path Only", HKCU_ROOT);
+    const int Plain = PositionOf(RegList, "Velm Plain", HKCU_ROOT);
+    ASSERT_TRUE(Marked && PathOnly && Plain);
+    const int Before = RegList.Count();
+    Watch();
+    std::vector<std::wstring> Refused;
+    ManageRegItems(Commands, RegList, Registry, {Marked - 1, PathOnly - 1, Plain - 1}, &Refused);
+    EXPECT_EQ(Refused,
+              (std::vector<std::wstring>{Name + L" (" + Data + L")", L"Velm Path Only (C:\\" + kDmitry + L"\\a.exe)"}));
+    ASSERT_EQ(Commands.Count(), 1);
+    EXPECT_EQ(Commands.GoTo(1)->Caption, "Velm Plain");
+    EXPECT_EQ(Persisted, 1) << "only the plain entry was stored";
+    std::wstring Left;
+    ASSERT_TRUE(RunValueW(HKEY_CURRENT_USER, Name, &Left));
+    EXPECT_EQ(Left, Data);
+    ASSERT_TRUE(RunValueW(HKEY_CURRENT_USER, L"Velm Path Only", &Left));
+    EXPECT_EQ(Left, L"C:\\" + kDmitry + L"\\a.exe");
+    EXPECT_FALSE(RunValue("Velm ???????")) << "no value of the mangled name was made";
+    EXPECT_EQ(RegList.Count(), Before - 1);
+    EXPECT_NE(PositionOf(RegList, "Velm ???????", HKCU_ROOT), 0);
+
+    const std::wstring File = L"Velm " + kDmitry + L".lnk";
+    const std::wstring Path = PutStartupFileW(1, File);
+    PutStartupFile(1, "Velm Plain.lnk");
+    LoadStartMenuList(StartMenuList);
+    const int MarkedFile = PositionOf(StartMenuList, "Velm ???????.lnk", 1);
+    const int PlainFile = PositionOf(StartMenuList, "Velm Plain.lnk", 1);
+    ASSERT_TRUE(MarkedFile && PlainFile);
+    Refused.clear();
+    ManageStartMenuItems(Commands, StartMenuList, {MarkedFile - 1, PlainFile - 1}, &Refused);
+    EXPECT_EQ(Refused, std::vector<std::wstring>{File});
+    ASSERT_EQ(Commands.Count(), 2);
+    EXPECT_EQ(Commands.GoTo(2)->Caption, "Velm Plain.lnk");
+    EXPECT_NE(GetFileAttributesW(Path.c_str()), INVALID_FILE_ATTRIBUTES) << "left in the Startup folder";
+    EXPECT_EQ(GetFileAttributesW((WideOf(StorageFolder(1)) + File).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(FileExists(StoredFilePath(1, "Velm ???????.lnk")));
+    EXPECT_NE(PositionOf(StartMenuList, "Velm ???????.lnk", 1), 0);
+}
+
+// A value whose data changed since the scan into something the ANSI code page cannot hold makes
+// no command and stays: an ANSI read would have stored "?" for it and deleted the value.
+TEST_F(TakeOverTest, AValueThatNoLongerFitsTheAnsiCodePageMakesNoCommand) {
+    PutRunValue(HKEY_CURRENT_USER, "Velm Changed", "\"C:\\plain.exe\"");
+    LoadRegList(RegList, Registry);
+    const int P = PositionOf(RegList, "Velm Changed", HKCU_ROOT);
+    ASSERT_NE(P, 0);
+    const std::wstring Now = L"\"C:\\Users\\" + kDmitry + L"\\plain.exe\"";
+    PutRunValueW(HKEY_CURRENT_USER, L"Velm Changed", Now);
+    Watch();
+    const std::string Error = ErrorOf([&] { ManageRegItems(Commands, RegList, Registry, {P - 1}); });
+    EXPECT_NE(Error.find("'Velm Changed'"), std::string::npos) << Error;
+    EXPECT_NE(Error.find("ANSI code page"), std::string::npos) << Error;
+    EXPECT_EQ(Commands.Count(), 0);
+    EXPECT_EQ(Persisted, 0);
+    std::wstring Left;
+    ASSERT_TRUE(RunValueW(HKEY_CURRENT_USER, L"Velm Changed", &Left));
+    EXPECT_EQ(Left, Now);
+    EXPECT_NE(PositionOf(RegList, "Velm Changed", HKCU_ROOT), 0);
+}
+
 TEST_F(TakeOverTest, ManageAndUnmanageAStartupFile) {
     ASSERT_GE(StartupFolders.size(), 2u);
     std::string InStartup = PutStartupFile(1, "Notes.lnk", "shortcut bytes");
