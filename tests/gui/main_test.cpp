@@ -457,6 +457,100 @@ TEST_F(MainWindow, AValueItsProgramPutBackIsMarkedFoldedAndNeverWrittenOver) {
     ASSERT_NO_FATAL_FAILURE(Close());
 }
 
+// Wine's ANSI code page here is 1252, which has no Cyrillic: such a Run value and Startup file are
+// shown as they are, marked, and Manage names them and leaves them where they are.
+TEST_F(MainWindow, EntriesTheAnsiCodePageCannotHoldAreShownMarkedAndNeverManaged) {
+    const std::wstring name = L"!VelmT \x0414\x043c\x0438\x0442\x0440\x0438\x0439";  // "!VelmT Дмитрий"
+    const std::wstring data = L"\"C:\\Users\\\x0414\x043c\x0438\x0442\x0440\x0438\x0439\\tray.exe\" -m";
+    const std::wstring file = L"VelmT \x0414\x043c\x0438\x0442\x0440\x0438\x0439.lnk";
+    const wchar_t* runKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+    struct Cleanup {
+        const wchar_t* key;
+        std::wstring value, path;
+        ~Cleanup() {
+            HKEY run;
+            if (RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_ALL_ACCESS, &run) == ERROR_SUCCESS) {
+                RegDeleteValueW(run, value.c_str());
+                RegCloseKey(run);
+            }
+            if (!path.empty())
+                DeleteFileW(path.c_str());
+        }
+    } cleanup{runKey, name, std::wstring()};
+    HKEY run;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, runKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &run, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(run, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                             static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    RegCloseKey(run);
+    const std::string folder = StartupFolder(1);
+    cleanup.path = std::wstring(folder.begin(), folder.end()) + file;
+    HANDLE h = CreateFileW(cleanup.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    PutStartupFile("VelmT Plain.txt");
+    ASSERT_NO_FATAL_FAILURE(Start());
+
+    auto rowOf = [&](HWND box, const std::wstring& text) {
+        for (int i = 0, n = ListBoxCount(box); i < n; ++i)
+            if (ListBoxTextW(box, i) == text)
+                return i;
+        return -1;
+    };
+    const std::wstring valueRow = name + L" [cannot be managed] (" + data + L")";
+    const int row = rowOf(lbRegs, valueRow);
+    ASSERT_GE(row, 0) << "the true name and data, and the mark";
+    SaveScreenshot(main, "main-not-ansi-registry");
+    // The box that names what Manage passed over, read in UTF-16.
+    auto expectRefusal = [&](std::wstring& text) {
+        MessageBoxInfo box;
+        ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+        EXPECT_EQ(box.Caption, "Windows Velmora");
+        text = ControlTextW(GetDlgItem(box.Wnd, 0xFFFF));
+        EXPECT_NE(text.find(L"cannot be managed"), std::wstring::npos);
+        EXPECT_NE(text.find(L"ANSI code page"), std::wstring::npos);
+        SaveScreenshot(box.Wnd, "manage-not-ansi");
+        ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
+    };
+    std::wstring told;
+    SelectRows(lbRegs, {row});
+    Click(Control(TFMain::IDC_BMAN));
+    ASSERT_NO_FATAL_FAILURE(expectRefusal(told));
+    EXPECT_NE(told.find(name + L" (" + data + L")"), std::wstring::npos) << "names it as it is";
+    EXPECT_EQ(rowOf(lbRegs, valueRow), row) << "still listed";
+    EXPECT_EQ(ListViewCount(lv), 0);
+
+    ASSERT_NO_FATAL_FAILURE(ShowPage(0));
+    const int fileRow = rowOf(lbStart, file + L" [cannot be managed]");
+    ASSERT_GE(fileRow, 0);
+    const int plainRow = RowOf(lbStart, "VelmT Plain.txt");
+    ASSERT_GE(plainRow, 0);
+    SaveScreenshot(main, "main-not-ansi-start-menu");
+    SelectRows(lbStart, {fileRow, plainRow});
+    Click(Control(TFMain::IDC_BMAN));
+    ASSERT_NO_FATAL_FAILURE(expectRefusal(told));
+    EXPECT_NE(told.find(file), std::wstring::npos);
+    ASSERT_NO_FATAL_FAILURE(Sync());
+    EXPECT_EQ(Column(1), std::vector<std::string>{"VelmT Plain.txt"}) << "the other file is managed";
+    EXPECT_NE(rowOf(lbStart, file + L" [cannot be managed]"), -1);
+    ASSERT_NO_FATAL_FAILURE(Close());
+
+    EXPECT_EQ(CaptionsOf(ReadCommands(CommandFile())), std::vector<std::string>{"VelmT Plain.txt"});
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, runKey, 0, KEY_READ, &run), ERROR_SUCCESS);
+    wchar_t back[512] = {};
+    DWORD size = sizeof back - sizeof(wchar_t);
+    EXPECT_EQ(RegQueryValueExW(run, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(back), &size),
+              ERROR_SUCCESS);
+    RegCloseKey(run);
+    EXPECT_EQ(std::wstring(back), data);
+    EXPECT_NE(GetFileAttributesW(cleanup.path.c_str()), INVALID_FILE_ATTRIBUTES) << "left in the Startup folder";
+    const std::string storage = Stored("");
+    EXPECT_EQ(GetFileAttributesW((std::wstring(storage.begin(), storage.end()) + file).c_str()),
+              INVALID_FILE_ATTRIBUTES)
+        << "nothing stored";
+}
+
 TEST_F(MainWindow, MoveUpAndDownMoveTheSelectedRowsOnePlace) {
     WriteCommands(CommandFile(), {Delay("A"), Delay("B"), Delay("C"), Delay("D"), Delay("E")});
     ASSERT_NO_FATAL_FAILURE(Start());

@@ -476,6 +476,27 @@ int ListBoxCount(HWND LB) {
     return static_cast<int>(SendMessageA(LB, LB_GETCOUNT, 0, 0));
 }
 
+std::wstring ListBoxTextW(HWND LB, int Row) {
+    LRESULT len = SendMessageW(LB, LB_GETTEXTLEN, Row, 0);
+    if (len <= 0)
+        return std::wstring();
+    std::wstring w(static_cast<size_t>(len) + 1, L'\0');
+    len = SendMessageW(LB, LB_GETTEXT, Row, reinterpret_cast<LPARAM>(w.data()));
+    w.resize(len > 0 ? static_cast<size_t>(len) : 0);
+    return w;
+}
+
+std::wstring ControlTextW(HWND Wnd) {
+    std::wstring w(4096, L'\0');
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(Wnd, WM_GETTEXT, w.size(), reinterpret_cast<LPARAM>(w.data()), SMTO_NORMAL, 5000, &result))
+        return std::wstring();
+    const size_t end = w.find(L'\0');
+    if (end != std::wstring::npos)
+        w.resize(end);
+    return w;
+}
+
 std::string ListBoxText(HWND LB, int Row) {
     // Across processes Wine hands back UTF-16 here whatever the caller asked for: use the W form.
     LRESULT len = SendMessageW(LB, LB_GETTEXTLEN, Row, 0);

@@ -112,6 +112,10 @@ void ListViewSelect(HWND LV, int Row, bool Selected);
 void ListViewSetChecked(HWND LV, int Row, bool Checked);
 int ListBoxCount(HWND LB);
 std::string ListBoxText(HWND LB, int Row);
+// The row as the list box holds it, characters the ANSI code page lacks included.
+std::wstring ListBoxTextW(HWND LB, int Row);
+// A control's text by WM_GETTEXT in UTF-16 (a message box's text is control 0xFFFF).
+std::wstring ControlTextW(HWND Wnd);
 void ListBoxSelect(HWND LB, int Row, bool Selected);
 
 // Saves a picture of the window (or the whole screen for nullptr) as a BMP file into the
