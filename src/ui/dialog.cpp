@@ -5,17 +5,9 @@
 
 #include "ui/application.h"
 #include "ui/dpi.h"
+#include "win/widetext.h"
 
 namespace {
-
-std::wstring Widen(const std::string& Text) {
-    if (Text.empty())
-        return std::wstring();
-    int n = MultiByteToWideChar(CP_ACP, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
-    std::wstring w(n, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, Text.data(), static_cast<int>(Text.size()), w.data(), n);
-    return w;
-}
 
 // A DLGTEMPLATEEX without items and without a font; the controls are made in OnInit, where
 // their sizes in pixels are known.
@@ -41,10 +33,10 @@ std::vector<WORD> BuildTemplate(const char* ClassName, const std::string& Captio
         word(0);  // position and size: set in pixels later
     word(0);      // no menu
     if (ClassName)
-        text(Widen(ClassName));
+        text(AnsiToWide(ClassName));
     else
         word(0);
-    text(Widen(Caption));
+    text(AnsiToWide(Caption));
     // No font here: the dialog takes the main window's font in OnInit's place.
     return t;
 }
