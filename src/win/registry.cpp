@@ -306,13 +306,11 @@ bool TRegistry::TryReadStringW(const std::wstring& Name, std::wstring& Data, DWO
     }
 }
 
-std::vector<std::pair<std::wstring, std::wstring>> TRegistry::GetStringValuesW() {
-    std::vector<std::pair<std::wstring, std::wstring>> Values;
+void TRegistry::ForEachStringValueW(const std::function<void(std::wstring_view Name, std::wstring_view Data)>& Visit) {
     DWORD Count = 0, MaxName = 0, MaxData = 0;
     if (!FCurrentKey || RegQueryInfoKeyW(FCurrentKey.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                          &Count, &MaxName, &MaxData, nullptr, nullptr) != ERROR_SUCCESS)
-        return Values;
-    Values.reserve(Count);
+        return;
     std::wstring Name(static_cast<size_t>(MaxName) + 1, L'\0');
     // One character stays free: the stored text may lack its terminating zero.
     std::wstring Data(static_cast<size_t>(MaxData) / sizeof(wchar_t) + 2, L'\0');
@@ -331,12 +329,13 @@ std::vector<std::pair<std::wstring, std::wstring>> TRegistry::GetStringValuesW()
         if (R != ERROR_SUCCESS)
             break;
         ++I;
+        const std::wstring_view ValueName(Name.data(), NameLength);
         if (Size == 0) {
-            Values.emplace_back(std::wstring(Name.data(), NameLength), std::wstring());
+            Visit(ValueName, std::wstring_view());
         } else if (IsStringType(Type)) {
+            // The text up to its first zero, as the ANSI reads give it.
             Data[Size / sizeof(wchar_t)] = L'\0';
-            Values.emplace_back(std::wstring(Name.data(), NameLength), std::wstring(Data.c_str()));
+            Visit(ValueName, std::wstring_view(Data.c_str()));
         }
     }
-    return Values;
 }

@@ -5,9 +5,11 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -75,9 +77,10 @@ public:
     std::vector<std::pair<std::string, std::string>> GetRawValues();
 
     // The same reads in UTF-16, for names and data the ANSI code page cannot hold: a value as
-    // text (false for another type with data), and the open key's text values.
+    // text (false for another type with data), and the open key's text values, each handed to
+    // Visit while it is read (the views last only for that call).
     bool TryReadStringW(const std::wstring& Name, std::wstring& Data, DWORD* Type = nullptr);
-    std::vector<std::pair<std::wstring, std::wstring>> GetStringValuesW();
+    void ForEachStringValueW(const std::function<void(std::wstring_view Name, std::wstring_view Data)>& Visit);
 
 private:
     void WriteTyped(const std::string& Name, const std::string& Value, DWORD Type);

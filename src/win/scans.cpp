@@ -62,16 +62,14 @@ void LoadRegList(TRegList& List, TRegistry& Registry) {
     std::vector<std::unique_ptr<TRegStartItem>> Items;
     for (uint32_t Place : Places) {
         const uint32_t Root = RunPlaceOf(Place)->Root;
+        TDisabledNames Disabled(Registry, Root, ApprovedRunKeyOf(Place));
         // A key that cannot be opened (no rights) gives no entries; never list another key instead.
         if (!OpenRunKeyOf(Registry, Place))
             continue;
         // Read in UTF-16, so that a name or a path the ANSI code page cannot hold is shown as it
         // is and marked, never taken for the mangled text an ANSI read would give.
-        auto Values = Registry.GetStringValuesW();
-        TDisabledNames Disabled(Registry, Root, ApprovedRunKeyOf(Place));
         Items.clear();
-        Items.reserve(Values.size());
-        for (auto& [Name, Data] : Values) {
+        Registry.ForEachStringValueW([&](std::wstring_view Name, std::wstring_view Data) {
             auto Item = std::make_unique<TRegStartItem>();
             Item->Root = Place;
             const bool NameFits = ToAnsiExactly(Name, Item->Name);
@@ -85,7 +83,7 @@ void LoadRegList(TRegList& List, TRegistry& Registry) {
                 Item->WideData = AsUtf16(Data);
             }
             Items.push_back(std::move(Item));
-        }
+        });
         AddInOrder(List, Items, CompareRegItems);
     }
     // Callers find the machine's Run key open, as before there were two views.

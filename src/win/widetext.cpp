@@ -54,6 +54,18 @@ bool WideToAnsi(std::wstring_view Wide, std::string& Ansi) {
 }
 
 bool ToAnsiExactly(std::wstring_view Wide, std::string& Ansi) {
+    // Plain ASCII, nearly every name and path, is the same bytes in every ANSI code page: taken
+    // without a copy or a call, as a scan of thousands of values needs.
+    bool Ascii = true;
+    for (wchar_t C : Wide)
+        if (C == 0 || C >= 0x80) {
+            Ascii = false;
+            break;
+        }
+    if (Ascii) {
+        Ansi.assign(Wide.begin(), Wide.end());
+        return true;
+    }
     return ConvertsToAnsi(
         AsUtf16(Wide), [](std::u16string_view W, std::string& A) { return WideToAnsi(AsWide(W), A); },
         [](std::string_view A) { return AsUtf16(AnsiToWide(A)); }, Ansi);
