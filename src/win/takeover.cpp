@@ -182,6 +182,15 @@ void StoreStartupFileOver(TCommand& Command, const std::string& Name) {
                                        : "it is no longer in " + Quoted(StartupFolders[Command.Origin], '\'')));
 }
 
+bool IsListed(TRegList& List, const std::string& Name, uint32_t Root) {
+    for (int32_t P = 1, N = List.Count(); P <= N; ++P) {
+        const TRegStartItem* Item = P == 1 ? List.First() : List.Next();
+        if (Item->Root == Root && !(Item->Marks & emNotAnsi) && SameEntryName(Item->Name, Name))
+            return true;
+    }
+    return false;
+}
+
 std::vector<int> Ascending(std::vector<int> Rows) {
     std::sort(Rows.begin(), Rows.end());
     Rows.erase(std::unique(Rows.begin(), Rows.end()), Rows.end());
@@ -392,7 +401,8 @@ void UnmanageCommands(TCommandList& Commands,
         UnmanageCommand(Commands, Position, Registry, [&](const TCommand& Restored) {
             if (Restored.Kind == ckStartMenu)
                 StartMenuList.AddItem(Restored.FileName, static_cast<int32_t>(Restored.Origin));
-            else if (Restored.Kind == ckProgram)
+            else if (Restored.Kind == ckProgram && !IsListed(RegList, Restored.Caption, Restored.Origin))
+                // A value that was back already with the same data is listed once.
                 RegList.AddItem(Restored.Caption, QuotedCommandData(Restored.FileName, Restored.Params),
                                 Restored.Origin);
         });

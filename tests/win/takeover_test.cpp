@@ -322,6 +322,28 @@ TEST_F(TakeOverTest, RestoreNeverWritesOverAValueOfTheSameName) {
     }
 }
 
+// A value back with the very data the command holds is the entry itself: Unmanage writes nothing,
+// drops the command, and the list keeps showing that value once.
+TEST_F(TakeOverTest, UnmanagingAnEntryThatIsBackAsItWasListsItOnce) {
+    const std::string Data = "\"C:\\upd.exe\" /quiet";
+    PutRunValue(HKEY_CURRENT_USER, "Velm Once", Data);
+    LoadRegList(RegList, Registry);
+    const int Before = RegList.Count();
+    ASSERT_NE(PositionOf(RegList, "Velm Once", HKCU_ROOT), 0);
+    TCommand* Managed = Commands.NewCommand(ckProgram);
+    Managed->Origin = HKCU_ROOT;
+    Managed->Caption = "velm once";  // Windows' names know no case
+    Managed->FileName = "C:\\upd.exe";
+    Managed->Params = "/quiet";
+    Track(HKEY_CURRENT_USER, "velm once");
+    UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0});
+    EXPECT_EQ(Commands.Count(), 0);
+    EXPECT_EQ(RegList.Count(), Before);
+    std::string Present;
+    ASSERT_TRUE(RunValue("Velm Once", &Present));
+    EXPECT_EQ(Present, Data);
+}
+
 // "Add program" makes a registry command for the machine's Run key whose caption the user types:
 // it may name a value another program has there. Unmanaging it never writes over that value.
 TEST_F(TakeOverTest, AnAddedProgramNeverWritesOverTheMachinesValueItsCaptionNames) {
