@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/cmdline.h"
 #include "core/locations.h"
 #include "core/priority.h"
 #include "core/startplaces.h"
@@ -843,9 +844,18 @@ void TFMain::BUnManClick() {
     const std::vector<int> rows = SelectedCommandRows();
     // An entry its program put back is started by Windows anyway: restoring would write over it.
     auto dropInstead = [this](const TCommand& command) {
-        const std::string text = Quoted(command.Caption) +
-                                 " is back in Windows' startup place, and Windows starts it from there.\n\n"
-                                 "Remove the command from the list instead of putting the entry back?";
+        std::string text = Quoted(command.Caption) +
+                           " is back in Windows' startup place, and Windows starts it from there.\n\n"
+                           "Remove the command from the list instead of putting the entry back?";
+        // A value of that name may start another program (an added program's caption can name
+        // any value): the user must see what would stay and what would go before answering.
+        std::string present;
+        if (command.Kind == ckProgram && OpenRunKeyOf(*Reg, command.Origin, true) &&
+            Reg->TryReadString(command.Caption, present) && !StartsSameProgram(command, present, SplitCommandLine))
+            text = Quoted(command.Caption) +
+                   " names a Run value that starts another program, which Velmora leaves as it is:\n\n" + present +
+                   "\n\nThis command starts:\n\n" + QuotedCommandData(command.FileName, command.Params) +
+                   "\n\nRemove the command from the list? No keeps it managed.";
         return MessageBoxA(hwnd_, text.c_str(), "Confirm", MB_YESNO | MB_ICONQUESTION) == IDYES;
     };
     Changing(*this, [&] { UnmanageCommands(CommandList(), *RegList, *StartMenuList, *Reg, rows, dropInstead); });

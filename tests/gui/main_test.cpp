@@ -457,6 +457,38 @@ TEST_F(MainWindow, AValueItsProgramPutBackIsMarkedFoldedAndNeverWrittenOver) {
     ASSERT_NO_FATAL_FAILURE(Close());
 }
 
+// An added program's caption may name another program's value in the machine's Run key. Unmanage
+// shows what that value starts before anything goes, and No keeps the command and the value.
+TEST_F(MainWindow, UnmanagingAnAddedProgramNamesTheMachinesValueInTheWay) {
+    const std::string name = "!VelmT Added";
+    const std::string theirs = QuotedRun(kTestExeDir + std::string("vendor\\agent.exe"), "-tray");
+    struct Cleanup {
+        std::string name;
+        ~Cleanup() { DeleteRunValue(HKEY_LOCAL_MACHINE, name); }
+    } cleanup{name};
+    ASSERT_TRUE(WriteRunValue(HKEY_LOCAL_MACHINE, name, theirs));
+    const Cmd added = {ckProgram, HKLM_ROOT, kTestExeDir + std::string("mine.exe"), "-quiet", kNormalPriority, name, 1};
+    WriteCommands(CommandFile(), {added});
+    ASSERT_NO_FATAL_FAILURE(Start());
+
+    SelectCommands({0});
+    PostMessageA(Control(TFMain::IDC_BUNMAN), BM_CLICK, 0, 0);
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+    EXPECT_NE(box.Text.find("another program"), std::string::npos) << box.Text;
+    EXPECT_NE(box.Text.find(theirs), std::string::npos) << "names what is in the way: " << box.Text;
+    EXPECT_NE(box.Text.find(QuotedRun(kTestExeDir + std::string("mine.exe"), "-quiet")), std::string::npos) << box.Text;
+    SaveScreenshot(box.Wnd, "unmanage-added-program-in-the-way");
+    ASSERT_NO_FATAL_FAILURE(Answer(box, "&No"));
+    ASSERT_NO_FATAL_FAILURE(Sync());
+    std::string data;
+    ASSERT_TRUE(ReadRunValue(HKEY_LOCAL_MACHINE, name, data));
+    EXPECT_EQ(data, theirs);
+    EXPECT_EQ(Column(1), std::vector<std::string>{name}) << "the command stays";
+    ASSERT_NO_FATAL_FAILURE(Close());
+    EXPECT_EQ(ReadCommands(CommandFile()), std::vector<Cmd>{added});
+}
+
 // Wine's ANSI code page here is 1252, which has no Cyrillic: such a Run value and Startup file are
 // shown as they are, marked, and Manage names them and leaves them where they are.
 TEST_F(MainWindow, EntriesTheAnsiCodePageCannotHoldAreShownMarkedAndNeverManaged) {
