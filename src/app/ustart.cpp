@@ -53,10 +53,7 @@ void SettleBeforeTheRun(TCommandList& CommandList, const std::string& CommandFil
 
 }  // namespace
 
-TFStartup::~TFStartup() {
-    if (font_)
-        DeleteObject(font_);
-}
+TFStartup::~TFStartup() = default;
 
 bool TFStartup::Create() {
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
@@ -75,11 +72,9 @@ void TFStartup::WidenForPercent() {
     // A font that grows faster than the scale (Windows' fonts are hinted to whole pixels) must
     // still show "100%" whole: then the window grows to the right, and the bar stays as it is.
     SIZE extent = {0, 0};
-    if (HDC dc = GetDC(LPer)) {
-        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(LPer, WM_GETFONT, 0, 0)));
-        GetTextExtentPoint32A(dc, "100%", 4, &extent);
-        SelectObject(dc, old);
-        ReleaseDC(LPer, dc);
+    if (WindowDC dc(LPer); dc) {
+        dc.Select(reinterpret_cast<HGDIOBJ>(SendMessageA(LPer, WM_GETFONT, 0, 0)));
+        GetTextExtentPoint32A(dc.Get(), "100%", 4, &extent);
     }
     const int clientWidth = Scale(264) + extent.cx;
     if (clientWidth <= Scale(kClientWidth))
@@ -105,8 +100,8 @@ void TFStartup::FormCreate() {
                            Scale(264), Scale(24), Scale(kClientWidth - 264), Scale(17), hwnd_, nullptr, inst, nullptr);
     SendMessageA(pbar, PBM_SETRANGE32, 0, 0);
 
-    font_ = Application::CreateMessageFont(Dpi());
-    HGDIOBJ font = font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT);
+    font_.Attach(Application::CreateMessageFont(Dpi()));
+    HGDIOBJ font = font_ ? static_cast<HGDIOBJ>(font_.Get()) : GetStockObject(DEFAULT_GUI_FONT);
     for (HWND control : {LCap, LPer})
         SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
@@ -130,11 +125,9 @@ void TFStartup::Refuse(const std::string& Text) {
 
     const int clientWidth = Scale(kRefusalClientWidth), margin = Scale(8);
     RECT text = {0, 0, clientWidth - 2 * margin, 0};
-    if (HDC dc = GetDC(LCap)) {
-        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(LCap, WM_GETFONT, 0, 0)));
-        DrawTextA(dc, Text.c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
-        SelectObject(dc, old);
-        ReleaseDC(LCap, dc);
+    if (WindowDC dc(LCap); dc) {
+        dc.Select(reinterpret_cast<HGDIOBJ>(SendMessageA(LCap, WM_GETFONT, 0, 0)));
+        DrawTextA(dc.Get(), Text.c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
     }
     const int textHeight = text.bottom - text.top;
     MoveWindow(LCap, margin, margin, clientWidth - 2 * margin, textHeight, FALSE);
@@ -163,11 +156,7 @@ LRESULT TFStartup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
                 Close();
             return 0;
         case WM_DESTROY: Application::Terminate(); return 0;
-        case WM_NCDESTROY:
-            if (font_)
-                DeleteObject(font_);
-            font_ = nullptr;
-            return 0;
+        case WM_NCDESTROY: font_.Close(); return 0;
     }
     return Default(msg, wParam, lParam);
 }

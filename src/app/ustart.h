@@ -35,7 +35,7 @@ private:
     void FormCreate();
     void WidenForPercent();
 
-    HFONT font_ = nullptr;
+    UniqueFont font_;
     bool refused_ = false;
 };
 

@@ -7,11 +7,22 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/uniquehandle.h"
+
 // Raised when a file exists but cannot be read or written.
 class EFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The system's handle of an open file: a descriptor, or a HANDLE on Windows; -1 for none on both.
+struct TOsFileTraits {
+    static intptr_t Invalid() { return -1; }
+    static bool Valid(intptr_t h) { return h != -1; }
+    // False when the system reports an error on closing (written data may be lost).
+    static bool Close(intptr_t h);
+};
+using TOsFile = UniqueHandle<intptr_t, TOsFileTraits>;
 
 // True when Path names an existing file (not a folder).
 bool FileExists(const std::string& Path);
@@ -23,7 +34,6 @@ bool DirectoryExists(const std::string& Path);
 class TFileReader {
 public:
     TFileReader() = default;
-    ~TFileReader();
     TFileReader(const TFileReader&) = delete;
     TFileReader& operator=(const TFileReader&) = delete;
 
@@ -35,7 +45,7 @@ public:
 
 private:
     std::string FPath;
-    intptr_t FHandle = -1;  // the descriptor, or the HANDLE on Windows
+    TOsFile FHandle;
 };
 
 // Reads the whole file. Returns false when there is no such file; raises EFileError when
@@ -62,7 +72,7 @@ private:
 
     std::string FPath;
     std::string FTemp;
-    intptr_t FHandle = -1;  // the descriptor, or the HANDLE on Windows
+    TOsFile FHandle;
 };
 
 // Replaces Path with Data through a TAtomicFileWriter.

@@ -25,9 +25,8 @@ std::string LastSystemErrorText() {
     return SystemErrorText(static_cast<uint32_t>(errno));
 }
 
-TFileReader::~TFileReader() {
-    if (FHandle >= 0)
-        close(static_cast<int>(FHandle));
+bool TOsFileTraits::Close(intptr_t h) {
+    return close(static_cast<int>(h)) == 0;
 }
 
 bool TFileReader::Open(const std::string& Path) {
@@ -37,16 +36,14 @@ bool TFileReader::Open(const std::string& Path) {
             return false;
         throw EFileError("Cannot open file \"" + Path + "\". " + LastSystemErrorText());
     }
-    if (FHandle >= 0)
-        close(static_cast<int>(FHandle));
-    FHandle = fd;
+    FHandle.Attach(fd);
     FPath = Path;
     return true;
 }
 
 size_t TFileReader::Read(char* Buffer, size_t Size) {
     for (;;) {
-        ssize_t n = read(static_cast<int>(FHandle), Buffer, Size);
+        ssize_t n = read(static_cast<int>(FHandle.Get()), Buffer, Size);
         if (n >= 0)
             return static_cast<size_t>(n);
         if (errno != EINTR)
@@ -58,7 +55,7 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& Path) : FPath(Path), FTe
     int fd = open(FTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         throw EFileError("Cannot create file \"" + FPath + "\". " + LastSystemErrorText());
-    FHandle = fd;
+    FHandle.Attach(fd);
 }
 
 TAtomicFileWriter::~TAtomicFileWriter() {
@@ -66,9 +63,8 @@ TAtomicFileWriter::~TAtomicFileWriter() {
 }
 
 void TAtomicFileWriter::CloseAndRemove() {
-    if (FHandle >= 0) {
-        close(static_cast<int>(FHandle));
-        FHandle = -1;
+    if (FHandle) {
+        FHandle.Close();
         unlink(FTemp.c_str());
     }
 }
@@ -80,11 +76,11 @@ void TAtomicFileWriter::Fail(const char* What, const std::string& Why) {
 }
 
 void TAtomicFileWriter::Write(const char* Data, size_t Size) {
-    if (FHandle < 0)
+    if (!FHandle)
         throw EFileError("Cannot write file \"" + FPath + "\". It is closed.");
     size_t done = 0;
     while (done < Size) {
-        ssize_t n = write(static_cast<int>(FHandle), Data + done, Size - done);
+        ssize_t n = write(static_cast<int>(FHandle.Get()), Data + done, Size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -94,13 +90,12 @@ void TAtomicFileWriter::Write(const char* Data, size_t Size) {
 }
 
 void TAtomicFileWriter::Commit() {
-    if (FHandle < 0)
+    if (!FHandle)
         throw EFileError("Cannot write file \"" + FPath + "\". It is closed.");
-    int fd = static_cast<int>(FHandle);
-    if (fsync(fd) != 0)
+    if (fsync(static_cast<int>(FHandle.Get())) != 0)
         Fail("write", LastSystemErrorText());
-    FHandle = -1;
-    if (close(fd) != 0)
+    // Closing can report a failed write of its own: the temporary file stays out of place then.
+    if (!TOsFileTraits::Close(FHandle.Detach()))
         Fail("write", LastSystemErrorText());
     if (rename(FTemp.c_str(), FPath.c_str()) != 0)
         Fail("replace", LastSystemErrorText());

@@ -32,9 +32,16 @@ std::string LastSystemErrorText() {
     return SystemErrorText(GetLastError()) + ".";
 }
 
-TFileReader::~TFileReader() {
-    if (FHandle != -1)
-        CloseHandle(reinterpret_cast<HANDLE>(FHandle));
+namespace {
+
+HANDLE Handle(const TOsFile& File) {
+    return reinterpret_cast<HANDLE>(File.Get());
+}
+
+}  // namespace
+
+bool TOsFileTraits::Close(intptr_t h) {
+    return CloseHandle(reinterpret_cast<HANDLE>(h)) != 0;
 }
 
 bool TFileReader::Open(const std::string& Path) {
@@ -46,9 +53,7 @@ bool TFileReader::Open(const std::string& Path) {
             return false;
         throw EFileError("Cannot open file \"" + Path + "\". " + SystemErrorText(err) + ".");
     }
-    if (FHandle != -1)
-        CloseHandle(reinterpret_cast<HANDLE>(FHandle));
-    FHandle = reinterpret_cast<intptr_t>(h);
+    FHandle.Attach(reinterpret_cast<intptr_t>(h));
     FPath = Path;
     return true;
 }
@@ -56,7 +61,7 @@ bool TFileReader::Open(const std::string& Path) {
 size_t TFileReader::Read(char* Buffer, size_t Size) {
     DWORD n = 0;
     DWORD want = static_cast<DWORD>(std::min<size_t>(Size, 1u << 30));
-    if (!ReadFile(reinterpret_cast<HANDLE>(FHandle), Buffer, want, &n, nullptr))
+    if (!ReadFile(Handle(FHandle), Buffer, want, &n, nullptr))
         throw EFileError("Cannot read file \"" + FPath + "\". " + LastSystemErrorText());
     return n;
 }
@@ -65,7 +70,7 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& Path) : FPath(Path), FTe
     HANDLE h = CreateFileA(FTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         throw EFileError("Cannot create file \"" + FPath + "\". " + LastSystemErrorText());
-    FHandle = reinterpret_cast<intptr_t>(h);
+    FHandle.Attach(reinterpret_cast<intptr_t>(h));
 }
 
 TAtomicFileWriter::~TAtomicFileWriter() {
@@ -73,9 +78,8 @@ TAtomicFileWriter::~TAtomicFileWriter() {
 }
 
 void TAtomicFileWriter::CloseAndRemove() {
-    if (FHandle != -1) {
-        CloseHandle(reinterpret_cast<HANDLE>(FHandle));
-        FHandle = -1;
+    if (FHandle) {
+        FHandle.Close();
         DeleteFileA(FTemp.c_str());
     }
 }
@@ -87,26 +91,25 @@ void TAtomicFileWriter::Fail(const char*, const std::string& Why) {
 }
 
 void TAtomicFileWriter::Write(const char* Data, size_t Size) {
-    if (FHandle == -1)
+    if (!FHandle)
         throw EFileError("Cannot write file \"" + FPath + "\". It is closed.");
     size_t done = 0;
     while (done < Size) {
         DWORD chunk = static_cast<DWORD>(std::min<size_t>(Size - done, 1u << 20));
         DWORD n = 0;
-        if (!WriteFile(reinterpret_cast<HANDLE>(FHandle), Data + done, chunk, &n, nullptr) || n == 0)
+        if (!WriteFile(Handle(FHandle), Data + done, chunk, &n, nullptr) || n == 0)
             Fail("write", LastSystemErrorText());
         done += n;
     }
 }
 
 void TAtomicFileWriter::Commit() {
-    if (FHandle == -1)
+    if (!FHandle)
         throw EFileError("Cannot write file \"" + FPath + "\". It is closed.");
-    HANDLE h = reinterpret_cast<HANDLE>(FHandle);
-    if (!FlushFileBuffers(h))
+    if (!FlushFileBuffers(Handle(FHandle)))
         Fail("write", LastSystemErrorText());
-    FHandle = -1;
-    if (!CloseHandle(h))
+    // Closing can report a failed write of its own: the temporary file stays out of place then.
+    if (!TOsFileTraits::Close(FHandle.Detach()))
         Fail("write", LastSystemErrorText());
     if (!MoveFileExA(FTemp.c_str(), FPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         Fail("write", LastSystemErrorText());

@@ -95,12 +95,10 @@ HWND Dialog::AddControl(const char* ClassName,
     HFONT font = Font();
     SIZE extent = {0, 0};
     if (Width == 0 || Height == 0) {
-        HDC dc = GetDC(hwnd_);
-        HGDIOBJ old = SelectObject(dc, font);
+        WindowDC dc(hwnd_);
+        dc.Select(font);
         const char* s = Text && *Text ? Text : " ";
-        GetTextExtentPoint32A(dc, s, lstrlenA(s), &extent);
-        SelectObject(dc, old);
-        ReleaseDC(hwnd_, dc);
+        GetTextExtentPoint32A(dc.Get(), s, lstrlenA(s), &extent);
     }
     HWND control =
         CreateWindowExA(ExStyle, ClassName, Text, WS_CHILD | Style, Scale(X), Scale(Y),
@@ -149,9 +147,7 @@ INT_PTR Dialog::HandleMessage(UINT Msg, WPARAM wParam, LPARAM lParam) {
         case WM_INITDIALOG: {
             // The scale of the monitor the dialog opens on, and the main window's font at it.
             dpi_ = WindowDpi(hwnd_);
-            if (font_)
-                DeleteObject(font_);
-            font_ = Application::CreateMessageFont(dpi_);
+            font_.Attach(Application::CreateMessageFont(dpi_));
             SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
             const SIZE size = WindowSizeForClient(
                 Scale(clientWidth_), Scale(clientHeight_), static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_STYLE)),
@@ -217,9 +213,7 @@ INT_PTR CALLBACK Dialog::DialogProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lP
         SetWindowLongPtrA(Wnd, DWLP_USER, 0);
         self->hwnd_ = nullptr;
         // The controls are gone: their font may go too.
-        if (self->font_)
-            DeleteObject(self->font_);
-        self->font_ = nullptr;
+        self->font_.Close();
     }
     return result;
 }

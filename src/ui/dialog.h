@@ -10,13 +10,12 @@
 
 #include <string>
 
+#include "win/handles.h"
+
 class Dialog {
 public:
     Dialog() = default;
-    virtual ~Dialog() {
-        if (font_)
-            DeleteObject(font_);
-    }
+    virtual ~Dialog() = default;
     Dialog(const Dialog&) = delete;
     Dialog& operator=(const Dialog&) = delete;
 
@@ -65,7 +64,7 @@ protected:
                     DWORD ExStyle = 0);
     HWND Item(int Id) const { return GetDlgItem(hwnd_, Id); }
     // The dialog's font: the main window's (the system's message font) at the dialog's DPI.
-    HFONT Font() const { return font_ ? font_ : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+    HFONT Font() const { return font_ ? font_.Get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
     std::string ItemText(int Id) const;
     void SetItemText(int Id, const std::string& Text);
 
@@ -79,5 +78,5 @@ private:
     int clientWidth_ = 0;
     int clientHeight_ = 0;
     int dpi_ = 96;
-    HFONT font_ = nullptr;
+    UniqueFont font_;
 };

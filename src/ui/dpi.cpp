@@ -1,5 +1,7 @@
 #include "ui/dpi.h"
 
+#include "win/handles.h"
+
 namespace {
 
 // Functions of Windows 10 (1607) and later, looked up so that Velmora still starts on older
@@ -11,10 +13,8 @@ F User32Function(const char* Name) {
 }
 
 int ScreenDcDpi() {
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen)
-        ReleaseDC(nullptr, screen);
+    WindowDC screen(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen.Get(), LOGPIXELSY) : 96;
     return dpi > 0 ? dpi : 96;
 }
 

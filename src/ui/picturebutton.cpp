@@ -2,7 +2,10 @@
 
 #include <commctrl.h>
 
+#include <utility>
+
 #include "ui/dpi.h"
+#include "win/handles.h"
 
 namespace {
 
@@ -11,16 +14,16 @@ constexpr UINT_PTR kSubclassId = 1;
 constexpr UINT kResizePicture = WM_USER + 0x100;
 
 struct PictureButtonState {
-    HICON Picture = nullptr;
+    UniqueIcon Picture;
     int PictureId = 0;
     int PictureSize = 0;
     HWND Tip = nullptr;
     bool Hot = false;
 };
 
-HICON LoadPicture(int PictureId, int Size) {
-    return static_cast<HICON>(
-        LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(PictureId), IMAGE_ICON, Size, Size, 0));
+UniqueIcon LoadPicture(int PictureId, int Size) {
+    return UniqueIcon(static_cast<HICON>(
+        LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(PictureId), IMAGE_ICON, Size, Size, 0)));
 }
 
 void Paint(HWND Wnd, HDC Dc, const PictureButtonState& State) {
@@ -40,9 +43,9 @@ void Paint(HWND Wnd, HDC Dc, const PictureButtonState& State) {
     int x = (r.right - State.PictureSize) / 2 + (pressed ? 1 : 0);
     int y = (r.bottom - State.PictureSize) / 2 + (pressed ? 1 : 0);
     if (enabled)
-        DrawIconEx(Dc, x, y, State.Picture, State.PictureSize, State.PictureSize, 0, nullptr, DI_NORMAL);
+        DrawIconEx(Dc, x, y, State.Picture.Get(), State.PictureSize, State.PictureSize, 0, nullptr, DI_NORMAL);
     else
-        DrawStateA(Dc, nullptr, nullptr, reinterpret_cast<LPARAM>(State.Picture), 0, x, y, State.PictureSize,
+        DrawStateA(Dc, nullptr, nullptr, reinterpret_cast<LPARAM>(State.Picture.Get()), 0, x, y, State.PictureSize,
                    State.PictureSize, DST_ICON | DSS_DISABLED);
 }
 
@@ -94,10 +97,8 @@ LRESULT CALLBACK PictureButtonProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lPa
         case kResizePicture: {
             const int size = static_cast<int>(wParam);
             if (size > 0 && size != state->PictureSize) {
-                if (HICON picture = LoadPicture(state->PictureId, size)) {
-                    if (state->Picture)
-                        DestroyIcon(state->Picture);
-                    state->Picture = picture;
+                if (UniqueIcon picture = LoadPicture(state->PictureId, size)) {
+                    state->Picture = std::move(picture);
                     state->PictureSize = size;
                 }
             }
@@ -107,8 +108,6 @@ LRESULT CALLBACK PictureButtonProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lPa
             RemoveWindowSubclass(Wnd, PictureButtonProc, kSubclassId);
             if (state->Tip)
                 DestroyWindow(state->Tip);
-            if (state->Picture)
-                DestroyIcon(state->Picture);
             delete state;
             return DefSubclassProc(Wnd, Msg, wParam, lParam);
         }
@@ -133,8 +132,6 @@ HWND CreatePictureButton(HWND Parent, int Id, int X, int Y, int PictureId, const
     state->PictureId = PictureId;
     state->Picture = LoadPicture(PictureId, size);
     if (!SetWindowSubclass(button, PictureButtonProc, kSubclassId, reinterpret_cast<DWORD_PTR>(state))) {
-        if (state->Picture)
-            DestroyIcon(state->Picture);
         delete state;
         DestroyWindow(button);
         return nullptr;

@@ -28,14 +28,12 @@ constexpr COLORREF kLinkColor = RGB(0, 0, 255);
 // The width and height Text takes in Control's font.
 SIZE TextExtent(HWND Control, const std::string& Text) {
     SIZE extent = {0, 0};
-    HDC dc = GetDC(Control);
+    WindowDC dc(Control);
     if (!dc)
         return extent;
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(Control, WM_GETFONT, 0, 0)));
+    dc.Select(reinterpret_cast<HFONT>(SendMessageA(Control, WM_GETFONT, 0, 0)));
     const std::string s = Text.empty() ? " " : Text;
-    GetTextExtentPoint32A(dc, s.c_str(), static_cast<int>(s.size()), &extent);
-    SelectObject(dc, old);
-    ReleaseDC(Control, dc);
+    GetTextExtentPoint32A(dc.Get(), s.c_str(), static_cast<int>(s.size()), &extent);
     return extent;
 }
 
@@ -50,42 +48,35 @@ void SetLabel(HWND Label, const std::string& Text, int MaxWidth, int MinHeight) 
 
 }  // namespace
 
-HFONT TFAbout::CreateLinkFont(const std::vector<std::string>& Texts) const {
+UniqueFont TFAbout::CreateLinkFont(const std::vector<std::string>& Texts) const {
     // The dialog font, larger and underlined.
     LOGFONTA lf = {};
     if (!GetObjectA(reinterpret_cast<HFONT>(SendMessageA(hwnd_, WM_GETFONT, 0, 0)), sizeof lf, &lf))
-        return nullptr;
+        return UniqueFont();
     lf.lfWidth = 0;
     lf.lfUnderline = TRUE;
     // A long author name, or a wide substitute for the dialog font, would cut a link short:
     // then the links get a smaller size that shows them whole, down to the dialog font's.
-    HFONT font = nullptr;
-    HDC dc = GetDC(hwnd_);
+    UniqueFont font;
     for (int height = kLinkFontHeight; height >= kDialogFontHeight; --height) {
-        if (font)
-            DeleteObject(font);
         lf.lfHeight = -Scale(height);
-        font = CreateFontIndirectA(&lf);
-        if (!font || !dc)
+        font.Attach(CreateFontIndirectA(&lf));
+        if (!font)
             break;
-        HGDIOBJ old = SelectObject(dc, font);
+        WindowDC dc(hwnd_);
+        if (!dc)
+            break;
+        dc.Select(font.Get());
         int widest = 0;
         for (const std::string& t : Texts) {
             SIZE extent = {0, 0};
-            GetTextExtentPoint32A(dc, t.c_str(), static_cast<int>(t.size()), &extent);
+            GetTextExtentPoint32A(dc.Get(), t.c_str(), static_cast<int>(t.size()), &extent);
             widest = std::max<int>(widest, extent.cx);
         }
-        SelectObject(dc, old);
         if (widest <= Scale(kTextRoom))
             break;
     }
-    if (dc)
-        ReleaseDC(hwnd_, dc);
     return font;
-}
-
-TFAbout::~TFAbout() {
-    FreePictures();
 }
 
 std::string TFAbout::CreditText() {
@@ -104,15 +95,9 @@ int TFAbout::Execute() {
 }
 
 void TFAbout::FreePictures() {
-    if (linkFont_)
-        DeleteObject(linkFont_);
-    if (logo_)
-        DestroyIcon(logo_);
-    if (banner_)
-        DeleteObject(banner_);
-    linkFont_ = nullptr;
-    logo_ = nullptr;
-    banner_ = nullptr;
+    linkFont_.Close();
+    logo_.Close();
+    banner_.Close();
 }
 
 bool TFAbout::OnInit() {
@@ -131,9 +116,9 @@ void TFAbout::CreateControls() {
     const DWORD link = label | SS_NOTIFY;
 
     HWND image1 = AddControl("STATIC", "", WS_VISIBLE | SS_ICON | SS_REALSIZECONTROL, 8, 8, 74, 74, IDC_IMAGE1);
-    logo_ = static_cast<HICON>(LoadImageA(inst, MAKEINTRESOURCEA(IDP_LOGO), IMAGE_ICON, Scale(74), Scale(74), 0));
+    logo_.Attach(static_cast<HICON>(LoadImageA(inst, MAKEINTRESOURCEA(IDP_LOGO), IMAGE_ICON, Scale(74), Scale(74), 0)));
     if (image1 && logo_)
-        SendMessageA(image1, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(logo_));
+        SendMessageA(image1, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(logo_.Get()));
 
     // A version or comment too long for the box ends in "..." rather than in the middle of a word.
     AddControl("STATIC", "", label | SS_ENDELLIPSIS, kTextLeft, 8, kTextRoom, 0, IDC_LABEL1);
@@ -144,7 +129,7 @@ void TFAbout::CreateControls() {
     linkFont_ = CreateLinkFont({CreditText(), HomePageText()});
     for (HWND l : {Label4, Label3}) {
         if (l && linkFont_)
-            SendMessageA(l, WM_SETFONT, reinterpret_cast<WPARAM>(linkFont_), FALSE);
+            SendMessageA(l, WM_SETFONT, reinterpret_cast<WPARAM>(linkFont_.Get()), FALSE);
     }
     SetLabel(Label4, CreditText(), Scale(kTextRoom), Scale(16));
     SetLabel(Label3, HomePageText(), Scale(kTextRoom), Scale(16));
@@ -153,10 +138,10 @@ void TFAbout::CreateControls() {
     // when it is created: a text set afterwards read back empty, and screen readers found no name.
     Image2 = AddControl("STATIC", kHomePage, WS_VISIBLE | SS_BITMAP | SS_NOTIFY | SS_REALSIZECONTROL, 76, 101, 242, 61,
                         IDC_IMAGE2);
-    banner_ =
-        static_cast<HBITMAP>(LoadImageA(inst, MAKEINTRESOURCEA(IDP_HOMEPAGE), IMAGE_BITMAP, Scale(242), Scale(61), 0));
+    banner_.Attach(
+        static_cast<HBITMAP>(LoadImageA(inst, MAKEINTRESOURCEA(IDP_HOMEPAGE), IMAGE_BITMAP, Scale(242), Scale(61), 0)));
     if (Image2 && banner_)
-        SendMessageA(Image2, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(banner_));
+        SendMessageA(Image2, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(banner_.Get()));
 
     CreatePictureButton(hwnd_, IDC_BOK, Scale(181), Scale(184), IDP_OK, "OK");
 }

@@ -25,7 +25,6 @@ public:
     };
 
     TFAbout() = default;
-    ~TFAbout() override;
 
     // Shows the box modally, centred over the main window; mrOK when BOK closed it, mrCancel
     // for the close box.
@@ -49,13 +48,13 @@ private:
     void BOKClick();
     bool IsLink(HWND Control) const;
     // The font of the link texts: 13 pixels high, or smaller as far as needed for Texts to fit.
-    HFONT CreateLinkFont(const std::vector<std::string>& Texts) const;
+    UniqueFont CreateLinkFont(const std::vector<std::string>& Texts) const;
     void FreePictures();
 
     HWND Label3 = nullptr, Label4 = nullptr, Image2 = nullptr;
-    HFONT linkFont_ = nullptr;
-    HICON logo_ = nullptr;
-    HBITMAP banner_ = nullptr;
+    UniqueFont linkFont_;
+    UniqueIcon logo_;
+    UniqueBitmap banner_;
 };
 
 // Created once in interactive mode, after the main window and the edit dialog.

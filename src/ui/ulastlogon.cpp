@@ -5,6 +5,7 @@
 
 #include "ui/application.h"
 #include "ui/clipboard.h"
+#include "win/handles.h"
 #include "win/timelinefile.h"
 
 namespace {
@@ -31,9 +32,8 @@ COLORREF BarColor(TOutcome Outcome) {
 }
 
 void FillRect(HDC Dc, const RECT& R, COLORREF Color) {
-    HBRUSH brush = CreateSolidBrush(Color);
-    ::FillRect(Dc, &R, brush);
-    DeleteObject(brush);
+    UniqueBrush brush(CreateSolidBrush(Color));
+    ::FillRect(Dc, &R, brush.Get());
 }
 
 }  // namespace

@@ -104,27 +104,18 @@ bool ChooseFile(HWND Owner, bool ForSaving, const char* Title, std::string& Path
 // included (never less than the width the boxes had before rows carried marks).
 class RowWidths {
 public:
-    explicit RowWidths(HWND ListBox) : dc_(GetDC(ListBox)), owner_(ListBox) {
-        if (dc_)
-            old_ = SelectObject(dc_, reinterpret_cast<HGDIOBJ>(SendMessageA(ListBox, WM_GETFONT, 0, 0)));
+    explicit RowWidths(HWND ListBox) : dc_(ListBox) {
+        dc_.Select(reinterpret_cast<HGDIOBJ>(SendMessageA(ListBox, WM_GETFONT, 0, 0)));
     }
-    ~RowWidths() {
-        if (dc_) {
-            SelectObject(dc_, old_);
-            ReleaseDC(owner_, dc_);
-        }
-    }
-    RowWidths(const RowWidths&) = delete;
-    RowWidths& operator=(const RowWidths&) = delete;
 
     void Add(const std::string& Row) {
         SIZE size = {0, 0};
-        if (dc_ && GetTextExtentPoint32A(dc_, Row.c_str(), static_cast<int>(Row.size()), &size))
+        if (dc_ && GetTextExtentPoint32A(dc_.Get(), Row.c_str(), static_cast<int>(Row.size()), &size))
             widest_ = std::max<int>(widest_, size.cx);
     }
     void Add(const std::wstring& Row) {
         SIZE size = {0, 0};
-        if (dc_ && GetTextExtentPoint32W(dc_, Row.c_str(), static_cast<int>(Row.size()), &size))
+        if (dc_ && GetTextExtentPoint32W(dc_.Get(), Row.c_str(), static_cast<int>(Row.size()), &size))
             widest_ = std::max<int>(widest_, size.cx);
     }
     void Apply(HWND ListBox) {
@@ -133,9 +124,7 @@ public:
     }
 
 private:
-    HDC dc_;
-    HWND owner_;
-    HGDIOBJ old_ = nullptr;
+    WindowDC dc_;
     int widest_ = 0;
 };
 
@@ -173,12 +162,7 @@ void ManagingRefusing(TFMain& Form, HWND Owner, const std::vector<std::wstring>&
 
 TFMain::TFMain() = default;
 
-TFMain::~TFMain() {
-    if (font_)
-        DeleteObject(font_);
-    if (labelFont_)
-        DeleteObject(labelFont_);
-}
+TFMain::~TFMain() = default;
 
 bool TFMain::Create() {
     RECT area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -327,13 +311,9 @@ void TFMain::CreateControls() {
 }
 
 void TFMain::ApplyFonts() {
-    HFONT font = Application::CreateMessageFont(Dpi());
-    if (font) {
-        if (font_)
-            DeleteObject(font_);
-        font_ = font;
-    }
-    HGDIOBJ f = font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT);
+    if (HFONT font = Application::CreateMessageFont(Dpi()))
+        font_.Attach(font);
+    HGDIOBJ f = font_ ? static_cast<HGDIOBJ>(font_.Get()) : GetStockObject(DEFAULT_GUI_FONT);
     for (HWND c : {LVComms, BEdit, PCMain, BTest, LBStart, LBRegs, LManaged, LNotice, BElevate})
         SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
 
@@ -341,18 +321,16 @@ void TFMain::ApplyFonts() {
     // that gap they start nearer the buttons, and only then take a slightly smaller font.
     const int widest = std::max(TextWidth(f, "Program"), TextWidth(f, "Command"));
     HGDIOBJ labelFont = f;
-    if (labelFont_) {
-        DeleteObject(labelFont_);
-        labelFont_ = nullptr;
-    }
+    labelFont_.Close();
     const int room = Scale(kLabelRight) - Scale(kLabelMinLeft);
     if (widest > room && font_) {
         LOGFONTA lf = {};
-        GetObjectA(font_, sizeof lf, &lf);
+        GetObjectA(font_.Get(), sizeof lf, &lf);
         lf.lfHeight = lf.lfHeight * room / widest;
         lf.lfWidth = 0;
-        if ((labelFont_ = CreateFontIndirectA(&lf)))
-            labelFont = labelFont_;
+        labelFont_.Attach(CreateFontIndirectA(&lf));
+        if (labelFont_)
+            labelFont = labelFont_.Get();
     }
     for (HWND c : {LProgram, LCommand})
         SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont), TRUE);
@@ -360,11 +338,9 @@ void TFMain::ApplyFonts() {
 
 int TFMain::TextWidth(HGDIOBJ Font, const char* Text) const {
     SIZE size = {0, 0};
-    if (HDC dc = GetDC(hwnd_)) {
-        HGDIOBJ old = SelectObject(dc, Font);
-        GetTextExtentPoint32A(dc, Text, static_cast<int>(std::strlen(Text)), &size);
-        SelectObject(dc, old);
-        ReleaseDC(hwnd_, dc);
+    if (WindowDC dc(hwnd_); dc) {
+        dc.Select(Font);
+        GetTextExtentPoint32A(dc.Get(), Text, static_cast<int>(std::strlen(Text)), &size);
     }
     return static_cast<int>(size.cx);
 }
@@ -564,20 +540,18 @@ TFMain::TNoticeLine TFMain::NoticeLine() const {
     RECT client;
     GetClientRect(hwnd_, &client);
     const int margin = Scale(8);
-    HDC dc = GetDC(LNotice);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(LNotice, WM_GETFONT, 0, 0)));
+    WindowDC dc(LNotice);
+    dc.Select(reinterpret_cast<HGDIOBJ>(SendMessageA(LNotice, WM_GETFONT, 0, 0)));
     // The button as wide as its caption needs, as high as the window's other push buttons.
     if (noticeButton_) {
         RECT caption = {0, 0, 0, 0};
-        DrawTextA(dc, "Restart as administrator", -1, &caption, DT_CALCRECT | DT_SINGLELINE);
+        DrawTextA(dc.Get(), "Restart as administrator", -1, &caption, DT_CALCRECT | DT_SINGLELINE);
         const int shield = GetSystemMetrics(SM_CXSMICON) * Dpi() / SystemDpi();
         line.Button = {caption.right + shield + 3 * margin, Scale(25)};
     }
     // As many lines as the text needs at the width left to it and the window's font.
     RECT text = {0, 0, std::max<int>(1, client.right - 2 * margin - (line.Button.cx ? line.Button.cx + margin : 0)), 0};
-    DrawTextA(dc, notice_.c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-    SelectObject(dc, old);
-    ReleaseDC(LNotice, dc);
+    DrawTextA(dc.Get(), notice_.c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     line.Text = {text.right, text.bottom};
     line.Height = std::max<int>(text.bottom, line.Button.cy);
     return line;

@@ -167,8 +167,8 @@ private:
     HWND BMvUp = nullptr, BMvDn = nullptr, BUnMan = nullptr, BMan = nullptr, BDelete = nullptr, BNewProg = nullptr,
          BNewCom = nullptr, LManaged = nullptr, LProgram = nullptr, LCommand = nullptr, LNotice = nullptr,
          BElevate = nullptr;
-    HFONT font_ = nullptr;
-    HFONT labelFont_ = nullptr;
+    UniqueFont font_;
+    UniqueFont labelFont_;
     bool closed_ = false;
     // In 96-DPI pixels: the room above the controls (the notice line's, 0 while there is none),
     // and the distances of the list view's right edge and the lists' bottom edge to the client

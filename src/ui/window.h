@@ -10,10 +10,15 @@
 #include "ui/application.h"
 #include "ui/dpi.h"
 #include "ui/resource.h"
+#include "win/handles.h"
 
 template <class DERIVED>
 class BaseWindow {
 public:
+    BaseWindow() = default;
+    // The window procedure finds the object by its address: a copy would have no window.
+    BaseWindow(const BaseWindow&) = delete;
+    BaseWindow& operator=(const BaseWindow&) = delete;
     virtual ~BaseWindow() {
         if (hwnd_ && IsWindow(hwnd_)) {
             SetWindowLongPtrA(hwnd_, GWLP_USERDATA, 0);

@@ -89,8 +89,8 @@ TElevatedLaunch RunForTest(const TTestHook& Hook,
     launch.Error = started ? 0 : GetLastError();
     if (!started)
         return launch;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    // Nothing waits for the new copy: its handles go at once.
+    UniqueKernelHandle thread(pi.hThread), process(pi.hProcess);
     launch.Result = TElevatedLaunch::Started;
     return launch;
 }
@@ -120,10 +120,7 @@ bool CanWriteFolder(const std::string& Folder) {
                               OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
                               nullptr, nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
         return false;
-    struct FreeDescriptor {
-        PSECURITY_DESCRIPTOR d;
-        ~FreeDescriptor() { LocalFree(d); }
-    } freeDescriptor{descriptor};
+    const UniqueLocal<PSECURITY_DESCRIPTOR> owned(descriptor);
 
     // AccessCheck asks for an impersonation token: the process's own, duplicated.
     UniqueKernelHandle process, token;

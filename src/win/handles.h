@@ -1,4 +1,6 @@
-// Small move-only owners for the handles Velmora holds: no bare CloseHandle in logic.
+// Small move-only owners for the handles Velmora holds: kernel objects, keys, Internet handles,
+// GDI objects, icons and device contexts. No bare CloseHandle, DeleteObject or DestroyIcon in
+// logic.
 #pragma once
 
 #include <windows.h>
@@ -6,42 +8,7 @@
 
 #include <utility>
 
-template <class H, class Traits>
-class UniqueHandle {
-public:
-    UniqueHandle() = default;
-    explicit UniqueHandle(H h) : h_(h) {}
-    ~UniqueHandle() { Close(); }
-    UniqueHandle(UniqueHandle&& o) noexcept : h_(o.Detach()) {}
-    UniqueHandle& operator=(UniqueHandle&& o) noexcept {
-        if (this != &o)
-            Attach(o.Detach());
-        return *this;
-    }
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
-
-    H Get() const { return h_; }
-    explicit operator bool() const { return Traits::Valid(h_); }
-    void Close() {
-        if (Traits::Valid(h_))
-            Traits::Close(h_);
-        h_ = Traits::Invalid();
-    }
-    void Attach(H h) {
-        Close();
-        h_ = h;
-    }
-    H Detach() { return std::exchange(h_, Traits::Invalid()); }
-    // For out-parameters: closes what is held and hands out the slot.
-    H* Put() {
-        Close();
-        return &h_;
-    }
-
-private:
-    H h_ = Traits::Invalid();
-};
+#include "core/uniquehandle.h"
 
 struct KernelHandleTraits {  // CreateProcess, CreateSemaphore, OpenProcess...: null when missing
     static HANDLE Invalid() { return nullptr; }
@@ -68,10 +35,22 @@ struct InternetHandleTraits {
     static bool Valid(HINTERNET h) { return h != nullptr; }
     static void Close(HINTERNET h) { ::InternetCloseHandle(h); }
 };
-struct ModuleHandleTraits {
-    static HMODULE Invalid() { return nullptr; }
-    static bool Valid(HMODULE h) { return h != nullptr; }
-    static void Close(HMODULE h) { ::FreeLibrary(h); }
+template <class H>
+struct GdiObjectTraits {  // fonts, bitmaps, brushes: made by the program, so deleted by it
+    static H Invalid() { return nullptr; }
+    static bool Valid(H h) { return h != nullptr; }
+    static void Close(H h) { ::DeleteObject(h); }
+};
+struct IconTraits {  // icons loaded at a size of their own (LR_SHARED icons are never owned)
+    static HICON Invalid() { return nullptr; }
+    static bool Valid(HICON h) { return h != nullptr; }
+    static void Close(HICON h) { ::DestroyIcon(h); }
+};
+template <class T>
+struct LocalMemoryTraits {  // what the system allocated for the caller with LocalAlloc
+    static T Invalid() { return nullptr; }
+    static bool Valid(T h) { return h != nullptr; }
+    static void Close(T h) { ::LocalFree(h); }
 };
 
 using UniqueKernelHandle = UniqueHandle<HANDLE, KernelHandleTraits>;
@@ -79,7 +58,44 @@ using UniqueFileHandle = UniqueHandle<HANDLE, FileHandleTraits>;
 using UniqueFindHandle = UniqueHandle<HANDLE, FindHandleTraits>;
 using UniqueKey = UniqueHandle<HKEY, KeyHandleTraits>;
 using UniqueInternet = UniqueHandle<HINTERNET, InternetHandleTraits>;
-using UniqueModule = UniqueHandle<HMODULE, ModuleHandleTraits>;
+using UniqueFont = UniqueHandle<HFONT, GdiObjectTraits<HFONT>>;
+using UniqueBitmap = UniqueHandle<HBITMAP, GdiObjectTraits<HBITMAP>>;
+using UniqueBrush = UniqueHandle<HBRUSH, GdiObjectTraits<HBRUSH>>;
+using UniqueIcon = UniqueHandle<HICON, IconTraits>;
+template <class T>
+using UniqueLocal = UniqueHandle<T, LocalMemoryTraits<T>>;
+
+// A window's device context (the screen's for no window) for the length of a scope. Objects
+// selected through Select stay selected until then; the one that was selected first goes back
+// before the context is released.
+class WindowDC {
+public:
+    explicit WindowDC(HWND Window) : window_(Window), dc_(::GetDC(Window)) {}
+    ~WindowDC() {
+        if (!dc_)
+            return;
+        if (old_)
+            ::SelectObject(dc_, old_);
+        ::ReleaseDC(window_, dc_);
+    }
+    WindowDC(const WindowDC&) = delete;
+    WindowDC& operator=(const WindowDC&) = delete;
+
+    HDC Get() const { return dc_; }
+    explicit operator bool() const { return dc_ != nullptr; }
+    void Select(HGDIOBJ Object) {
+        if (!dc_ || !Object)
+            return;
+        HGDIOBJ previous = ::SelectObject(dc_, Object);
+        if (!old_)
+            old_ = previous;
+    }
+
+private:
+    HWND window_;
+    HDC dc_;
+    HGDIOBJ old_ = nullptr;
+};
 
 // A COM interface pointer that releases what it holds.
 template <class T>
@@ -110,10 +126,6 @@ public:
     void** PutVoid() {
         Reset();
         return reinterpret_cast<void**>(&p_);
-    }
-    T** Put() {
-        Reset();
-        return &p_;
     }
 
 private:

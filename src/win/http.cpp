@@ -60,10 +60,8 @@ std::string SystemText(DWORD Code) {
     else
         n = FormatMessageA(flags | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, Code, 0, reinterpret_cast<char*>(&msg), 0,
                            nullptr);
-    std::string s = n && msg ? Trimmed(std::string(msg, n)) : std::string();
-    if (msg)
-        LocalFree(msg);
-    return s;
+    const UniqueLocal<char*> owned(msg);
+    return n && msg ? Trimmed(std::string(msg, n)) : std::string();
 }
 
 [[noreturn]] void RaiseFailure(const std::string& Url, DWORD Code) {

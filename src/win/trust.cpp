@@ -16,18 +16,16 @@ std::vector<BYTE> SidFromText(const char* Text) {
     PSID sid = nullptr;
     if (!ConvertStringSidToSidA(Text, &sid))
         return {};
-    std::vector<BYTE> bytes(static_cast<const BYTE*>(sid), static_cast<const BYTE*>(sid) + GetLengthSid(sid));
-    LocalFree(sid);
-    return bytes;
+    const UniqueLocal<PSID> owned(sid);
+    return std::vector<BYTE>(static_cast<const BYTE*>(sid), static_cast<const BYTE*>(sid) + GetLengthSid(sid));
 }
 
 std::string SidText(PSID Sid) {
     char* text = nullptr;
     if (!Sid || !ConvertSidToStringSidA(Sid, &text))
         return std::string();
-    std::string s = text;
-    LocalFree(text);
-    return s;
+    const UniqueLocal<char*> owned(text);
+    return text;
 }
 
 bool SameSid(PSID A, const std::vector<BYTE>& B) {
@@ -243,8 +241,8 @@ std::optional<TTrustProblem> CheckLogonTrust(const std::string& AppDir, const st
         if (error != ERROR_SUCCESS)
             return Problem(path.Path, "The permissions of " + Quoted(path.Path) +
                                           " cannot be read: " + SystemErrorText(error) + ".");
+        const UniqueLocal<PSECURITY_DESCRIPTOR> owned(descriptor);
         TTrustVerdict verdict = JudgeSecurity(descriptor, user.data(), path.Kind);
-        LocalFree(descriptor);
         if (!verdict.Trusted())
             return Problem(path.Path, FaultText(verdict, path));
     }
