@@ -100,7 +100,7 @@ THandOver HandOverToElevatedCopy(UniqueKernelHandle& Instance, HWND Owner) {
     if (Instance && GetLastError() == ERROR_ALREADY_EXISTS)
         return THandOver::AnotherCopyRuns;
     if (launch.Result == TElevatedLaunch::Failed)
-        Application::MessageBox(
+        Application::ShowMessage(
             "Windows could not start Velmora with administrator rights (error " + std::to_string(launch.Error) + ").",
             MB_OK | MB_ICONERROR);
     return THandOver::Stay;
@@ -120,7 +120,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
     if (anotherCopyRuns) {
         instance.Close();
-        Application::MessageBox("Velmora is already running", MB_OK);
+        Application::ShowMessage("Velmora is already running", MB_OK);
         return 0;
     }
 
@@ -160,7 +160,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                 case THandOver::Elevated: Application::Finalize(); return 0;
                 case THandOver::AnotherCopyRuns:
                     instance.Close();
-                    Application::MessageBox("Velmora is already running", MB_OK);
+                    Application::ShowMessage("Velmora is already running", MB_OK);
                     Application::Finalize();
                     return 0;
                 case THandOver::Stay: break;
@@ -177,7 +177,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                 form->AskForRights = [&] {
                     const THandOver handOver = HandOverToElevatedCopy(instance, form->Window());
                     if (handOver == THandOver::AnotherCopyRuns)
-                        Application::MessageBox("Velmora is already running", MB_OK);
+                        Application::ShowMessage("Velmora is already running", MB_OK);
                     return handOver != THandOver::Stay;
                 };
         }

@@ -113,7 +113,7 @@ void ShowUnknownException() {
     ShowException(std::runtime_error("An unexpected error occurred."));
 }
 
-int MessageBox(const std::string& Text, UINT Flags) {
+int ShowMessage(const std::string& Text, UINT Flags) {
     return MessageBoxA(BoxOwner(), Text.c_str(), g_title.c_str(), Flags);
 }
 

@@ -34,7 +34,7 @@ void ShowException(const std::exception& E);
 void ShowUnknownException();
 
 // The plain message box: OK only unless Flags says otherwise, captioned with the title.
-int MessageBox(const std::string& Text, UINT Flags = MB_OK);
+int ShowMessage(const std::string& Text, UINT Flags = MB_OK);
 
 // A new font like the one Windows uses in message boxes (Segoe UI 9 since Vista), at Dpi (the
 // system's DPI when 0): the one font of Velmora's windows and dialogs. The caller deletes it.

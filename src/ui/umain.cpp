@@ -411,7 +411,7 @@ void TFMain::FormCreate() {
     RegList = std::make_unique<TRegList>();
     Store = std::make_unique<TCommandStore>(AppDir);
     Store->Notify = [](const std::string& Text, bool Error) {
-        Application::MessageBox(Text, Error ? MB_OK | MB_ICONERROR : MB_OK);
+        Application::ShowMessage(Text, Error ? MB_OK | MB_ICONERROR : MB_OK);
     };
 
     Reg = std::make_unique<TRegistry>();
@@ -433,7 +433,7 @@ void TFMain::FormCreate() {
         Store->SetReadOnly(ListLock.Why() +
                            "\n\nThis window shows the lists, but nothing can be managed, unmanaged or changed in it. "
                            "Close the other copy and start Velmora again to make changes.");
-        Application::MessageBox(Store->ReadOnlyReason(), MB_OK | MB_ICONINFORMATION);
+        Application::ShowMessage(Store->ReadOnlyReason(), MB_OK | MB_ICONINFORMATION);
     }
     // Before the scans, so that they show every entry where it ends up.
     GuardHandler([this] { SettleStepLeftInFlight(); });
@@ -521,15 +521,15 @@ void TFMain::SettleStepLeftInFlight() {
     if (outcome.Result == TSettleOutcome::Unsettled) {
         // A new step would write its journal over this one's.
         Store->SetReadOnly(UnsettledText(outcome));
-        Application::MessageBox(Store->ReadOnlyReason(), MB_OK | MB_ICONERROR);
+        Application::ShowMessage(Store->ReadOnlyReason(), MB_OK | MB_ICONERROR);
     } else if (outcome.Result == TSettleOutcome::Damaged) {
         // Nothing in it can be trusted to name an entry; the file is kept for whoever looks.
         const std::string damaged = Store->JournalPath() + " (damaged)";
         MoveFileExA(Store->JournalPath().c_str(), damaged.c_str(), MOVEFILE_REPLACE_EXISTING);
-        Application::MessageBox("Velmora found a note of an unfinished step that it cannot read, and kept it as " +
-                                    Quoted(damaged) +
-                                    ". Look at the lists: an entry may be both in Windows' place and managed.",
-                                MB_OK | MB_ICONWARNING);
+        Application::ShowMessage("Velmora found a note of an unfinished step that it cannot read, and kept it as " +
+                                     Quoted(damaged) +
+                                     ". Look at the lists: an entry may be both in Windows' place and managed.",
+                                 MB_OK | MB_ICONWARNING);
     }
 }
 
@@ -916,7 +916,7 @@ void TFMain::BNewComClick() {
 void TFMain::BEditClick() {
     const std::vector<int> rows = SelectedCommandRows();
     if (rows.size() >= 2) {
-        Application::MessageBox("Select a single item to edit");
+        Application::ShowMessage("Select a single item to edit");
         return;
     }
     if (rows.empty() || RefusedWhileReadOnly())
@@ -932,7 +932,7 @@ void TFMain::BEditClick() {
 void TFMain::BTestClick() {
     const std::vector<int> rows = SelectedCommandRows();
     if (rows.size() >= 2) {
-        Application::MessageBox("Select a single item to test");
+        Application::ShowMessage("Select a single item to test");
         return;
     }
     if (rows.empty())
@@ -1013,14 +1013,15 @@ void TFMain::FormClose() {
     try {
         Store->Save();
     } catch (const std::exception& e) {
-        Application::MessageBox("The command list could not be saved to " + Quoted(Store->ListPath()) + ": " + e.what(),
-                                MB_OK | MB_ICONERROR);
+        Application::ShowMessage(
+            "The command list could not be saved to " + Quoted(Store->ListPath()) + ": " + e.what(),
+            MB_OK | MB_ICONERROR);
     }
     try {
         Store->SaveOptions(widths);
     } catch (const std::exception& e) {
-        Application::MessageBox("The settings could not be saved to " + Quoted(Store->OptionsPath()) + ": " + e.what(),
-                                MB_OK | MB_ICONERROR);
+        Application::ShowMessage("The settings could not be saved to " + Quoted(Store->OptionsPath()) + ": " + e.what(),
+                                 MB_OK | MB_ICONERROR);
     }
     Store.reset();
     ListLock.Release();

@@ -161,11 +161,11 @@ void TFUpdate::VersionFileArrived(const std::string& Body) {
     if (answer.FieldsFound >= 1)
         SetItemText(IDC_LLATVER, "Latest version " + answer.Latest);
     if (answer.FieldsFound < 3)
-        Application::MessageBox(IncompleteAnswerText(answer), MB_OK | MB_ICONWARNING);
+        Application::ShowMessage(IncompleteAnswerText(answer), MB_OK | MB_ICONWARNING);
     if (!answer.Complete)
         return;
 
-    Application::MessageBox(answer.Latest == CurrentVersion ? "No updates available" : "Update available!");
+    Application::ShowMessage(answer.Latest == CurrentVersion ? "No updates available" : "Update available!");
     // The dialog may have been closed while the box was up.
     if (hwnd_ && IsWindow(hwnd_))
         StartFetch(TStep::ServerList, base_ + "/update/servers.txt");
@@ -175,10 +175,10 @@ void TFUpdate::ServerListArrived(const std::string& Body) {
     // A list with one entry Velmora could not ask, or could be led astray by, is not taken at
     // all: the user's own list is worth more than a part of the server's.
     if (!ServerListAcceptable(ParseServerList(Body))) {
-        Application::MessageBox(std::string("The update server's list of servers holds an entry that is not an "
-                                            "http:// or https:// address of at most 2,048 characters; \"") +
-                                    kServerListName + "\" was left as it was.",
-                                MB_OK | MB_ICONWARNING);
+        Application::ShowMessage(std::string("The update server's list of servers holds an entry that is not an "
+                                             "http:// or https:// address of at most 2,048 characters; \"") +
+                                     kServerListName + "\" was left as it was.",
+                                 MB_OK | MB_ICONWARNING);
         return;
     }
     WriteFileAtomic(AppDir + kServerListName, Body);
@@ -194,11 +194,11 @@ void TFUpdate::OpenLinkOf(int EditId) {
     // The text came from a server, perhaps over plain HTTP: handed to the shell, a file path
     // or another scheme would start whatever it names on this machine.
     if (link.empty()) {
-        Application::MessageBox("There is no link to open.", MB_OK | MB_ICONWARNING);
+        Application::ShowMessage("There is no link to open.", MB_OK | MB_ICONWARNING);
         return;
     }
     if (!IsOpenableLink(link)) {
-        Application::MessageBox(
+        Application::ShowMessage(
             "This link was not opened: only links that begin with http:// or https:// and hold no quote, blank or "
             "control character are opened.\n\n" +
                 link,
