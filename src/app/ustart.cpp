@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <memory>
+
 #include "core/appfiles.h"
 #include "core/commands.h"
 #include "core/inifile.h"
@@ -10,6 +12,7 @@
 #include "core/progress.h"
 #include "core/startplaces.h"
 #include "core/trustpaths.h"
+#include "win/com.h"
 #include "win/executable.h"
 #include "win/listlock.h"
 #include "win/registry.h"
@@ -53,7 +56,49 @@ void SettleBeforeTheRun(TCommandList& CommandList, const std::string& CommandFil
 
 }  // namespace
 
-TFStartup::~TFStartup() = default;
+TFStartup::~TFStartup() {
+    WaitForRun();
+}
+
+void TFStartup::RunInBackground(std::function<void()> Work) {
+    run_ = std::thread(std::move(Work));
+}
+
+void TFStartup::ShowProgress(const std::string& Caption, int Index, int Count) {
+    std::lock_guard<std::mutex> lock(progressLock_);
+    progressCaption_ = Caption;
+    progressIndex_ = Index;
+    progressCount_ = Count;
+    // One message on its way is enough: it shows whatever is latest when it arrives.
+    if (!progressPosted_)
+        progressPosted_ = PostMessageA(hwnd_, WM_RUNPROGRESS, 0, 0) != FALSE;
+}
+
+void TFStartup::ShowLatestProgress() {
+    std::string caption;
+    int index, count;
+    {
+        std::lock_guard<std::mutex> lock(progressLock_);
+        progressPosted_ = false;
+        caption = progressCaption_;
+        index = progressIndex_;
+        count = progressCount_;
+    }
+    SetWindowTextA(LCap, caption.c_str());
+    SendMessageA(pbar, PBM_SETPOS, index, 0);
+    SetWindowTextA(LPer, ProgressPercent(index, count).c_str());
+}
+
+void TFStartup::RunDone(bool Failed) {
+    if (Failed)
+        failed_ = true;
+    PostMessageA(hwnd_, WM_RUNDONE, 0, 0);
+}
+
+void TFStartup::WaitForRun() {
+    if (run_.joinable())
+        run_.join();
+}
 
 bool TFStartup::Create() {
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
@@ -155,6 +200,8 @@ LRESULT TFStartup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (wParam == kRefusalTimer)
                 Close();
             return 0;
+        case WM_RUNPROGRESS: ShowLatestProgress(); return 0;
+        case WM_RUNDONE: Close(); return 0;
         case WM_DESTROY: Application::Terminate(); return 0;
         case WM_NCDESTROY: font_.Close(); return 0;
     }
@@ -164,7 +211,7 @@ LRESULT TFStartup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 namespace {
 
 // How often a run of quick program starts repaints the progress window, in ms.
-constexpr uint32_t kRepaintMs = 50;
+constexpr uint32_t kRepaintMs = 250;
 
 // Milliseconds since the run began, from the performance counter: the tick count moves in steps
 // of 10 to 16 ms, too coarse for commands that take a few.
@@ -186,14 +233,62 @@ private:
     LARGE_INTEGER frequency_{}, start_{};
 };
 
+// The walk over the list, on the run's own thread: each command started (or left to Windows)
+// in turn, its caption and the progress shown, and what it did written into Record.
+void RunCommands(TFStartup* Form, TCommandList& CommandList, TLogonRun& Record, const TRunClock& clock) {
+    const int n = CommandList.Count();
+    TRegistry registry;
+    TCommand* command = CommandList.First();
+    // The program the last command started, for a "Wait until ready" right after it.
+    UniqueKernelHandle previous;
+    uint32_t paintedAt = 0;
+    for (int i = 1; i <= n; ++i) {
+        // A program that put its Run value back is started by Windows at this logon already.
+        const bool byWindows = StartedByWindows(*command, registry);
+        // Each new text costs the window a repaint: a run of quick starts shows every kRepaintMs
+        // only. A command that may hold the run (a wait, and the last one) always shows itself
+        // first, so the window never shows a stale caption for long.
+        if (i == 1 || i == n || command->Kind == ckInternal || clock.Ms() - paintedAt >= kRepaintMs) {
+            const std::string caption =
+                byWindows ? StartedByWindowsCaption(command->Caption) : ProgressCaption(command->Caption);
+            Form->ShowProgress(caption, i, n);
+            paintedAt = clock.Ms();
+        }
+        TTimelineEntry entry;
+        entry.Caption = command->Caption;
+        entry.Kind = command->Kind;
+        entry.StartMs = clock.Ms();
+        if (byWindows) {
+            previous.Close();
+            entry.Outcome = TOutcome::Skipped;
+            entry.Detail = "its Run value is back, Windows starts it";
+        } else {
+            TCommandResult result = RunCommand(*command, previous);
+            entry.Outcome = result.Outcome;
+            entry.ProcessId = result.ProcessId;
+        }
+        entry.EndMs = clock.Ms();
+        Record.Commands.push_back(std::move(entry));
+        if (i != n)
+            command = CommandList.Next();
+    }
+}
+
 }  // namespace
 
 void RunStartup(TFStartup* Form) {
-    TRunClock clock;
-    TLogonRun record;
+    // What the run's thread takes over: the list, the record and the clock.
+    struct TRun {
+        TRunClock clock;
+        TLogonRun record;
+        TCommandList CommandList;
+    };
+    auto run = std::make_shared<TRun>();
+    TRunClock& clock = run->clock;
+    TLogonRun& record = run->record;
     record.Began = FileTimeNow();
     SetAppDir(ExecutableFolder());
-    TCommandList CommandList;
+    TCommandList& CommandList = run->CommandList;
 
     std::string listName;
     {
@@ -214,50 +309,24 @@ void RunStartup(TFStartup* Form) {
     SettleBeforeTheRun(CommandList, AppDir + listName);
 
     Form->Show();
-    const int n = CommandList.Count();
-    SendMessageA(Form->pbar, PBM_SETRANGE32, 0, n);
-    TRegistry registry;
-    TCommand* command = CommandList.First();
-    // The program the last command started, for a "Wait until ready" right after it.
-    UniqueKernelHandle previous;
-    uint32_t paintedAt = 0;
-    for (int i = 1; i <= n; ++i) {
-        // A program that put its Run value back is started by Windows at this logon already.
-        const bool byWindows = StartedByWindows(*command, registry);
-        // Painting the window costs about as much as starting a program: a run of quick starts
-        // repaints it every kRepaintMs only. A command that may hold the thread (a wait, and the
-        // last one) always shows itself first, so the window never shows a stale caption for long.
-        if (i == 1 || i == n || command->Kind == ckInternal || clock.Ms() - paintedAt >= kRepaintMs) {
-            const std::string caption =
-                byWindows ? StartedByWindowsCaption(command->Caption) : ProgressCaption(command->Caption);
-            SetWindowTextA(Form->LCap, caption.c_str());
-            SendMessageA(Form->pbar, PBM_SETPOS, i, 0);
-            SetWindowTextA(Form->LPer, ProgressPercent(i, n).c_str());
-            // Paint the new texts and answer the system once before the command may hold the thread.
-            Application::ProcessMessages();
-            paintedAt = clock.Ms();
+    SendMessageA(Form->pbar, PBM_SETRANGE32, 0, CommandList.Count());
+    // The commands run on a thread of their own: painting the window costs about as much as
+    // starting a program, and this thread paints while the run starts the next one.
+    Form->RunInBackground([Form, run] {
+        bool failed = false;
+        try {
+            RunCommands(Form, run->CommandList, run->record, run->clock);
+        } catch (const std::exception& e) {
+            Application::ShowException(e);
+            failed = true;
         }
-        TTimelineEntry entry;
-        entry.Caption = command->Caption;
-        entry.Kind = command->Kind;
-        entry.StartMs = clock.Ms();
-        if (byWindows) {
-            previous.Close();
-            entry.Outcome = TOutcome::Skipped;
-            entry.Detail = "its Run value is back, Windows starts it";
-        } else {
-            TCommandResult result = RunCommand(*command, previous);
-            entry.Outcome = result.Outcome;
-            entry.ProcessId = result.ProcessId;
-        }
-        entry.EndMs = clock.Ms();
-        record.Commands.push_back(std::move(entry));
-        if (i != n)
-            command = CommandList.Next();
-    }
-    record.TotalMs = clock.Ms();
-    Form->Close();
-    // Everything has been started and the window is gone: the record costs the logon nothing, and
-    // a record that cannot be written changes nothing of the run.
-    AppendLogonRun(LogonRecordPath(), record);
+        EndCom();
+        Form->RunDone(failed);
+        if (failed)
+            return;
+        run->record.TotalMs = run->clock.Ms();
+        // Everything has been started and the window goes: the record costs the logon nothing,
+        // and a record that cannot be written changes nothing of the run.
+        AppendLogonRun(LogonRecordPath(), run->record);
+    });
 }

@@ -125,7 +125,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
 
     SetAppDir(ExecutableFolder());
-    Application::Initialize();
+    // The logon run loads COM only for a shortcut it starts: most lists have none.
+    Application::Initialize(!StartupModeRequested());
     Application::SetTitle("Windows Velmora");
 
     int code = 0;
@@ -146,6 +147,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         }
         if (code == 0) {
             code = Application::Run();
+            // The run's thread may still be writing the logon record.
+            form->WaitForRun();
             if (code == 0)
                 code = form->ExitCode();
         }

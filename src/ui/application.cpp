@@ -1,7 +1,6 @@
 #include "ui/application.h"
 
 #include <commctrl.h>
-#include <objbase.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -9,9 +8,9 @@
 #include <vector>
 
 #include "ui/dpi.h"
+#include "win/com.h"
 
 namespace {
-bool g_comInitialized = false;
 bool g_terminated = false;
 // Before a title is set, message boxes show the program's name.
 std::string g_title = "Velm";
@@ -43,8 +42,9 @@ bool DispatchOne(MSG& msg) {
 
 namespace Application {
 
-void Initialize() {
-    g_comInitialized = SUCCEEDED(CoInitialize(nullptr));
+void Initialize(bool WithCom) {
+    if (WithCom)
+        UseCom();
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_TAB_CLASSES |
                                                 ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_UPDOWN_CLASS |
                                                 ICC_LINK_CLASS};
@@ -52,9 +52,7 @@ void Initialize() {
 }
 
 void Finalize() {
-    if (g_comInitialized)
-        CoUninitialize();
-    g_comInitialized = false;
+    EndCom();
 }
 
 void SetTitle(const std::string& Title) {

@@ -9,9 +9,10 @@
 
 namespace Application {
 
-// COM for the GUI thread (the shell-link reader needs it) and the common controls.
-void Initialize();
-// Undoes what Initialize did (CoUninitialize only when CoInitialize succeeded).
+// The common controls, and COM for the GUI thread unless WithCom is false (the logon run begins
+// it only when a shortcut is to be read).
+void Initialize(bool WithCom = true);
+// Undoes what Initialize did (CoUninitialize only when COM was begun here).
 void Finalize();
 
 void SetTitle(const std::string& Title);

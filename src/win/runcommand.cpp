@@ -12,6 +12,7 @@
 #include "core/locations.h"
 #include "core/priority.h"
 #include "core/wholenumber.h"
+#include "win/com.h"
 #include "win/handles.h"
 #include "win/runutils.h"
 #include "win/startup_locations.h"
@@ -171,7 +172,8 @@ void ResolveShortcut(const std::string& Path,
                      std::string& WorkDir,
                      int& ShowCmd) {
     ComPtr<IShellLinkA> link;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.PutVoid())))
+    if (!UseCom() ||
+        FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.PutVoid())))
         return;
     ComPtr<IPersistFile> file;
     if (FAILED(link->QueryInterface(IID_IPersistFile, file.PutVoid())))

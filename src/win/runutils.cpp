@@ -9,6 +9,7 @@
 #include "core/priority.h"
 #include "core/stringutils.h"
 #include "core/trustpaths.h"
+#include "win/com.h"
 #include "win/handles.h"
 #include "win/shwmsg.h"
 
@@ -82,11 +83,14 @@ bool HasExtension(const std::string& FileName, const char* Extension) {
 }
 
 void ShellOpen(const std::string& Target) {
+    // The shell may hand the start to an extension that lives in COM.
+    UseCom();
     ShellExecuteA(nullptr, "open", Target.c_str(), "", nullptr, SW_SHOWNORMAL);
 }
 
 bool ShellRun(const std::string& FileName, const std::string& Params, const std::string& WorkDir, int ShowCmd) {
     std::string dir = WorkDir.empty() ? DirectoryOf(FileName) : WorkDir;
+    UseCom();
     HINSTANCE r = ShellExecuteA(nullptr, "open", FileName.c_str(), Params.c_str(), dir.c_str(), ShowCmd);
     if (reinterpret_cast<INT_PTR>(r) == SE_ERR_FNF)
         ShowMsgFmt("File not found: \"%s\"", FileName.c_str());
