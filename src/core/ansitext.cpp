@@ -2,15 +2,8 @@
 
 bool ConvertsToAnsi(std::u16string_view Wide, const TToAnsi& ToAnsi, const TFromAnsi& FromAnsi, std::string& Ansi) {
     Ansi.clear();
-    // Nearly every name and path is plain ASCII, which every ANSI code page holds as the same
-    // bytes: a scan of a thousand values asks Windows nothing for them.
-    bool Ascii = true;
-    for (char16_t C : Wide)
-        if (C == 0 || C >= 0x80) {
-            Ascii = false;
-            break;
-        }
-    if (Ascii) {
+    // A scan of a thousand values asks Windows nothing for plain ASCII.
+    if (IsPlainAscii(Wide)) {
         Ansi.assign(Wide.begin(), Wide.end());
         return true;
     }

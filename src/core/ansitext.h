@@ -7,6 +7,16 @@
 #include <string>
 #include <string_view>
 
+// True when Text is plain ASCII without a zero: nearly every name and path, and the same bytes
+// in every ANSI code page, so that it converts by copying, without asking Windows.
+template <class Char>
+bool IsPlainAscii(std::basic_string_view<Char> Text) {
+    for (Char C : Text)
+        if (C == 0 || static_cast<char32_t>(C) >= 0x80)
+            return false;
+    return true;
+}
+
 // Converts Wide into the ANSI code page. False when the conversion fails or has to put a default
 // character (usually "?") in place of a character the code page lacks.
 using TToAnsi = std::function<bool(std::u16string_view Wide, std::string& Ansi)>;

@@ -54,15 +54,9 @@ bool WideToAnsi(std::wstring_view Wide, std::string& Ansi) {
 }
 
 bool ToAnsiExactly(std::wstring_view Wide, std::string& Ansi) {
-    // Plain ASCII, nearly every name and path, is the same bytes in every ANSI code page: taken
-    // without a copy or a call, as a scan of thousands of values needs.
-    bool Ascii = true;
-    for (wchar_t C : Wide)
-        if (C == 0 || C >= 0x80) {
-            Ascii = false;
-            break;
-        }
-    if (Ascii) {
+    // Plain ASCII is taken before any conversion function is made, as a scan of thousands of
+    // values needs.
+    if (IsPlainAscii(Wide)) {
         Ansi.assign(Wide.begin(), Wide.end());
         return true;
     }
