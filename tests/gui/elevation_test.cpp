@@ -38,11 +38,6 @@ CommandRecord Program(const std::string& Params) {
     return {ckProgram, HKCU_ROOT, ProbeExe(), Params, kNormalPriority, "Probe " + Params, 1};
 }
 
-std::string Text(const std::string& Path) {
-    std::string data;
-    return ReadFileBytes(Path, data) ? data : "(missing)";
-}
-
 // The requests the hook recorded in place of the consent prompt, one per line.
 std::vector<std::string> Requests(const std::string& Record) {
     std::vector<std::string> lines;
@@ -74,7 +69,7 @@ protected:
     }
     void LockFolder() {
         ASSERT_TRUE(DenyWriteToAll(folder));
-        listBefore = Text(app.File("comms.dat"));
+        listBefore = FileText(app.File("comms.dat"));
     }
 
     static constexpr const char* kEntry = "Velmora elevation test entry";
@@ -118,7 +113,7 @@ TEST_F(Elevation, AdministratorNotElevatedIsAskedOnceAndTheElevatedCopyTakesOver
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(main, TFMain::IDC_BELEVATE)));
     PostMessageA(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitForSingleObject(handle, 15000), WAIT_OBJECT_0);
-    EXPECT_EQ(Text(app.File("comms.dat")), listBefore);
+    EXPECT_EQ(FileText(app.File("comms.dat")), listBefore);
 }
 
 TEST_F(Elevation, DeclinedPromptOpensTheWindowReadOnlyAndEveryChangeIsRefusedWithTheReason) {
@@ -200,8 +195,8 @@ TEST_F(Elevation, DeclinedPromptOpensTheWindowReadOnlyAndEveryChangeIsRefusedWit
     ASSERT_TRUE(proc.Wait(15000));
     EXPECT_EQ(proc.ExitCode(), 0u);
     // Nothing was written: not the list, not options.ini, not Velmora's Run value.
-    EXPECT_EQ(Text(app.File("comms.dat")), listBefore);
-    EXPECT_EQ(Text(app.File("options.ini")), "(missing)");
+    EXPECT_EQ(FileText(app.File("comms.dat")), listBefore);
+    EXPECT_EQ(FileText(app.File("options.ini")), "(missing)");
     std::string own;
     EXPECT_FALSE(ReadRunValue(HKEY_LOCAL_MACHINE, kOwnRunValue, own)) << own;
 }
@@ -239,7 +234,7 @@ TEST_F(Elevation, AskingAgainFromTheWindowHandsOverToTheElevatedCopy) {
     EXPECT_FALSE(FindMessageBox(pid, box)) << box.Text;
     PostMessageA(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitForSingleObject(handle, 15000), WAIT_OBJECT_0);
-    EXPECT_EQ(Text(app.File("comms.dat")), listBefore);
+    EXPECT_EQ(FileText(app.File("comms.dat")), listBefore);
 }
 
 TEST_F(Elevation, LogonRunAndUninstallNeverAskAndAWritableCopyOpensAsBefore) {

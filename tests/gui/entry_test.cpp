@@ -5,28 +5,16 @@
 #include "core/fileio.h"
 #include "core/priority.h"
 #include "support/commandfiles.h"
+#include "support/mainwindow.h"
 #include "support/probelog.h"
 #include "support/scopedenv.h"
 #include "support/wintest.h"
+#include "ui/umain.h"
 #include "win/restoreall.h"
 
 using namespace wintest;
 
 namespace {
-
-// Interactive mode shows the main window; it is closed again before the test ends.
-void ExpectInteractive(const VelmCopy& App, const std::string& Args) {
-    Process p = App.Start(Args);
-    ASSERT_TRUE(p.Valid());
-    HWND main = WaitForTopWindow(p.Id(), "TFMain");
-    EXPECT_NE(main, nullptr) << "args: " << Args;
-    EXPECT_TRUE(TopWindows(p.Id(), "TFStartup").empty()) << "args: " << Args;
-    if (main)
-        PostMessageA(main, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(p.Wait(10000)) << "args: " << Args;
-    EXPECT_EQ(p.ExitCode(), 0u) << "args: " << Args;
-    p.Kill();
-}
 
 // Startup mode runs the (here empty) command list and ends by itself, never opening the main window.
 void ExpectStartup(const VelmCopy& App, const std::string& Args) {
@@ -59,31 +47,31 @@ DWORD RunUnseen(const VelmCopy& App, const std::string& Args) {
     return code;
 }
 
-std::string Bytes(const std::string& Path) {
-    std::string data;
-    return ReadFileBytes(Path, data) ? data : "(missing)";
-}
+class Entry : public MainWindowTest {
+protected:
+    // Interactive mode shows the main window, never the logon run's; it is closed again.
+    void ExpectInteractive(const std::string& Args) {
+        SCOPED_TRACE("args: " + Args);
+        ASSERT_NO_FATAL_FAILURE(Start(Args));
+        EXPECT_TRUE(TopWindows(proc.Id(), "TFStartup").empty());
+        ASSERT_NO_FATAL_FAILURE(Close());
+    }
+};
 
 }  // namespace
 
-TEST(Entry, NoArgumentOrAnythingButExactSlashSOpensTheMainWindow) {
-    VelmCopy app;
+TEST_F(Entry, NoArgumentOrAnythingButExactSlashSOpensTheMainWindow) {
     for (const char* args : {"", "/s", "-S", "S", "/S1", "/SS", "\"/S \"", "x /S"})
-        ExpectInteractive(app, args);
+        ExpectInteractive(args);
 }
 
-TEST(Entry, SlashSPicksStartupModeAlsoQuotedAndWithMoreArguments) {
-    VelmCopy app;
+TEST_F(Entry, SlashSPicksStartupModeAlsoQuotedAndWithMoreArguments) {
     for (const char* args : {"/S", "\"/S\"", "/S more args", "/S /X"})
         ExpectStartup(app, args);
 }
 
-TEST(Entry, SecondCopyIsRefusedAndANewCopyStartsAfterTheFirstEnds) {
-    VelmCopy app;
-    Process first = app.Start();
-    ASSERT_TRUE(first.Valid());
-    HWND main = WaitForTopWindow(first.Id(), "TFMain");
-    ASSERT_NE(main, nullptr);
+TEST_F(Entry, SecondCopyIsRefusedAndANewCopyStartsAfterTheFirstEnds) {
+    ASSERT_NO_FATAL_FAILURE(Start());
 
     for (const char* args : {"", "/S"}) {
         Process second = app.Start(args);
@@ -103,57 +91,50 @@ TEST(Entry, SecondCopyIsRefusedAndANewCopyStartsAfterTheFirstEnds) {
 
     // The first copy was not disturbed.
     EXPECT_TRUE(IsWindow(main));
-    PostMessageA(main, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(first.Wait(10000));
+    ASSERT_NO_FATAL_FAILURE(Close());
 
-    ExpectInteractive(app, "");
+    ExpectInteractive("");
 }
 
-TEST(Entry, RestoreAllShowsNoWindowAndWaitsUntilNoOtherCopyRuns) {
+TEST_F(Entry, RestoreAllShowsNoWindowAndWaitsUntilNoOtherCopyRuns) {
     const std::string name = "Velm Entry Restore";
-    VelmCopy app;
-    WriteCommandFile(app.File("comms.dat"), {{ckProgram, HKCU_ROOT, "C:\\Tools\\e.exe", "-q", 32, name, 1}});
-    const std::string list = Bytes(app.File("comms.dat"));
+    VelmCopy restorer;
+    WriteCommandFile(restorer.File("comms.dat"), {{ckProgram, HKCU_ROOT, "C:\\Tools\\e.exe", "-q", 32, name, 1}});
+    const std::string list = FileText(restorer.File("comms.dat"));
 
     // While another copy runs, its list in memory would be saved over what went back: nothing happens.
-    VelmCopy other;
-    Process first = other.Start();
-    HWND main = WaitForTopWindow(first.Id(), "TFMain");
-    ASSERT_NE(main, nullptr);
-    EXPECT_EQ(RunUnseen(app, "/restoreall"), 1u);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(RunUnseen(restorer, "/restoreall"), 1u);
     std::string data;
     EXPECT_FALSE(ReadRunValue(HKEY_CURRENT_USER, name, data));
-    EXPECT_EQ(Bytes(app.File("comms.dat")), list);
-    EXPECT_NE(Bytes(app.File(kNotRestoredNoteName)).find("Velmora was running"), std::string::npos);
-    PostMessageA(main, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(first.Wait(10000));
+    EXPECT_EQ(FileText(restorer.File("comms.dat")), list);
+    EXPECT_NE(FileText(restorer.File(kNotRestoredNoteName)).find("Velmora was running"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(Close());
 
-    EXPECT_EQ(RunUnseen(app, "/restoreall"), 0u);
+    EXPECT_EQ(RunUnseen(restorer, "/restoreall"), 0u);
     EXPECT_TRUE(ReadRunValue(HKEY_CURRENT_USER, name, data));
     EXPECT_EQ(data, "\"C:\\Tools\\e.exe\" -q");
     DeleteRunValue(HKEY_CURRENT_USER, name);
-    EXPECT_FALSE(FileExists(app.File("comms.dat")));
-    EXPECT_FALSE(FileExists(app.File(kNotRestoredNoteName)));
+    EXPECT_FALSE(FileExists(restorer.File("comms.dat")));
+    EXPECT_FALSE(FileExists(restorer.File(kNotRestoredNoteName)));
 }
 
-TEST(Entry, CommandListInstallsAPreparedListOnlyWhereThereIsNone) {
+TEST_F(Entry, CommandListInstallsAPreparedListOnlyWhereThereIsNone) {
     TempDir share("velmshare");
     WriteCommandFile(share / "office.dat", {{ckInternal, 0, "", "", 100, "Office", 1}});
-    VelmCopy app;
     EXPECT_EQ(RunUnseen(app, "/commandlist \"" + (share / "missing.dat") + "\""), 1u);
     EXPECT_FALSE(FileExists(app.File("comms.dat")));
     EXPECT_EQ(RunUnseen(app, "/commandlist \"" + (share / "office.dat") + "\""), 0u);
-    EXPECT_EQ(Bytes(app.File("comms.dat")), Bytes(share / "office.dat"));
+    EXPECT_EQ(FileText(app.File("comms.dat")), FileText(share / "office.dat"));
 
     WriteCommandFile(share / "other.dat", {{ckInternal, 0, "", "", 100, "Other", 1}});
     EXPECT_EQ(RunUnseen(app, "/commandlist \"" + (share / "other.dat") + "\""), 0u);
-    EXPECT_EQ(Bytes(app.File("comms.dat")), Bytes(share / "office.dat"));
+    EXPECT_EQ(FileText(app.File("comms.dat")), FileText(share / "office.dat"));
 }
 
 // A global CBT hook (tools/nowindow.dll) refuses the logon run's window, as a desktop that cannot
 // take one would.
-TEST(Entry, StartupRunWhoseWindowCannotBeMadeEndsAtOnceAndLeavesTheNextStartFree) {
-    VelmCopy app;
+TEST_F(Entry, StartupRunWhoseWindowCannotBeMadeEndsAtOnceAndLeavesTheNextStartFree) {
     ProbeLog log;
     WriteCommandFile(app.File("comms.dat"), {{ckProgram, HKLM_ROOT, ProbeExe(), "-run", kNormalPriority, "Probe"}});
 

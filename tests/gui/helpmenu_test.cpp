@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/httpserver.h"
+#include "support/mainwindow.h"
 #include "support/wintest.h"
 #include "ui/resource.h"
 #include "ui/uabout.h"
@@ -19,45 +20,12 @@ using namespace wintest;
 
 namespace {
 
-class HelpMenu : public ::testing::Test {
-protected:
-    void TearDown() override { proc.Kill(); }
-
-    void Start() {
-        proc = app.Start();
-        ASSERT_TRUE(proc.Valid());
-        main = WaitForTopWindow(proc.Id(), TFMain::kClassName);
-        ASSERT_NE(main, nullptr);
-    }
-    void Close() {
-        PostMessageA(main, WM_CLOSE, 0, 0);
-        ASSERT_TRUE(proc.Wait(15000));
-        EXPECT_EQ(proc.ExitCode(), 0u);
-    }
-    // Chooses a menu item; what it opens is modal, so the command is posted.
-    HWND Open(int MenuItem, const char* ClassName) {
-        PostMessageA(main, WM_COMMAND, MenuItem, 0);
-        return WaitForTopWindow(proc.Id(), ClassName);
-    }
-    // Answers the next message box with OK and returns its text.
-    std::string AnswerBox() {
-        MessageBoxInfo box;
-        if (!WaitForMessageBox(proc.Id(), box, 40000))
-            return "(no box)";
-        PressButton(box.Wnd, "OK");
-        WaitUntil([&] { return !IsWindow(box.Wnd); }, 5000);
-        return box.Text;
-    }
-
-    VelmCopy app;
-    Process proc;
-    HWND main = nullptr;
-};
+class HelpMenu : public MainWindowTest {};
 
 }  // namespace
 
 TEST_F(HelpMenu, AboutShowsTheProgramsOwnVersionAndComments) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     HWND about = Open(IDM_ABOUT1, TFAbout::kClassName);
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(WindowText(about), "About");
@@ -88,7 +56,7 @@ TEST_F(HelpMenu, CheckForUpdatesAsksWithTheWindowTitleAndTakesTheListHome) {
     server.Answer("/update/servers.txt", 200, newList);
     ASSERT_TRUE(WriteFileBytes(app.File(TFUpdate::kServerListName), server.Base() + ";"));
 
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     const std::string title = WindowText(main);
     HWND dlg = Open(IDM_CHECKFORUPDATES1, TFUpdate::kClassName);
     ASSERT_NE(dlg, nullptr);
@@ -132,7 +100,7 @@ TEST_F(HelpMenu, ServerThatNeverAnswersLeavesTheProgramAnsweringUntilTheErrorAnd
     server.AnswerBadly("/update/Velm.txt", TestHttpServer::Misbehaviour::Silent);
     ASSERT_TRUE(WriteFileBytes(app.File(TFUpdate::kServerListName), server.Base() + ";"));
 
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     HWND dlg = Open(IDM_CHECKFORUPDATES1, TFUpdate::kClassName);
     ASSERT_NE(dlg, nullptr);
     HWND check = GetDlgItem(dlg, TFUpdate::IDC_BCHECK);

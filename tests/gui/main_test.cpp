@@ -1,6 +1,5 @@
 // The main window driven from outside as a user would: the three views, manage and unmanage,
-// move, delete, add and edit, the check box, Open Commands, options.ini, and a killed process
-// that must not have lost any startup entry.
+// move, delete, add and edit, the check box, Open Commands and options.ini.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -17,6 +16,7 @@
 #include "core/commands.h"
 #include "core/priority.h"
 #include "support/commandfiles.h"
+#include "support/mainwindow.h"
 #include "support/wintest.h"
 #include "ui/resource.h"
 #include "ui/uedit.h"
@@ -28,264 +28,11 @@ using namespace wintest;
 
 namespace {
 
-// A command as the test writes it into, and reads it back from, a command file.
 using Cmd = CommandRecord;
-
-Cmd Delay(const std::string& Caption, int32_t Ms = 1000, uint32_t Origin = 0, uint8_t Enabled = 1) {
-    return {ckInternal, Origin, "", "", Ms, Caption, Enabled};
-}
-
-Cmd Prog(const std::string& Caption,
-         const std::string& File,
-         const std::string& Params,
-         int32_t Priority = kNormalPriority,
-         uint8_t Enabled = 1) {
-    return {ckProgram, HKCU_ROOT, File, Params, Priority, Caption, Enabled};
-}
-
-Cmd StartFile(const std::string& Name, int32_t Priority = kNormalPriority, uint32_t Folder = 1) {
-    return {ckStartMenu, Folder, Name, "", Priority, Name, 1};
-}
-
-void WriteCommands(const std::string& Path, const std::vector<Cmd>& Cmds) {
-    WriteCommandFile(Path, Cmds);
-}
-
-std::vector<Cmd> ReadCommands(const std::string& Path) {
-    return ReadCommandFile(Path);
-}
-
-std::vector<std::string> CaptionsOf(const std::vector<Cmd>& Cmds) {
-    std::vector<std::string> out;
-    for (const Cmd& c : Cmds)
-        out.push_back(c.Caption);
-    return out;
-}
-
-// The shell's Startup folders as Velmora indexes them under Windows 7 and later: 0 common, 1 user.
-std::string StartupFolder(size_t Index) {
-    char path[MAX_PATH] = {};
-    const int csidl = Index == 0 ? CSIDL_COMMON_STARTUP : CSIDL_STARTUP;
-    EXPECT_TRUE(SUCCEEDED(SHGetFolderPathA(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path)));
-    std::string s = path;
-    if (!s.empty() && s.back() != '\\')
-        s += '\\';
-    return s;
-}
-
-bool Exists(const std::string& Path) {
-    return GetFileAttributesA(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// WM_GETTEXT sent to the control itself: for another process's edit or combo box, GetWindowText
-// would only give the window's caption.
-std::string ControlText(HWND Wnd) {
-    char buf[2048] = {};
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(Wnd, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf), SMTO_NORMAL, 5000, &result);
-    return std::string(buf, strnlen(buf, sizeof buf));
-}
-
-bool StartsWith(const std::string& S, const std::string& Prefix) {
-    return S.compare(0, Prefix.size(), Prefix) == 0;
-}
-
-std::string ReadText(const std::string& Path) {
-    std::string s;
-    ReadFileBytes(Path, s);
-    return s;
-}
-
-class MainWindow : public ::testing::Test {
-protected:
-    void TearDown() override {
-        // Never leave Velmora running: its semaphore would make the next copy refuse to start.
-        proc.Kill();
-        for (const std::string& name : values)
-            DeleteRunValue(HKEY_CURRENT_USER, name);
-        for (const std::string& path : files) {
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileA(path.c_str());
-        }
-    }
-
-    // A Run value under HKEY_CURRENT_USER, removed at the end (wineboot would start it).
-    void PutRunValue(const std::string& Name, const std::string& Data) {
-        TrackRunValue(Name);
-        ASSERT_TRUE(WriteRunValue(HKEY_CURRENT_USER, Name, Data)) << Name;
-    }
-    void TrackRunValue(const std::string& Name) { values.push_back(Name); }
-    bool RunValue(const std::string& Name, std::string* Data = nullptr) {
-        std::string d;
-        bool found = ReadRunValue(HKEY_CURRENT_USER, Name, d);
-        if (Data)
-            *Data = d;
-        return found;
-    }
-
-    // A file in the user's Startup folder (index 1), removed at the end.
-    std::string PutStartupFile(const std::string& Name) {
-        std::string path = StartupFolder(1) + Name;
-        files.push_back(path);
-        EXPECT_TRUE(WriteFileBytes(path, "startup entry " + Name)) << path;
-        return path;
-    }
-    std::string Stored(const std::string& Name, size_t Folder = 1) const {
-        return app.Dir() + "startmenu\\" + std::to_string(Folder) + "\\" + Name;
-    }
-
-    // Starts Velm.exe and waits until its views are filled (Velmora's own Run value is always
-    // listed, so "Registry Items" is never empty once the first tick has passed).
-    void Start() {
-        proc = app.Start();
-        ASSERT_TRUE(proc.Valid());
-        ASSERT_NO_FATAL_FAILURE(AttachWindow());
-    }
-    // Finds the started program's window and waits until its views are filled.
-    void AttachWindow() {
-        main = WaitForTopWindow(proc.Id(), TFMain::kClassName);
-        ASSERT_NE(main, nullptr);
-        lv = GetDlgItem(main, TFMain::IDC_LVCOMMS);
-        lbRegs = GetDlgItem(main, TFMain::IDC_LBREGS);
-        lbStart = GetDlgItem(main, TFMain::IDC_LBSTART);
-        pc = GetDlgItem(main, TFMain::IDC_PCMAIN);
-        ASSERT_TRUE(lv && lbRegs && lbStart && pc);
-        ASSERT_TRUE(WaitUntil([&] { return ListBoxCount(lbRegs) > 0; }));
-    }
-
-    void Close() {
-        PostMessageA(main, WM_CLOSE, 0, 0);
-        ASSERT_TRUE(proc.Wait(15000));
-        EXPECT_EQ(proc.ExitCode(), 0u);
-    }
-
-    HWND Control(int Id) const { return GetDlgItem(main, Id); }
-
-    // File > Open Commands answered OK, then Path typed into the open dialog and opened.
-    void OpenFromMenu(const std::string& Path) {
-        PostMessageA(main, WM_COMMAND, IDM_OPEN1, 0);
-        MessageBoxInfo box;
-        ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
-        ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
-        HWND dlg = nullptr;
-        ASSERT_TRUE(WaitUntil([&] {
-            for (HWND w : TopWindows(proc.Id(), "#32770", true))
-                if (WindowText(w) == "Open command list")
-                    dlg = w;
-            return dlg != nullptr;
-        }));
-        // The file name field: an edit of its own (edt1) or the edit inside the file name combo
-        // box (cmb13), whatever depth the dialog puts it at.
-        HWND name = GetDlgItem(dlg, 0x480);
-        if (!name || !IsWindowVisible(name))
-            if (HWND combo = GetDlgItem(dlg, 0x47c))
-                name = ClassOf(combo) == "Edit" ? combo : FindChild(combo, "Edit");
-        ASSERT_NE(name, nullptr);
-        SaveScreenshot(dlg, "open-dialog");
-        DWORD_PTR result = 0;
-        SendMessageTimeoutA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Path.c_str()), SMTO_NORMAL, 5000, &result);
-        ASSERT_TRUE(PressButton(dlg, "&Open"));
-        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dlg); }));
-    }
-
-    // A button whose handler opens nothing modal: sent, so that the handler has run when this
-    // returns.
-    void Press(int Id) {
-        DWORD_PTR result = 0;
-        ASSERT_TRUE(SendMessageTimeoutA(Control(Id), BM_CLICK, 0, 0, SMTO_NORMAL, 30000, &result)) << Id;
-    }
-    // Waits until every message posted so far to the window's thread has been handled.
-    void Sync() {
-        DWORD_PTR result = 0;
-        SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
-    }
-
-    void ShowPage(int Page) {
-        // Without TCS_BUTTONS moving the focus selects the page and reports the change.
-        SendMessageA(pc, TCM_SETCURFOCUS, Page, 0);
-        ASSERT_EQ(SendMessageA(pc, TCM_GETCURSEL, 0, 0), Page);
-        ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(Page == 0 ? lbStart : lbRegs) != 0; }, 3000));
-    }
-
-    std::vector<std::string> Rows(HWND ListBox) {
-        std::vector<std::string> out;
-        for (int i = 0, n = ListBoxCount(ListBox); i < n; ++i)
-            out.push_back(ListBoxText(ListBox, i));
-        return out;
-    }
-    // The row of a list box that shows the entry Name, or -1.
-    int RowOf(HWND ListBox, const std::string& Name) {
-        std::vector<std::string> rows = Rows(ListBox);
-        for (size_t i = 0; i < rows.size(); ++i)
-            if (rows[i] == Name || StartsWith(rows[i], Name + " ("))
-                return static_cast<int>(i);
-        return -1;
-    }
-    void SelectRows(HWND ListBox, const std::vector<int>& Rows) {
-        SendMessageA(ListBox, LB_SETSEL, FALSE, -1);
-        for (int r : Rows)
-            ListBoxSelect(ListBox, r, true);
-    }
-
-    std::vector<std::string> Column(int Col) {
-        std::vector<std::string> out;
-        for (int i = 0, n = ListViewCount(lv); i < n; ++i)
-            out.push_back(ListViewText(lv, i, Col));
-        return out;
-    }
-    std::vector<int> SelectedCommandRows() {
-        std::vector<int> out;
-        for (int i = 0, n = ListViewCount(lv); i < n; ++i)
-            if (ListViewSelected(lv, i))
-                out.push_back(i);
-        return out;
-    }
-    void SelectCommands(const std::vector<int>& Rows) {
-        ListViewSelect(lv, -1, false);
-        for (int r : Rows)
-            ListViewSelect(lv, r, true);
-    }
-    void ExpectRow(int Row,
-                   const std::string& Name,
-                   const std::string& Command,
-                   const std::string& Params,
-                   const std::string& Priority,
-                   bool Checked) {
-        SCOPED_TRACE("row " + std::to_string(Row));
-        EXPECT_EQ(ListViewText(lv, Row, 0), "");
-        EXPECT_EQ(ListViewText(lv, Row, 1), Name);
-        EXPECT_EQ(ListViewText(lv, Row, 2), Command);
-        EXPECT_EQ(ListViewText(lv, Row, 3), Params);
-        EXPECT_EQ(ListViewText(lv, Row, 4), Priority);
-        EXPECT_EQ(ListViewChecked(lv, Row), Checked);
-    }
-
-    HWND WaitForEdit() { return WaitForTopWindow(proc.Id(), TFEdit::kClassName); }
-    void Dismiss(HWND Dialog, int ButtonId) {
-        Click(GetDlgItem(Dialog, ButtonId));
-        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(Dialog) || !IsWindowVisible(Dialog); }));
-        Sync();
-    }
-    void Answer(const MessageBoxInfo& Box, const std::string& Button) {
-        ASSERT_TRUE(PressButton(Box.Wnd, Button)) << Button;
-        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(Box.Wnd); }));
-        Sync();
-    }
-
-    std::string CommandFile() const { return app.File("comms.dat"); }
-
-    VelmCopy app;
-    Process proc;
-    HWND main = nullptr, lv = nullptr, lbRegs = nullptr, lbStart = nullptr, pc = nullptr;
-    std::vector<std::string> values;
-    std::vector<std::string> files;
-};
 
 const char kTestExeDir[] = "C:\\VelmTest\\";
 
-std::string QuotedRun(const std::string& File, const std::string& Params) {
-    return "\"" + File + "\" " + Params;
-}
+class MainWindow : public MainWindowTest {};
 
 }  // namespace
 
@@ -331,7 +78,7 @@ TEST_F(MainWindow, ManagesTheSelectedRegistryRowsAndPassesOverItsOwnValue) {
                   "-n " + std::to_string(i), "Normal", true);
     EXPECT_TRUE(SelectedCommandRows().empty());
     // Already on disk, not only at close.
-    EXPECT_EQ(CaptionsOf(ReadCommands(CommandFile())), (std::vector<std::string>{names[1], names[2], names[4]}));
+    EXPECT_EQ(CaptionsOf(ReadCommandFile(CommandFile())), (std::vector<std::string>{names[1], names[2], names[4]}));
     SaveScreenshot(main, "main-registry-items");
 
     // Velmora's own value among the selection: it stays, the others are managed.
@@ -361,15 +108,16 @@ TEST_F(MainWindow, ManagesTheSelectedRegistryRowsAndPassesOverItsOwnValue) {
     for (int i : {1, 2, 4, 0, 3})
         expected.push_back(
             Prog(names[i], kTestExeDir + std::string("prog") + std::to_string(i) + ".exe", "-n " + std::to_string(i)));
-    EXPECT_EQ(ReadCommands(CommandFile()), expected);
-    EXPECT_NE(ReadText(app.File("options.ini")).find("Commands=comms.dat"), std::string::npos);
+    EXPECT_EQ(ReadCommandFile(CommandFile()), expected);
+    EXPECT_NE(FileText(app.File("options.ini")).find("Commands=comms.dat"), std::string::npos);
 }
 
 TEST_F(MainWindow, UnmanagePutsProgramsAndFilesBackAndDropsADelay) {
     TrackRunValue("!VelmT Back");
     TrackRunValue("!VelmT Bare");
-    WriteCommands(CommandFile(), {Prog("!VelmT Back", kTestExeDir + std::string("back.exe"), "-b"), Delay("Wait", 500),
-                                  Prog("!VelmT Bare", kTestExeDir + std::string("bare.exe"), "")});
+    WriteCommandFile(CommandFile(),
+                     {Prog("!VelmT Back", kTestExeDir + std::string("back.exe"), "-b"), Delay("Wait", 500),
+                      Prog("!VelmT Bare", kTestExeDir + std::string("bare.exe"), "")});
     const std::string file = "VelmT Back.txt";
     const std::string inStartup = PutStartupFile(file);
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -387,13 +135,13 @@ TEST_F(MainWindow, UnmanagePutsProgramsAndFilesBackAndDropsADelay) {
     ExpectRow(0, "!VelmT Back", kTestExeDir + std::string("back.exe"), "-b", "Normal", true);
     ExpectRow(1, "Wait", "Delay", "500 ms", "", true);
     ExpectRow(3, file, file, "", "Normal", true);
-    EXPECT_EQ(ReadCommands(CommandFile()).back(), StartFile(file));
+    EXPECT_EQ(ReadCommandFile(CommandFile()).back(), StartFile(file));
     SaveScreenshot(main, "main-start-menu-managed");
 
     SelectCommands({0, 1, 2, 3});
     ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BUNMAN));
     EXPECT_EQ(ListViewCount(lv), 0);
-    EXPECT_TRUE(ReadCommands(CommandFile()).empty());
+    EXPECT_TRUE(ReadCommandFile(CommandFile()).empty());
 
     std::string data;
     EXPECT_TRUE(RunValue("!VelmT Back", &data));
@@ -409,12 +157,12 @@ TEST_F(MainWindow, UnmanagePutsProgramsAndFilesBackAndDropsADelay) {
     EXPECT_FALSE(Exists(Stored(file)));
     EXPECT_EQ(RowOf(lbStart, file), fileRow) << "back in its place in the sort order";
     ASSERT_NO_FATAL_FAILURE(Close());
-    EXPECT_TRUE(ReadCommands(CommandFile()).empty());
+    EXPECT_TRUE(ReadCommandFile(CommandFile()).empty());
 }
 
 TEST_F(MainWindow, AValueItsProgramPutBackIsMarkedFoldedAndNeverWrittenOver) {
     const std::string name = "!VelmT Again";
-    WriteCommands(
+    WriteCommandFile(
         CommandFile(),
         {Delay("A"), Prog(name, kTestExeDir + std::string("again.exe"), "-v1", kHighPriority, 0), Delay("B")});
     // Parameters long enough that the marked row is wider than the list boxes' old fixed extent.
@@ -451,7 +199,7 @@ TEST_F(MainWindow, AValueItsProgramPutBackIsMarkedFoldedAndNeverWrittenOver) {
     EXPECT_FALSE(RunValue(name));
     ASSERT_EQ(ListViewCount(lv), 3);
     ExpectRow(1, name, kTestExeDir + std::string("v2\\again.exe"), params, "High", false);
-    EXPECT_EQ(CaptionsOf(ReadCommands(CommandFile())), (std::vector<std::string>{"A", name, "B"}));
+    EXPECT_EQ(CaptionsOf(ReadCommandFile(CommandFile())), (std::vector<std::string>{"A", name, "B"}));
     const std::vector<std::string> after = Rows(lbRegs);
     EXPECT_EQ(std::count_if(after.begin(), after.end(), [&](const std::string& r) { return StartsWith(r, name); }), 0);
     ASSERT_NO_FATAL_FAILURE(Close());
@@ -468,7 +216,7 @@ TEST_F(MainWindow, UnmanagingAnAddedProgramNamesTheMachinesValueInTheWay) {
     } cleanup{name};
     ASSERT_TRUE(WriteRunValue(HKEY_LOCAL_MACHINE, name, theirs));
     const Cmd added = {ckProgram, HKLM_ROOT, kTestExeDir + std::string("mine.exe"), "-quiet", kNormalPriority, name, 1};
-    WriteCommands(CommandFile(), {added});
+    WriteCommandFile(CommandFile(), {added});
     ASSERT_NO_FATAL_FAILURE(Start());
 
     SelectCommands({0});
@@ -486,7 +234,7 @@ TEST_F(MainWindow, UnmanagingAnAddedProgramNamesTheMachinesValueInTheWay) {
     EXPECT_EQ(data, theirs);
     EXPECT_EQ(Column(1), std::vector<std::string>{name}) << "the command stays";
     ASSERT_NO_FATAL_FAILURE(Close());
-    EXPECT_EQ(ReadCommands(CommandFile()), std::vector<Cmd>{added});
+    EXPECT_EQ(ReadCommandFile(CommandFile()), std::vector<Cmd>{added});
 }
 
 // Wine's ANSI code page here is 1252, which has no Cyrillic: such a Run value and Startup file are
@@ -568,7 +316,7 @@ TEST_F(MainWindow, EntriesTheAnsiCodePageCannotHoldAreShownMarkedAndNeverManaged
     EXPECT_NE(rowOf(lbStart, file + L" [cannot be managed]"), -1);
     ASSERT_NO_FATAL_FAILURE(Close());
 
-    EXPECT_EQ(CaptionsOf(ReadCommands(CommandFile())), std::vector<std::string>{"VelmT Plain.txt"});
+    EXPECT_EQ(CaptionsOf(ReadCommandFile(CommandFile())), std::vector<std::string>{"VelmT Plain.txt"});
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, runKey, 0, KEY_READ, &run), ERROR_SUCCESS);
     wchar_t back[512] = {};
     DWORD size = sizeof back - sizeof(wchar_t);
@@ -584,7 +332,7 @@ TEST_F(MainWindow, EntriesTheAnsiCodePageCannotHoldAreShownMarkedAndNeverManaged
 }
 
 TEST_F(MainWindow, MoveUpAndDownMoveTheSelectedRowsOnePlace) {
-    WriteCommands(CommandFile(), {Delay("A"), Delay("B"), Delay("C"), Delay("D"), Delay("E")});
+    WriteCommandFile(CommandFile(), {Delay("A"), Delay("B"), Delay("C"), Delay("D"), Delay("E")});
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_EQ(ListViewCount(lv), 5);
     using Names = std::vector<std::string>;
@@ -610,17 +358,17 @@ TEST_F(MainWindow, MoveUpAndDownMoveTheSelectedRowsOnePlace) {
         ASSERT_NO_FATAL_FAILURE(Press(s.button));
         EXPECT_EQ(Column(1), s.order);
         EXPECT_EQ(SelectedCommandRows(), s.selected);
-        EXPECT_EQ(CaptionsOf(ReadCommands(CommandFile())), s.order);
+        EXPECT_EQ(CaptionsOf(ReadCommandFile(CommandFile())), s.order);
     }
     ASSERT_NO_FATAL_FAILURE(Close());
-    EXPECT_EQ(CaptionsOf(ReadCommands(CommandFile())), (Names{"C", "B", "A", "E", "D"}));
+    EXPECT_EQ(CaptionsOf(ReadCommandFile(CommandFile())), (Names{"C", "B", "A", "E", "D"}));
 }
 
 TEST_F(MainWindow, EditDeleteAndAddAsTheUserAnswers) {
     const std::vector<Cmd> initial = {Delay("A", 1500), StartFile("Tool.lnk", kHighPriority),
                                       Prog("Prog", kTestExeDir + std::string("prog.exe"), "-p", kIdlePriority),
                                       Delay("B", 0)};
-    WriteCommands(CommandFile(), initial);
+    WriteCommandFile(CommandFile(), initial);
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_EQ(ListViewCount(lv), 4);
 
@@ -676,7 +424,7 @@ TEST_F(MainWindow, EditDeleteAndAddAsTheUserAnswers) {
         SaveScreenshot(dlg, e.shot);
         ASSERT_NO_FATAL_FAILURE(Dismiss(dlg, TFEdit::IDC_BCANCEL));
     }
-    EXPECT_EQ(ReadCommands(CommandFile()), initial);
+    EXPECT_EQ(ReadCommandFile(CommandFile()), initial);
 
     // Delete answered No, then Yes.
     SelectCommands({0, 3});
@@ -689,13 +437,13 @@ TEST_F(MainWindow, EditDeleteAndAddAsTheUserAnswers) {
     SaveScreenshot(box.Wnd, "confirm-delete");
     ASSERT_NO_FATAL_FAILURE(Answer(box, "&No"));
     EXPECT_EQ(Column(1), (std::vector<std::string>{"A", "Tool.lnk", "Prog", "B"}));
-    EXPECT_EQ(ReadCommands(CommandFile()), initial);
+    EXPECT_EQ(ReadCommandFile(CommandFile()), initial);
 
     Click(Control(TFMain::IDC_BDELETE));
     ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
     ASSERT_NO_FATAL_FAILURE(Answer(box, "&Yes"));
     EXPECT_EQ(Column(1), (std::vector<std::string>{"Tool.lnk", "Prog"}));
-    EXPECT_EQ(ReadCommands(CommandFile()), (std::vector<Cmd>{initial[1], initial[2]}));
+    EXPECT_EQ(ReadCommandFile(CommandFile()), (std::vector<Cmd>{initial[1], initial[2]}));
 
     // Add program: Cancel leaves the list as it was; OK adds a disabled program at Normal.
     SelectCommands({});
@@ -709,7 +457,7 @@ TEST_F(MainWindow, EditDeleteAndAddAsTheUserAnswers) {
     SaveScreenshot(dlg, "edit-new-program");
     ASSERT_NO_FATAL_FAILURE(Dismiss(dlg, TFEdit::IDC_BCANCEL));
     EXPECT_EQ(Column(1), (std::vector<std::string>{"Tool.lnk", "Prog"}));
-    EXPECT_EQ(ReadCommands(CommandFile()).size(), 2u);
+    EXPECT_EQ(ReadCommandFile(CommandFile()).size(), 2u);
 
     Click(Control(TFMain::IDC_BNEWPROG));
     dlg = WaitForEdit();
@@ -727,7 +475,7 @@ TEST_F(MainWindow, EditDeleteAndAddAsTheUserAnswers) {
     ExpectRow(3, "Delay", "Delay", "0 ms", "", false);
     SaveScreenshot(main, "main-after-add");
 
-    std::vector<Cmd> saved = ReadCommands(CommandFile());
+    std::vector<Cmd> saved = ReadCommandFile(CommandFile());
     ASSERT_EQ(saved.size(), 4u);
     EXPECT_EQ(saved[2].Kind, ckProgram);
     EXPECT_EQ(saved[2].Caption, "New command");
@@ -735,16 +483,16 @@ TEST_F(MainWindow, EditDeleteAndAddAsTheUserAnswers) {
     EXPECT_EQ(saved[2].Enabled, 0);
     EXPECT_EQ(saved[3], Delay("Delay", 0, 0, 0));
     ASSERT_NO_FATAL_FAILURE(Close());
-    EXPECT_EQ(ReadCommands(CommandFile()), saved);
+    EXPECT_EQ(ReadCommandFile(CommandFile()), saved);
 }
 
 TEST_F(MainWindow, ClearedCheckBoxSurvivesARestart) {
-    WriteCommands(CommandFile(), {Delay("One"), Delay("Two"), Delay("Three")});
+    WriteCommandFile(CommandFile(), {Delay("One"), Delay("Two"), Delay("Three")});
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_EQ(ListViewCount(lv), 3);
     ListViewSetChecked(lv, 1, false);
     Sync();
-    std::vector<Cmd> saved = ReadCommands(CommandFile());
+    std::vector<Cmd> saved = ReadCommandFile(CommandFile());
     ASSERT_EQ(saved.size(), 3u);
     EXPECT_EQ(saved[0].Enabled, 1);
     EXPECT_EQ(saved[1].Enabled, 0) << "saved at once";
@@ -757,16 +505,16 @@ TEST_F(MainWindow, ClearedCheckBoxSurvivesARestart) {
     EXPECT_FALSE(ListViewChecked(lv, 1));
     EXPECT_TRUE(ListViewChecked(lv, 2));
     ASSERT_NO_FATAL_FAILURE(Close());
-    EXPECT_EQ(ReadCommands(CommandFile())[1].Enabled, 0);
+    EXPECT_EQ(ReadCommandFile(CommandFile())[1].Enabled, 0);
 }
 
 TEST_F(MainWindow, OpenCommandsFromAnotherFolderKeepsTheListInAppDir) {
     const std::vector<Cmd> current = {Delay("Current")};
     const std::vector<Cmd> other = {Delay("Other 1", 200), Delay("Other 2", 300)};
-    WriteCommands(CommandFile(), current);
+    WriteCommandFile(CommandFile(), current);
     TempDir elsewhere("velmother");
     const std::string otherPath = elsewhere / "other.dat";
-    WriteCommands(otherPath, other);
+    WriteCommandFile(otherPath, other);
     ASSERT_NO_FATAL_FAILURE(Start());
 
     // Cancel on the question: no file dialog, nothing changes.
@@ -789,10 +537,10 @@ TEST_F(MainWindow, OpenCommandsFromAnotherFolderKeepsTheListInAppDir) {
     EXPECT_EQ(Column(3), (std::vector<std::string>{"200 ms", "300 ms"}));
     ASSERT_NO_FATAL_FAILURE(Close());
 
-    EXPECT_EQ(ReadCommands(app.File("other.dat")), other);
-    EXPECT_EQ(ReadCommands(otherPath), other) << "the opened file is left as it was";
-    EXPECT_EQ(ReadCommands(CommandFile()), current) << "the replaced list stays where the user can open it";
-    const std::string options = ReadText(app.File("options.ini"));
+    EXPECT_EQ(ReadCommandFile(app.File("other.dat")), other);
+    EXPECT_EQ(ReadCommandFile(otherPath), other) << "the opened file is left as it was";
+    EXPECT_EQ(ReadCommandFile(CommandFile()), current) << "the replaced list stays where the user can open it";
+    const std::string options = FileText(app.File("options.ini"));
     EXPECT_NE(options.find("[]\r\nCommands=other.dat\r\n"), std::string::npos) << options;
 
     // The next start shows the opened list.
@@ -805,11 +553,11 @@ TEST_F(MainWindow, OpeningAListOfTheSameNameKeepsTheReplacedListInACopy) {
     // comms.dat from another folder would be saved over the list in AppDir's comms.dat.
     const std::vector<Cmd> current = {Delay("Current", 100)};
     const std::vector<Cmd> other = {Delay("Other", 200)};
-    WriteCommands(CommandFile(), current);
-    WriteCommands(app.File("comms (backup).dat"), {Delay("An older copy")});
+    WriteCommandFile(CommandFile(), current);
+    WriteCommandFile(app.File("comms (backup).dat"), {Delay("An older copy")});
     TempDir elsewhere("velmsame");
     const std::string otherPath = elsewhere / "comms.dat";
-    WriteCommands(otherPath, other);
+    WriteCommandFile(otherPath, other);
     ASSERT_NO_FATAL_FAILURE(Start());
 
     ASSERT_NO_FATAL_FAILURE(OpenFromMenu(otherPath));
@@ -819,14 +567,14 @@ TEST_F(MainWindow, OpeningAListOfTheSameNameKeepsTheReplacedListInACopy) {
     EXPECT_NE(box.Text.find("\"comms (backup 2).dat\""), std::string::npos) << box.Text;
     ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
     ASSERT_TRUE(WaitUntil([&] { return Column(1) == std::vector<std::string>{"Other"}; }));
-    EXPECT_EQ(ReadCommands(CommandFile()), other) << "saved at once under its own name";
-    EXPECT_EQ(ReadCommands(app.File("comms (backup 2).dat")), current);
-    EXPECT_EQ(ReadCommands(app.File("comms (backup).dat")), std::vector<Cmd>{Delay("An older copy")});
+    EXPECT_EQ(ReadCommandFile(CommandFile()), other) << "saved at once under its own name";
+    EXPECT_EQ(ReadCommandFile(app.File("comms (backup 2).dat")), current);
+    EXPECT_EQ(ReadCommandFile(app.File("comms (backup).dat")), std::vector<Cmd>{Delay("An older copy")});
     ASSERT_NO_FATAL_FAILURE(Close());
 }
 
 TEST_F(MainWindow, WhileTheCommandFileCannotBeReadNothingIsManagedAndNothingWritten) {
-    WriteCommands(CommandFile(), {Delay("Mine", 100)});
+    WriteCommandFile(CommandFile(), {Delay("Mine", 100)});
     PutRunValue("VelmLocked", "\"C:\\VelmTest\\locked.exe\" -l");
     std::string reason;
     {
@@ -869,12 +617,12 @@ TEST_F(MainWindow, WhileTheCommandFileCannotBeReadNothingIsManagedAndNothingWrit
         }
         ASSERT_NO_FATAL_FAILURE(Close());
     }
-    EXPECT_EQ(ReadCommands(CommandFile()), std::vector<Cmd>{Delay("Mine", 100)});
+    EXPECT_EQ(ReadCommandFile(CommandFile()), std::vector<Cmd>{Delay("Mine", 100)});
     EXPECT_FALSE(Exists(app.File("comms (unsaved changes).dat")));
     EXPECT_FALSE(Exists(app.File("options.ini"))) << "a read-only window writes nothing";
 
     // A file of unsaved changes left by an earlier version is named at the next start.
-    WriteCommands(app.File("comms (unsaved changes).dat"), {Prog("VelmOld", "C:\\VelmTest\\old.exe", "")});
+    WriteCommandFile(app.File("comms (unsaved changes).dat"), {Prog("VelmOld", "C:\\VelmTest\\old.exe", "")});
     proc = app.Start();
     ASSERT_TRUE(proc.Valid());
     MessageBoxInfo box;
@@ -897,7 +645,7 @@ TEST_F(MainWindow, CommandFileThatCannotBeWrittenAtCloseIsNamedAndTheWindowStill
     ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
     ASSERT_TRUE(proc.Wait(15000));
     EXPECT_EQ(proc.ExitCode(), 0u);
-    EXPECT_NE(ReadText(app.File("options.ini")).find("[Columns]"), std::string::npos) << "the settings are still saved";
+    EXPECT_NE(FileText(app.File("options.ini")).find("[Columns]"), std::string::npos) << "the settings are still saved";
     RemoveDirectoryA(CommandFile().c_str());
 }
 
@@ -906,14 +654,14 @@ TEST_F(MainWindow, ColumnWidthsFromOptionsAndCellsOfUnknownValues) {
     // letters, hexadecimal in both cases, a plain number, a missing key.
     ASSERT_TRUE(WriteFileBytes(app.File("options.ini"),
                                "Commands=work.dat\r\n[columns]\r\n0=wide\r\n1=0x64\r\n2=77\r\n4=0X20\r\n"));
-    WriteCommands(app.File("work.dat"), {Delay("Not this list")});
-    WriteCommands(CommandFile(), {
-                                     Prog("Shown", kTestExeDir + std::string("a.exe"), "-a", kHighPriority),
-                                     Delay("Known", 500),
-                                     Delay("Unknown code", 250, 5),
-                                     Prog("No class", kTestExeDir + std::string("b.exe"), "-b", 0),
-                                     Delay("Wait for mail", 5000, kWaitUntilReadyCommand),
-                                 });
+    WriteCommandFile(app.File("work.dat"), {Delay("Not this list")});
+    WriteCommandFile(CommandFile(), {
+                                        Prog("Shown", kTestExeDir + std::string("a.exe"), "-a", kHighPriority),
+                                        Delay("Known", 500),
+                                        Delay("Unknown code", 250, 5),
+                                        Prog("No class", kTestExeDir + std::string("b.exe"), "-b", 0),
+                                        Delay("Wait for mail", 5000, kWaitUntilReadyCommand),
+                                    });
     ASSERT_NO_FATAL_FAILURE(Start());
     const int widths[] = {150, 100, 77, 150, 32};
     for (int i = 0; i < 5; ++i)
@@ -927,7 +675,7 @@ TEST_F(MainWindow, ColumnWidthsFromOptionsAndCellsOfUnknownValues) {
     ExpectRow(4, "Wait for mail", "Wait until ready", "up to 5000 ms", "", true);
     ASSERT_NO_FATAL_FAILURE(Close());
 
-    const std::string options = ReadText(app.File("options.ini"));
+    const std::string options = FileText(app.File("options.ini"));
     EXPECT_EQ(options, "[columns]\r\n0=150\r\n1=100\r\n2=77\r\n4=32\r\n3=150\r\n\r\n[]\r\nCommands=comms.dat\r\n\r\n");
 }
 
@@ -935,7 +683,7 @@ TEST_F(MainWindow, ColumnWidthsFromOptionsAndCellsOfUnknownValues) {
 // semaphore lets only one Velm.exe run, so the copy in the other session is played by this test
 // process, which takes and holds the machine-wide lock exactly as Velm.exe does.
 TEST_F(MainWindow, ASecondCopyAnywhereOnTheMachineOpensReadOnlyAndSaysWhy) {
-    WriteCommands(CommandFile(), {Delay("Mine", 100)});
+    WriteCommandFile(CommandFile(), {Delay("Mine", 100)});
     PutRunValue("VelmSecond", "\"C:\\VelmTest\\second.exe\" -s");
 
     // Velm.exe holds the lock while its window is open; another copy cannot take it.
@@ -952,7 +700,7 @@ TEST_F(MainWindow, ASecondCopyAnywhereOnTheMachineOpensReadOnlyAndSaysWhy) {
     // The other copy holds it: Velm.exe says why at once, then shows the lists read-only.
     // (The copy that just closed wrote its options.ini; the read-only one must leave it as it is.)
     const bool hadOptions = Exists(app.File("options.ini"));
-    const std::string optionsBefore = hadOptions ? ReadText(app.File("options.ini")) : std::string();
+    const std::string optionsBefore = hadOptions ? FileText(app.File("options.ini")) : std::string();
     TListLock other;
     ASSERT_EQ(other.Take(app.Dir()), TListLock::Held);
     proc = app.Start();
@@ -987,10 +735,11 @@ TEST_F(MainWindow, ASecondCopyAnywhereOnTheMachineOpensReadOnlyAndSaysWhy) {
     ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
     EXPECT_TRUE(ListViewChecked(lv, 0)) << "the tick was not taken";
     ASSERT_NO_FATAL_FAILURE(Close());
-    EXPECT_EQ(ReadCommands(CommandFile()), std::vector<Cmd>{Delay("Mine", 100)});
+    EXPECT_EQ(ReadCommandFile(CommandFile()), std::vector<Cmd>{Delay("Mine", 100)});
     EXPECT_EQ(Exists(app.File("options.ini")), hadOptions) << "the read-only copy wrote nothing";
-    if (hadOptions)
-        EXPECT_EQ(ReadText(app.File("options.ini")), optionsBefore) << "the read-only copy wrote nothing";
+    if (hadOptions) {
+        EXPECT_EQ(FileText(app.File("options.ini")), optionsBefore) << "the read-only copy wrote nothing";
+    }
 
     // Once the other copy has let go, the next start may edit.
     other.Release();
@@ -999,211 +748,9 @@ TEST_F(MainWindow, ASecondCopyAnywhereOnTheMachineOpensReadOnlyAndSaysWhy) {
     SelectRows(lbRegs, {RowOf(lbRegs, "VelmSecond")});
     ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BMAN));
     EXPECT_FALSE(RunValue("VelmSecond"));
-    EXPECT_EQ(CaptionsOf(ReadCommands(CommandFile())), (std::vector<std::string>{"Mine", "VelmSecond"}));
+    EXPECT_EQ(CaptionsOf(ReadCommandFile(CommandFile())), (std::vector<std::string>{"Mine", "VelmSecond"}));
     SelectCommands({1});
     ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BUNMAN));
     EXPECT_TRUE(RunValue("VelmSecond"));
     ASSERT_NO_FATAL_FAILURE(Close());
-}
-
-// Kill safety: whenever Velmora dies, the next start leaves every startup entry in exactly one
-// place: its Windows place, or the command file (with its stored file).
-class MainWindowKilled : public MainWindow {
-protected:
-    static constexpr int kValues = 40;
-    static constexpr int kFiles = 10;
-
-    static std::string ValueName(int I) {
-        char s[32];
-        std::snprintf(s, sizeof s, "!VelmK %02d", I);
-        return s;
-    }
-    static std::string ValueFile(int I) {
-        char s[64];
-        std::snprintf(s, sizeof s, "C:\\VelmTest\\k%02d.exe", I);
-        return s;
-    }
-    static std::string ValueParams(int I) { return "-k " + std::to_string(I); }
-    static std::string FileName(int I) { return "VelmK " + std::to_string(I) + ".txt"; }
-
-    void PutEntries() {
-        for (int i = 0; i < kValues; ++i)
-            ASSERT_NO_FATAL_FAILURE(PutRunValue(ValueName(i), QuotedRun(ValueFile(i), ValueParams(i))));
-        for (int i = 0; i < kFiles; ++i) {
-            PutStartupFile(FileName(i));
-            files.push_back(Stored(FileName(i)));
-        }
-    }
-
-    // How many of the test's entries are in Velmora's keeping.
-    struct Managed {
-        int Values = 0;
-        int Files = 0;
-        bool operator==(const Managed& o) const { return Values == o.Values && Files == o.Files; }
-    };
-    // Entries looked at, and those found in both places or in neither, over the whole test.
-    int checked = 0, inBoth = 0, inNeither = 0;
-
-    // Every entry is in exactly one place: its Run value XOR a command holding what the value
-    // held; its Startup file XOR a command whose file is stored. Nothing is repaired here.
-    Managed CheckEachInOnePlace(const std::string& When) {
-        SCOPED_TRACE(When);
-        const std::vector<Cmd> cmds = ReadCommands(CommandFile());
-        auto commandsOf = [&](uint8_t Kind, const std::string& Name) {
-            std::vector<Cmd> found;
-            for (const Cmd& c : cmds)
-                if (c.Kind == Kind && (Kind == ckProgram ? c.Caption : c.FileName) == Name)
-                    found.push_back(c);
-            return found;
-        };
-        Managed managed;
-        for (int i = 0; i < kValues; ++i) {
-            ++checked;
-            const bool inRegistry = RunValue(ValueName(i));
-            const std::vector<Cmd> held = commandsOf(ckProgram, ValueName(i));
-            EXPECT_LE(held.size(), 1u) << ValueName(i) << " is managed twice";
-            for (const Cmd& c : held)
-                EXPECT_EQ(c, Prog(ValueName(i), ValueFile(i), ValueParams(i)));
-            inBoth += inRegistry && !held.empty();
-            inNeither += !inRegistry && held.empty();
-            EXPECT_NE(inRegistry, !held.empty()) << ValueName(i) << (inRegistry ? " is in both places" : " is lost");
-            managed.Values += !held.empty();
-        }
-        for (int i = 0; i < kFiles; ++i) {
-            ++checked;
-            const bool inStartup = Exists(StartupFolder(1) + FileName(i));
-            const bool stored = Exists(Stored(FileName(i)));
-            const std::vector<Cmd> held = commandsOf(ckStartMenu, FileName(i));
-            EXPECT_LE(held.size(), 1u) << FileName(i) << " is managed twice";
-            const bool asEntry = inStartup && held.empty() && !stored;
-            const bool asCommand = !inStartup && held.size() == 1 && stored;
-            inBoth += inStartup && (stored || !held.empty());
-            inNeither += !inStartup && !(stored && !held.empty());
-            EXPECT_TRUE(asEntry || asCommand)
-                << FileName(i) << ": in Startup " << inStartup << ", stored " << stored << ", commands " << held.size();
-            managed.Files += asCommand;
-        }
-        return managed;
-    }
-
-    // Selects every test entry on the shown page.
-    void SelectTestRows(HWND ListBox, const std::string& Prefix) {
-        std::vector<int> rows;
-        std::vector<std::string> all = Rows(ListBox);
-        for (size_t i = 0; i < all.size(); ++i)
-            if (StartsWith(all[i], Prefix))
-                rows.push_back(static_cast<int>(i));
-        SelectRows(ListBox, rows);
-    }
-
-    // In the running window, starts a pass: 0 manages every test value, 1 every test file, 2
-    // unmanages every command. Kills the process after Delay ms, or, with INFINITE, once the pass
-    // is done; returns how long that took. Nothing is asked of the window while the pass runs: a
-    // message to its busy thread would only be answered after the pass. InFlight: a step's
-    // journal was left behind.
-    DWORD PassAndKill(int Pass, DWORD Delay, bool* InFlight = nullptr) {
-        ShowPage(Pass == 1 ? 0 : 1);
-        int button = TFMain::IDC_BMAN;
-        int expectRows = 0;
-        if (Pass == 0) {
-            SelectTestRows(lbRegs, "!VelmK ");
-            expectRows = ListViewCount(lv) + static_cast<int>(SendMessageA(lbRegs, LB_GETSELCOUNT, 0, 0));
-        } else if (Pass == 1) {
-            SelectTestRows(lbStart, "VelmK ");
-            expectRows = ListViewCount(lv) + static_cast<int>(SendMessageA(lbStart, LB_GETSELCOUNT, 0, 0));
-        } else {
-            std::vector<int> all;
-            for (int i = 0, n = ListViewCount(lv); i < n; ++i)
-                all.push_back(i);
-            SelectCommands(all);
-            button = TFMain::IDC_BUNMAN;
-        }
-        const DWORD start = GetTickCount();
-        Click(Control(button));
-        if (Delay == INFINITE)
-            // The views are rebuilt once, at the end of the pass.
-            EXPECT_TRUE(WaitUntil([&] { return ListViewCount(lv) == expectRows; }, 60000));
-        else
-            Sleep(Delay);
-        const DWORD ran = GetTickCount() - start;
-        proc.Kill();
-        EXPECT_TRUE(proc.Wait(5000));
-        if (InFlight)
-            *InFlight = Exists(CommandFile() + ".journal");
-        return ran;
-    }
-};
-
-TEST_F(MainWindowKilled, AfterAKillAtAnyMomentAndOneRestartEveryEntryIsInExactlyOnePlace) {
-    ASSERT_NO_FATAL_FAILURE(PutEntries());
-
-    // Killed as soon as a manage of three values has been shown: they are in the file, not in
-    // the registry.
-    ASSERT_NO_FATAL_FAILURE(Start());
-    const int first = RowOf(lbRegs, ValueName(0));
-    ASSERT_GE(first, 0);
-    SelectRows(lbRegs, {first, first + 2, first + 5});
-    ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BMAN));
-    proc.Kill();
-    ASSERT_TRUE(proc.Wait(5000));
-    for (int i : {0, 2, 5})
-        EXPECT_FALSE(RunValue(ValueName(i))) << ValueName(i);
-    EXPECT_EQ(CaptionsOf(ReadCommands(CommandFile())),
-              (std::vector<std::string>{ValueName(0), ValueName(2), ValueName(5)}));
-    ASSERT_NO_FATAL_FAILURE(Start());
-    EXPECT_EQ(CheckEachInOnePlace("after a manage of three"), (Managed{3, 0}));
-
-    // Whole passes first, to learn how long each takes; then kills at random moments inside
-    // them, each followed by one restart, until enough kills have cut a step in two.
-    const char* passNames[] = {"manage Run values", "manage Startup files", "unmanage all"};
-    const Managed done[] = {{kValues, 0}, {kValues, kFiles}, {0, 0}};
-    DWORD full[3] = {};
-    for (int pass = 0; pass < 3; ++pass) {
-        full[pass] = PassAndKill(pass, INFINITE);
-        ASSERT_FALSE(HasFailure()) << passNames[pass];
-        ASSERT_NO_FATAL_FAILURE(Start());
-        EXPECT_EQ(CheckEachInOnePlace(std::string("after a whole pass: ") + passNames[pass]), done[pass])
-            << passNames[pass];
-    }
-    std::printf("whole passes: %lu, %lu, %lu ms\n", full[0], full[1], full[2]);
-
-    const unsigned seed = GetTickCount();
-    std::mt19937 random(seed);
-    std::printf("kill seed %u\n", seed);
-    Managed before = done[2];
-    int kills = 0, partWay = 0, inFlight = 0;
-    checked = inBoth = inNeither = 0;
-    for (int round = 0; round < 8 && (round < 3 || partWay < 4 || inFlight < 3); ++round) {
-        for (int pass = 0; pass < 3; ++pass) {
-            const DWORD delay = std::uniform_int_distribution<DWORD>(0, std::max<DWORD>(full[pass], 1))(random);
-            bool cut = false;
-            PassAndKill(pass, delay, &cut);
-            ++kills;
-            inFlight += cut;
-            if (HasFatalFailure())
-                return;
-            ASSERT_NO_FATAL_FAILURE(Start());
-            const std::string when = "round " + std::to_string(round) + ", " + passNames[pass] + ", killed after " +
-                                     std::to_string(delay) + " ms" + (cut ? " between two steps" : "") + " (seed " +
-                                     std::to_string(seed) + ")";
-            const Managed after = CheckEachInOnePlace(when);
-            EXPECT_FALSE(Exists(CommandFile() + ".journal")) << when << ": the restart settled the step";
-            // Part-way: some but not all of the pass's entries moved.
-            const Managed target = pass == 0   ? Managed{kValues, before.Files}
-                                   : pass == 1 ? Managed{before.Values, kFiles}
-                                               : Managed{0, 0};
-            if (!(after == before) && !(after == target))
-                ++partWay;
-            before = after;
-        }
-    }
-    ASSERT_NO_FATAL_FAILURE(Close());
-    std::printf(
-        "kills: %d, stopped a pass part-way: %d, cut a step in two: %d; entries checked after the "
-        "restarts: %d, in both places: %d, in neither: %d\n",
-        kills, partWay, inFlight, checked, inBoth, inNeither);
-    EXPECT_GT(partWay, 0) << "no kill fell inside a pass; seed " << seed;
-    EXPECT_GT(inFlight, 0) << "no kill fell between two steps; seed " << seed;
-    EXPECT_EQ(inBoth, 0);
-    EXPECT_EQ(inNeither, 0);
 }

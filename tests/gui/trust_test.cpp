@@ -11,6 +11,7 @@
 #include "core/commands.h"
 #include "core/priority.h"
 #include "support/commandfiles.h"
+#include "support/mainwindow.h"
 #include "support/permissions.h"
 #include "support/probelog.h"
 #include "support/scopedenv.h"
@@ -149,10 +150,6 @@ TEST(LogonTrust, CommandsKeyNamingAFileOutsideVelmorasFolderIsNotUsed) {
     }
 }
 
-bool Exists(const std::string& Path) {
-    return GetFileAttributesA(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 // Wine, told to prefer a native version.dll or wininet.dll, takes one from the program's folder
 // as Windows does with a DLL that is not a Known DLL: Velm.exe must never take one from there.
 // Wine's own user32.dll imports version.dll (Windows' does not), so under Wine a planted
@@ -245,10 +242,8 @@ TEST(LogonTrust, BareProgramNameIsNeverTakenFromVelmorasOrTheCurrentFolder) {
 }
 
 // The main window in Velmora's folder as the logon run would find it.
-class MainWindowTrust : public ::testing::Test {
+class MainWindowTrust : public MainWindowTest {
 protected:
-    void TearDown() override { proc.Kill(); }
-
     // Starts Velm.exe with a command file of one command; a question or message it asks while it
     // opens is left to the test, before WaitForViews.
     void Start(const VelmCopy& Copy) {
@@ -265,11 +260,6 @@ protected:
         HWND lv = GetDlgItem(main, TFMain::IDC_LVCOMMS);
         ASSERT_TRUE(WaitUntil([&] { return ListViewCount(lv) > 0; }));
     }
-    void Close() {
-        PostMessageA(main, WM_CLOSE, 0, 0);
-        ASSERT_TRUE(proc.Wait(15000));
-        EXPECT_EQ(proc.ExitCode(), 0u);
-    }
     std::string Notice() {
         HWND notice = GetDlgItem(main, TFMain::IDC_LNOTICE);
         return notice && IsWindowVisible(notice) ? WindowText(notice) : std::string();
@@ -278,10 +268,6 @@ protected:
         std::string data;
         return ReadRunValue(HKEY_LOCAL_MACHINE, kOwnRunValue, data) ? data : "(none)";
     }
-
-    VelmCopy app;
-    Process proc;
-    HWND main = nullptr;
 };
 
 RECT ClientRectOf(HWND Parent, HWND Child) {

@@ -38,11 +38,6 @@ std::string ShellFolder(int Csidl) {
     return std::string(Path) + "\\";
 }
 
-std::string Bytes(const std::string& Path) {
-    std::string Data;
-    return ReadFileBytes(Path, Data) ? Data : "(missing)";
-}
-
 std::string RunData(HKEY Root, const std::string& Name) {
     std::string Data;
     DWORD Type = 0;
@@ -64,7 +59,7 @@ void Collect(const std::string& Folder, const std::string& Prefix, std::map<std:
         if (Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             Collect(Folder + Name + "\\", Prefix + Name + "\\", Files);
         else
-            Files[Prefix + Name] = Bytes(Folder + Name);
+            Files[Prefix + Name] = FileText(Folder + Name);
     } while (FindNextFileA(Find.Get(), &Found));
 }
 
@@ -199,10 +194,10 @@ protected:
 
 TEST_F(PackageTest, FleetInstallUpgradeAndUninstallGiveEveryEntryBack) {
     WriteCommandFile(Share / "office.dat", Managed());
-    const std::string Prepared = Bytes(Share / "office.dat");
+    const std::string Prepared = FileText(Share / "office.dat");
     ASSERT_EQ(Msiexec("/i \"" + Package + "\" /qn COMMANDLIST=\"" + (Share / "office.dat") + "\""), 0u);
     ExpectInstalled(VELM_VERSION_STRING);
-    EXPECT_EQ(Bytes(InstallDir + "comms.dat"), Prepared);
+    EXPECT_EQ(FileText(InstallDir + "comms.dat"), Prepared);
 
     // The entries are under management: the Run values are not there, the file is stored.
     StoreStartupFile();
@@ -225,7 +220,7 @@ TEST_F(PackageTest, FleetInstallUpgradeAndUninstallGiveEveryEntryBack) {
     ASSERT_EQ(Msiexec("/x \"" + Upgrade + "\" /qn"), 0u);
     EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "\"C:\\Tools\\tray.exe\" -min");
     EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm Pkg Machine"), "\"C:\\Program Files\\Sync\\sync.exe\" /background");
-    EXPECT_EQ(Bytes(StartupFile), kNotes);
+    EXPECT_EQ(FileText(StartupFile), kNotes);
     ExpectEverythingOfVelmoraGone();
 }
 
@@ -242,10 +237,10 @@ TEST_F(PackageTest, AnEntryThatCannotGoBackKeepsTheFolderWithItsCommandAndStored
     // The uninstall itself succeeds; what could not go back stays.
     ASSERT_EQ(Msiexec("/x \"" + Package + "\" /qn"), 0u);
     EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "\"C:\\Tools\\tray.exe\" -min");
-    EXPECT_EQ(Bytes(StartupFile), "another program's file");
-    EXPECT_EQ(Bytes(StoredFile), kNotes);
+    EXPECT_EQ(FileText(StartupFile), "another program's file");
+    EXPECT_EQ(FileText(StoredFile), kNotes);
     EXPECT_EQ(ReadCommandFile(InstallDir + "comms.dat"), std::vector<CommandRecord>{Managed[1]});
-    const std::string Note = Bytes(InstallDir + kNotRestoredNoteName);
+    const std::string Note = FileText(InstallDir + kNotRestoredNoteName);
     EXPECT_NE(Note.find(InstallDir), std::string::npos) << Note;
     EXPECT_NE(Note.find(kNotesName), std::string::npos) << Note;
     EXPECT_FALSE(FileExists(InstallDir + "Velm.exe"));

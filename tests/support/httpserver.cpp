@@ -44,6 +44,8 @@ std::vector<std::string> Split(const std::string& S, char Sep) {
 
 }  // namespace
 
+TestHttpServer* HttpServerTest::server_ = nullptr;
+
 TestHttpServer::TestHttpServer() {
     static unsigned counter = 0;
     char name[64];

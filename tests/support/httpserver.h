@@ -4,6 +4,8 @@
 // when nobody talks to it for a minute.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -60,6 +62,22 @@ private:
     bool running_ = false;
     std::string error_;
     std::string portFile_;
+};
+
+// A suite whose tests share one server, which is cleared before each test.
+class HttpServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = new TestHttpServer(); }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server_->Running()) << server_->Error();
+        server_->Clear();
+    }
+
+    static TestHttpServer* server_;
 };
 
 }  // namespace wintest

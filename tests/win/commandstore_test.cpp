@@ -32,11 +32,6 @@ std::vector<std::string> CaptionsOf(TCommandList& List) {
     return captions;
 }
 
-std::string Text(const std::string& Path) {
-    std::string data;
-    return ReadFileBytes(Path, data) ? data : "(missing)";
-}
-
 struct Notice {
     std::string Text;
     bool Error;
@@ -120,7 +115,7 @@ TEST_F(CommandStoreTest, CommandsNamingAFileOutsideTheFolderIsToldAndReplacedByT
             EXPECT_NE(told[0].Text.find("\"comms.dat\""), std::string::npos) << told[0].Text;
             // The first save puts the name that is used into options.ini.
             store.Save();
-            EXPECT_EQ(Text(dir / "options.ini"),
+            EXPECT_EQ(FileText(dir / "options.ini"),
                       "[]\r\nCommands=comms.dat\r\n\r\n[Columns]\r\n0=150\r\n1=150\r\n2=150\r\n"
                       "3=150\r\n4=150\r\n\r\n");
         }
@@ -143,14 +138,14 @@ TEST_F(CommandStoreTest, EverySaveWritesTheListAndOptionsNamesItOnceItsNameIsNew
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved[0], Delay("A"));
     EXPECT_EQ(saved[1].Caption, "B");
-    EXPECT_EQ(Text(File("options.ini")),
+    EXPECT_EQ(FileText(File("options.ini")),
               "[]\r\nCommands=comms.dat\r\n\r\n[Columns]\r\n0=150\r\n1=150\r\n2=150\r\n3=150\r\n4=150\r\n\r\n");
 
     // The name is in options.ini now: saves of the same list leave options.ini alone.
     ASSERT_TRUE(WriteFileBytes(File("options.ini"), "[]\r\nCommands=comms.dat\r\nMine=kept\r\n"));
     Store().List().GoTo(1)->Caption = "A2";
     Store().Save();
-    EXPECT_EQ(Text(File("options.ini")), "[]\r\nCommands=comms.dat\r\nMine=kept\r\n");
+    EXPECT_EQ(FileText(File("options.ini")), "[]\r\nCommands=comms.dat\r\nMine=kept\r\n");
     // Take-over and restore save the same way through the list's own hook.
     Store().List().GoTo(2)->Caption = "B2";
     Store().List().PersistNow();
@@ -170,14 +165,14 @@ TEST_F(CommandStoreTest, OptionsAreWrittenBackWhole) {
     Store().SaveOptions({10, 20, 30, 40, 50});
     // Sections and keys in the order read, replaced keys where they stood, new ones at the end of
     // their section; the comment goes.
-    EXPECT_EQ(Text(File("options.ini")),
+    EXPECT_EQ(FileText(File("options.ini")),
               "[Other]\r\nKey=Value\r\nloose line\r\n\r\n"
               "[columns]\r\n1=20\r\nExtra=yes\r\n0=10\r\n2=30\r\n3=40\r\n4=50\r\n\r\n"
               "[]\r\nCommands=work.dat\r\nMore=1\r\n\r\n");
     // The widths handed in are the ones later saves keep.
     Store().SaveAs(File("renamed.dat"));
-    EXPECT_NE(Text(File("options.ini")).find("[columns]\r\n1=20\r\nExtra=yes\r\n0=10\r\n"), std::string::npos);
-    EXPECT_NE(Text(File("options.ini")).find("Commands=renamed.dat\r\n"), std::string::npos);
+    EXPECT_NE(FileText(File("options.ini")).find("[columns]\r\n1=20\r\nExtra=yes\r\n0=10\r\n"), std::string::npos);
+    EXPECT_NE(FileText(File("options.ini")).find("Commands=renamed.dat\r\n"), std::string::npos);
 }
 
 // Every way the store writes, each of which a read-only store must refuse.
@@ -235,10 +230,10 @@ TEST_F(CommandStoreTest, UnreadableCommandFileIsKeptOffAndNothingIsWrittenWhileI
         }
         // The user's file, options.ini and the folder are as they were.
         EXPECT_EQ(ReadCommandFile(dir / name), std::vector<CommandRecord>{Delay("Mine")});
-        EXPECT_EQ(Text(dir / "options.ini"), options);
-        EXPECT_EQ(Text(dir / "mylist (unsaved changes).dat"), "(missing)");
-        EXPECT_EQ(Text(dir / "comms (unsaved changes).dat"), "(missing)");
-        EXPECT_EQ(Text(other / "saved.dat"), "(missing)");
+        EXPECT_EQ(FileText(dir / "options.ini"), options);
+        EXPECT_EQ(FileText(dir / "mylist (unsaved changes).dat"), "(missing)");
+        EXPECT_EQ(FileText(dir / "comms (unsaved changes).dat"), "(missing)");
+        EXPECT_EQ(FileText(other / "saved.dat"), "(missing)");
     }
 }
 
@@ -254,7 +249,7 @@ TEST_F(CommandStoreTest, ReadOnlyForAnyReasonRefusesEveryWriteAndKeepsTheFirstRe
     Store().List().GoTo(1)->Caption = "Changed";
     ExpectEveryWriteRefused(Store(), elsewhere_.Path(), "Another copy of Velmora is open.");
     EXPECT_EQ(ReadCommandFile(File("comms.dat")), std::vector<CommandRecord>{Delay("Mine")});
-    EXPECT_EQ(Text(File("options.ini")), "(missing)");
+    EXPECT_EQ(FileText(File("options.ini")), "(missing)");
     EXPECT_TRUE(notices_.empty());
 }
 
@@ -291,7 +286,7 @@ TEST_F(CommandStoreTest, OpenFileSavesTheReplacedListAndKeepsTheOpenedOneInTheFo
     EXPECT_EQ(Store().ListPath(), File("other.dat"));
     EXPECT_EQ(ReadCommandFile(File("comms.dat")).at(0).Caption, "Current, changed") << "saved before it was replaced";
     EXPECT_EQ(ReadCommandFile(File("other.dat")), ReadCommandFile(elsewhere_ / "other.dat"));
-    EXPECT_NE(Text(File("options.ini")).find("[]\r\nCommands=other.dat\r\n"), std::string::npos);
+    EXPECT_NE(FileText(File("options.ini")).find("[]\r\nCommands=other.dat\r\n"), std::string::npos);
     EXPECT_TRUE(notices_.empty()) << "no file of that name was in the folder";
 
     // The opened list saves into the folder from now on, through its hook too.
@@ -371,7 +366,7 @@ TEST_F(CommandStoreTest, SaveAsWritesTheChosenFileAndKeepsTheListInTheFolderUnde
     ASSERT_EQ(notices_.size(), 1u);
     EXPECT_NE(notices_[0].Text.find("\"new (backup).dat\""), std::string::npos) << notices_[0].Text;
     EXPECT_EQ(Store().List().ListFileName, "new.dat");
-    EXPECT_NE(Text(File("options.ini")).find("Commands=new.dat\r\n"), std::string::npos);
+    EXPECT_NE(FileText(File("options.ini")).find("Commands=new.dat\r\n"), std::string::npos);
     EXPECT_EQ(ReadCommandFile(File("comms.dat")), std::vector<CommandRecord>{Delay("Mine")}) << "left as it was";
 
     // Saved as a file of the folder itself: that is the list's file, no copy.
@@ -442,7 +437,7 @@ std::vector<std::pair<std::string, std::string>> FolderContents(const TempDir& D
     do {
         const std::string name = data.cFileName;
         if (name != "." && name != "..")
-            found.push_back({name, Text(Dir / name)});
+            found.push_back({name, FileText(Dir / name)});
     } while (FindNextFileA(find.Get(), &data));
     std::sort(found.begin(), found.end());
     return found;
@@ -452,7 +447,7 @@ std::vector<std::pair<std::string, std::string>> FolderContents(const TempDir& D
 
 TEST_F(CommandStoreTest, APreparedListBecomesTheFirstCommandFileAndNeverReplacesOne) {
     WriteCommandFile(elsewhere_ / "office.dat", {Delay("Office 1"), Delay("Office 2")});
-    const std::string prepared = Text(elsewhere_ / "office.dat");
+    const std::string prepared = FileText(elsewhere_ / "office.dat");
 
     // A first install: the folder has no command file.
     EXPECT_TRUE(TCommandStore::InstallPreparedList(dir_.Path(), elsewhere_ / "office.dat"));
@@ -461,7 +456,7 @@ TEST_F(CommandStoreTest, APreparedListBecomesTheFirstCommandFileAndNeverReplaces
 
     // Later the user's own list is there: it stays as it is.
     WriteCommandFile(File("comms.dat"), {Delay("Mine")});
-    const std::string mine = Text(File("comms.dat"));
+    const std::string mine = FileText(File("comms.dat"));
     EXPECT_FALSE(TCommandStore::InstallPreparedList(dir_.Path(), elsewhere_ / "office.dat"));
     EXPECT_EQ((FolderContents(dir_)), (std::vector<std::pair<std::string, std::string>>{{"comms.dat", mine}}));
 

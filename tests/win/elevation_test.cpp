@@ -16,12 +16,6 @@ using namespace wintest;
 
 namespace {
 
-std::string ReadText(const std::string& Path) {
-    std::string s;
-    ReadFileBytes(Path, s);
-    return s;
-}
-
 TEST(ProcessRights, TokenAsWindowsReportsItAndAsTheTestHookShowsIt) {
     {
         bool hooked = false;
@@ -56,7 +50,7 @@ TEST(ProcessRights, TestHookRecordsTheRequestAndAnswersAsTheUserWould) {
         TElevatedLaunch launch = RunElevated(VelmExe(), "/x \"a b\"", nullptr);
         EXPECT_EQ(launch.Result, TElevatedLaunch::Declined);
         EXPECT_EQ(launch.Error, static_cast<DWORD>(ERROR_CANCELLED));
-        EXPECT_EQ(ReadText(record), "runas|" + VelmExe() + "|/x \"a b\"\r\n");
+        EXPECT_EQ(FileText(record), "runas|" + VelmExe() + "|/x \"a b\"\r\n");
         // The variable stays: the process still sees itself as it did.
         EXPECT_EQ(ProcessElevationType(), TElevationType::Limited);
     }
@@ -69,7 +63,7 @@ TEST(ProcessRights, TestHookRecordsTheRequestAndAnswersAsTheUserWould) {
         EXPECT_EQ(RunElevated(ToolExe("probe"), "-two", nullptr).Result, TElevatedLaunch::Started);
         ASSERT_TRUE(log.WaitForRecords(1));
         EXPECT_EQ(log.Records().front().Arg1, "-two");
-        EXPECT_EQ(ReadText(record), "runas|" + ToolExe("probe") + "|-one\r\nrunas|" + ToolExe("probe") + "|-two\r\n");
+        EXPECT_EQ(FileText(record), "runas|" + ToolExe("probe") + "|-one\r\nrunas|" + ToolExe("probe") + "|-two\r\n");
     }
     ASSERT_TRUE(DeleteFileA(record.c_str()));
     {
@@ -80,7 +74,7 @@ TEST(ProcessRights, TestHookRecordsTheRequestAndAnswersAsTheUserWould) {
         EXPECT_EQ(launch.Result, TElevatedLaunch::Started);
         ASSERT_TRUE(log.WaitForRecords(1));
         EXPECT_EQ(log.Records().front().Arg1, "-elevated");
-        EXPECT_EQ(ReadText(record), "runas|" + ToolExe("probe") + "|-elevated\r\n");
+        EXPECT_EQ(FileText(record), "runas|" + ToolExe("probe") + "|-elevated\r\n");
         bool stillSet = true;
         ScopedEnv::Get(kElevationTestHook, stillSet);
         EXPECT_FALSE(stillSet);

@@ -17,21 +17,7 @@ using namespace wintest;
 
 namespace {
 
-class HttpClient : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { server_ = new TestHttpServer(); }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(server_->Running()) << server_->Error();
-        server_->Clear();
-    }
-    static TestHttpServer* server_;
-};
-
-TestHttpServer* HttpClient::server_ = nullptr;
+class HttpClient : public HttpServerTest {};
 
 std::string FetchError(THttpClient& Client, const std::string& Url, int* Status = nullptr, DWORD* Code = nullptr) {
     try {

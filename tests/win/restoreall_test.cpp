@@ -52,11 +52,6 @@ protected:
         std::string Data;
         return ReadRunValue(Root, Name, Data, Type) ? Data : "(missing)";
     }
-    static std::string Bytes(const std::string& Path) {
-        std::string Data;
-        return ReadFileBytes(Path, Data) ? Data : "(missing)";
-    }
-
     const std::string kNotes = std::string("notes \x01\x00\xff", 9);
     const std::string kUserData = "\"C:\\Tools\\tray.exe\" -min";
     const std::string kMachineData = "\"C:\\Program Files\\B\\b.exe\" /quiet /x";
@@ -74,7 +69,7 @@ TEST_F(RestoreAllTest, EveryEntryGoesBackAndVelmorasFilesGo) {
     EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA User", &Type), kUserData);
     EXPECT_EQ(Type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), kMachineData);
-    EXPECT_EQ(Bytes(StartupFolders[kUserFolder] + "Velm RA Notes.txt"), kNotes);
+    EXPECT_EQ(FileText(StartupFolders[kUserFolder] + "Velm RA Notes.txt"), kNotes);
     EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, kOwnRunValue), "(missing)");
     // Nothing of Velmora's is left in its folder.
     for (const char* Name : {"office.dat", "options.ini", "update servers.txt", kNotRestoredNoteName})
@@ -97,24 +92,24 @@ TEST_F(RestoreAllTest, ABlockedEntryStaysWithItsStoredFileAndTheOthersGoBack) {
 
     EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA User"), kUserData);
     EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), kMachineData);
-    EXPECT_EQ(Bytes(Blocker), "another program's file");
-    EXPECT_EQ(Bytes(StoredFilePath(kUserFolder, "Velm RA Notes.txt")), kNotes);
+    EXPECT_EQ(FileText(Blocker), "another program's file");
+    EXPECT_EQ(FileText(StoredFilePath(kUserFolder, "Velm RA Notes.txt")), kNotes);
     // The list keeps exactly the command that did not go back, and the rest of Velmora's files stay.
     EXPECT_EQ(ReadCommandFile(App / "comms.dat"), std::vector<CommandRecord>{Managed()[3]});
-    EXPECT_EQ(Bytes(App / "options.ini"), "[]\r\nCommands=comms.dat\r\n");
-    EXPECT_EQ(Bytes(App / "update servers.txt"), "http://updates.example/\r\n");
+    EXPECT_EQ(FileText(App / "options.ini"), "[]\r\nCommands=comms.dat\r\n");
+    EXPECT_EQ(FileText(App / "update servers.txt"), "http://updates.example/\r\n");
     EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, kOwnRunValue), OtherCopy);
 
     // The note names the folder and the entry, and goes once a later run gets everything back.
     ReportRestoreAll(Report);
-    const std::string Note = Bytes(App / kNotRestoredNoteName);
+    const std::string Note = FileText(App / kNotRestoredNoteName);
     EXPECT_NE(Note.find(App.Path()), std::string::npos) << Note;
     EXPECT_NE(Note.find("Velm RA Notes.txt"), std::string::npos) << Note;
     ASSERT_TRUE(DeleteFileA(Blocker.c_str()));
     Report = RestoreAll(Registry);
     EXPECT_TRUE(Report.AllBack()) << ::testing::PrintToString(Report.Problems);
     ReportRestoreAll(Report);
-    EXPECT_EQ(Bytes(Blocker), kNotes);
+    EXPECT_EQ(FileText(Blocker), kNotes);
     EXPECT_FALSE(FileExists(App / kNotRestoredNoteName));
     EXPECT_FALSE(FileExists(App / "comms.dat"));
 }
@@ -154,14 +149,14 @@ TEST_F(RestoreAllTest, AsTheSystemAccountTheUsersOwnEntriesStayManaged) {
     EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), kMachineData);
     EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA User"), "(missing)");
     EXPECT_FALSE(FileExists(StartupFolders[kUserFolder] + "Velm RA Notes.txt"));
-    EXPECT_EQ(Bytes(StoredFilePath(kUserFolder, "Velm RA Notes.txt")), kNotes);
+    EXPECT_EQ(FileText(StoredFilePath(kUserFolder, "Velm RA Notes.txt")), kNotes);
     EXPECT_EQ(ReadCommandFile(App / "comms.dat"), (std::vector<CommandRecord>{Managed()[0], Managed()[3]}));
     EXPECT_FALSE(RunsAsLocalSystem());
 }
 
 TEST_F(RestoreAllTest, AListThatCannotBeReadIsNotTouched) {
     PutUnderManagement("comms.dat");
-    const std::string List = Bytes(App / "comms.dat");
+    const std::string List = FileText(App / "comms.dat");
     TRestoreAllReport Report;
     {
         // Another program holds the command file open without sharing it.
@@ -175,8 +170,8 @@ TEST_F(RestoreAllTest, AListThatCannotBeReadIsNotTouched) {
     EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA User"), "(missing)");
     EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), "(missing)");
     EXPECT_FALSE(FileExists(StartupFolders[kUserFolder] + "Velm RA Notes.txt"));
-    EXPECT_EQ(Bytes(StoredFilePath(kUserFolder, "Velm RA Notes.txt")), kNotes);
-    EXPECT_EQ(Bytes(App / "comms.dat"), List);
+    EXPECT_EQ(FileText(StoredFilePath(kUserFolder, "Velm RA Notes.txt")), kNotes);
+    EXPECT_EQ(FileText(App / "comms.dat"), List);
     EXPECT_TRUE(FileExists(App / "options.ini"));
 }
 

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/dialogdriver.h"
+#include "support/linkcatcher.h"
 #include "support/wintest.h"
 #include "ui/about_settings.h"
 #include "ui/application.h"
@@ -28,24 +30,9 @@ using A = TFAbout;
 // IID_IAccessible, spelt out: the import libraries of oleacc and uuid both define it.
 const IID kIAccessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
-HWND FindAboutBox() {
-    for (HWND w : TopWindows(GetCurrentProcessId(), TFAbout::kClassName, true))
-        return w;
-    return nullptr;
-}
+struct Driver : DialogDriver {
+    using DialogDriver::DialogDriver;
 
-struct Driver {
-    HWND Dlg;
-
-    HWND Item(int Id) const { return GetDlgItem(Dlg, Id); }
-    std::string Text(int Id) const { return WindowText(Item(Id)); }
-    // Client position and size of a control in the box.
-    RECT Place(int Id) const {
-        RECT r;
-        GetWindowRect(Item(Id), &r);
-        MapWindowPoints(nullptr, Dlg, reinterpret_cast<POINT*>(&r), 2);
-        return r;
-    }
     // A click with the mouse in the middle of a control, as the user makes it.
     void ClickOn(int Id) const {
         RECT r;
@@ -55,14 +42,7 @@ struct Driver {
         PostMessageA(Item(Id), WM_LBUTTONUP, 0, at);
         Settle();
     }
-    void Settle() const {
-        DWORD_PTR r = 0;
-        SendMessageTimeoutA(Dlg, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &r);
-    }
-    bool Open() const { return IsWindow(Dlg) && IsWindowVisible(Dlg); }
-    bool WaitClosed() const {
-        return WaitUntil([&] { return !IsWindow(Dlg); }, 5000);
-    }
+    void Settle() const { Answers(10000); }
     // The colour a static control's text is drawn in, as the box tells the control.
     COLORREF TextColour(int Id) const {
         HDC dc = CreateCompatibleDC(nullptr);
@@ -104,40 +84,17 @@ protected:
         main_.Comments = "Takes charge of what starts at logon (test build)";
         savedMain_ = FMain;
         FMain = &main_;
-        SetLinkSink([this](const std::string& Link) {
-            std::lock_guard<std::mutex> lock(linksLock_);
-            links_.push_back(Link);
-        });
     }
-    void TearDown() override {
-        SetLinkSink(nullptr);
-        FMain = savedMain_;
-    }
+    void TearDown() override { FMain = savedMain_; }
 
-    std::vector<std::string> Links() {
-        std::lock_guard<std::mutex> lock(linksLock_);
-        return links_;
-    }
+    std::vector<std::string> Links() const { return links_.Links(); }
 
     // Shows the box as the Help menu does while Drive works it; closes it if Drive did not.
     int Run(const std::function<void(const Driver&)>& Drive) {
-        std::thread user([&] {
-            HWND dlg = nullptr;
-            WaitUntil([&] { return (dlg = FindAboutBox()) != nullptr; }, 10000);
-            if (!dlg) {
-                ADD_FAILURE() << "the About box did not show";
-                return;
-            }
-            Driver d{dlg};
-            Drive(d);
-            if (IsWindow(dlg)) {
-                PostMessageA(dlg, WM_CLOSE, 0, 0);
-                if (!d.WaitClosed())
-                    ADD_FAILURE() << "the About box did not close";
-            }
-        });
-        int result = about_.Execute();
-        user.join();
+        int result = 0;
+        DriveModal<Driver>(
+            TFAbout::kClassName, [&] { result = about_.Execute(); }, Drive,
+            [](HWND Dlg) { PostMessageA(Dlg, WM_CLOSE, 0, 0); });
         return result;
     }
 
@@ -146,8 +103,7 @@ protected:
 
 private:
     TFMain* savedMain_ = nullptr;
-    std::mutex linksLock_;
-    std::vector<std::string> links_;
+    LinkCatcher links_;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/commands.h"
 #include "core/locations.h"
 #include "core/priority.h"
+#include "support/dialogdriver.h"
 #include "support/wintest.h"
 #include "ui/application.h"
 #include "ui/uedit.h"
@@ -24,11 +25,9 @@ namespace {
 using E = TFEdit;
 
 // The dialog as the second thread sees it.
-struct Driver {
-    HWND Dlg;
+struct Driver : DialogDriver {
+    using DialogDriver::DialogDriver;
 
-    HWND Item(int Id) const { return GetDlgItem(Dlg, Id); }
-    std::string Text(int Id) const { return WindowText(Item(Id)); }
     void Type(int Id, const std::string& S) const {
         SendMessageA(Item(Id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(S.c_str()));
     }
@@ -37,16 +36,7 @@ struct Driver {
     bool Ticked(int Id) const { return SendMessageA(Item(Id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
     void Tick(int Id, bool On) const { SendMessageA(Item(Id), BM_SETCHECK, On ? BST_CHECKED : BST_UNCHECKED, 0); }
     int Selected(int Id) const { return static_cast<int>(SendMessageA(Item(Id), CB_GETCURSEL, 0, 0)); }
-    std::vector<std::string> Entries(int Id) const {
-        std::vector<std::string> out;
-        int n = static_cast<int>(SendMessageA(Item(Id), CB_GETCOUNT, 0, 0));
-        for (int i = 0; i < n; ++i) {
-            char buf[128] = {};
-            SendMessageA(Item(Id), CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(buf));
-            out.push_back(buf);
-        }
-        return out;
-    }
+    std::vector<std::string> Entries(int Id) const { return ComboEntries(Id); }
     std::string SelectedText(int Id) const {
         int i = Selected(Id);
         return i < 0 ? std::string() : Entries(Id)[i];
@@ -61,23 +51,6 @@ struct Driver {
         PostMessageA(Item(Id), WM_KEYDOWN, Vk, 1);
         PostMessageA(Item(Id), WM_KEYUP, Vk, 0xC0000001);
     }
-    HWND Focus() const {
-        GUITHREADINFO gi = {};
-        gi.cbSize = sizeof gi;
-        GetGUIThreadInfo(GetWindowThreadProcessId(Dlg, nullptr), &gi);
-        return gi.hwndFocus;
-    }
-    // Client position and size of a control in the dialog.
-    RECT Place(int Id) const {
-        RECT r;
-        GetWindowRect(Item(Id), &r);
-        MapWindowPoints(nullptr, Dlg, reinterpret_cast<POINT*>(&r), 2);
-        return r;
-    }
-    bool Open() const { return IsWindow(Dlg) && IsWindowVisible(Dlg); }
-    bool WaitClosed() const {
-        return WaitUntil([&] { return !IsWindow(Dlg); }, 5000);
-    }
 };
 
 HWND FindEditDialog() {
@@ -86,25 +59,11 @@ HWND FindEditDialog() {
     return nullptr;
 }
 
-// Runs Execute on this thread while Drive works the dialog from another one.
+// Runs Execute on this thread while Drive works the dialog from another one; Drive closes it.
 int RunDialog(TFEdit& Dialog, TCommand* Command, const std::function<void(const Driver&)>& Drive) {
-    std::thread user([&] {
-        HWND dlg = nullptr;
-        WaitUntil([&] { return (dlg = FindEditDialog()) != nullptr; }, 10000);
-        if (!dlg) {
-            ADD_FAILURE() << "the dialog did not show";
-            return;
-        }
-        Driver d{dlg};
-        Drive(d);
-        // Never leave the modal loop running, whatever failed above.
-        if (!d.WaitClosed()) {
-            ADD_FAILURE() << "the dialog is still open";
-            PostMessageA(dlg, WM_CLOSE, 0, 0);
-        }
-    });
-    int result = Dialog.Execute(Command);
-    user.join();
+    int result = 0;
+    DriveModal<Driver>(
+        TFEdit::kClassName, [&] { result = Dialog.Execute(Command); }, Drive);
     return result;
 }
 

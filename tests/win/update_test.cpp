@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "core/locations.h"
+#include "support/dialogdriver.h"
 #include "support/httpserver.h"
+#include "support/linkcatcher.h"
 #include "support/wintest.h"
 #include "ui/application.h"
 #include "ui/links.h"
@@ -24,28 +26,11 @@ namespace {
 
 using U = TFUpdate;
 
-HWND FindUpdateDialog() {
-    for (HWND w : TopWindows(GetCurrentProcessId(), TFUpdate::kClassName, true))
-        return w;
-    return nullptr;
-}
-
 // The dialog as the second thread sees it.
-struct Driver {
-    HWND Dlg;
+struct Driver : DialogDriver {
+    using DialogDriver::DialogDriver;
 
-    HWND Item(int Id) const { return GetDlgItem(Dlg, Id); }
-    std::string Text(int Id) const { return WindowText(Item(Id)); }
-    std::vector<std::string> Servers() const {
-        std::vector<std::string> out;
-        int n = static_cast<int>(SendMessageA(Item(U::IDC_CSERVER), CB_GETCOUNT, 0, 0));
-        for (int i = 0; i < n; ++i) {
-            char buf[512] = {};
-            SendMessageA(Item(U::IDC_CSERVER), CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(buf));
-            out.push_back(buf);
-        }
-        return out;
-    }
+    std::vector<std::string> Servers() const { return ComboEntries(U::IDC_CSERVER); }
     int Selected() const { return static_cast<int>(SendMessageA(Item(U::IDC_CSERVER), CB_GETCURSEL, 0, 0)); }
     void Select(int Row) const { SendMessageA(Item(U::IDC_CSERVER), CB_SETCURSEL, Row, 0); }
     // True while a check runs: the Check button reads "Cancel".
@@ -53,13 +38,7 @@ struct Driver {
     // Waits until the dialog's thread has finished what it was doing (a handler, a check).
     void Settle() const {
         WaitUntil([&] { return !IsWindow(Dlg) || !Checking(); }, 40000);
-        DWORD_PTR r = 0;
-        SendMessageTimeoutA(Dlg, WM_NULL, 0, 0, SMTO_NORMAL, 40000, &r);
-    }
-    // True when the dialog's thread answers a message within Ms.
-    bool Answers(UINT Ms) const {
-        DWORD_PTR r = 0;
-        return SendMessageTimeoutA(Dlg, WM_NULL, 0, 0, SMTO_NORMAL, Ms, &r) != 0;
+        Answers(40000);
     }
     // Types Text into the server box as the keyboard would, over what it showed.
     void Type(const std::string& Text) const {
@@ -96,89 +75,44 @@ struct Driver {
         }
         return boxes;
     }
-    bool Usable() const { return IsWindow(Dlg) && IsWindowVisible(Dlg) && IsWindowEnabled(Dlg); }
-    bool WaitClosed() const {
-        return WaitUntil([&] { return !IsWindow(Dlg); }, 5000);
-    }
+    bool Usable() const { return Open() && IsWindowEnabled(Dlg); }
 };
 
-std::string Contents(const std::string& Path) {
-    std::string data;
-    if (!ReadFileBytes(Path, data))
-        return "(missing)";
-    return data;
-}
-
-class UpdateDialog : public ::testing::Test {
+class UpdateDialog : public HttpServerTest {
 protected:
-    static void SetUpTestSuite() { server_ = new TestHttpServer(); }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(server_->Running()) << server_->Error();
-        server_->Clear();
+        HttpServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
         savedAppDir_ = AppDir;
         SetAppDir(dir_.Path());
         Application::SetTitle("Windows Velmora");
         version_ = TCEVersionInfo().ProductVersion;
         ASSERT_FALSE(version_.empty());
         web_.SetUserAgent("Windows Velmora Version " + version_);
-        SetLinkSink([this](const std::string& Link) {
-            std::lock_guard<std::mutex> lock(linksLock_);
-            links_.push_back(Link);
-        });
     }
-    void TearDown() override {
-        SetLinkSink(nullptr);
-        AppDir = savedAppDir_;
-    }
+    void TearDown() override { AppDir = savedAppDir_; }
 
     std::string ListPath() const { return dir_ / TFUpdate::kServerListName; }
     void WriteList(const std::string& Text) const { ASSERT_TRUE(WriteFileBytes(ListPath(), Text)); }
-    std::vector<std::string> Links() {
-        std::lock_guard<std::mutex> lock(linksLock_);
-        return links_;
-    }
+    std::vector<std::string> Links() const { return links_.Links(); }
 
     // Runs CheckForUpdates as the Help menu does while Drive works the dialog, then closes it
     // with OK if Drive left it open.
     void Run(const std::function<void(const Driver&)>& Drive) {
-        std::thread user([&] {
-            HWND dlg = nullptr;
-            WaitUntil([&] { return (dlg = FindUpdateDialog()) != nullptr; }, 10000);
-            if (!dlg) {
-                ADD_FAILURE() << "the dialog did not show";
-                return;
-            }
-            Driver d{dlg};
-            Drive(d);
-            if (IsWindow(dlg)) {
-                Click(d.Item(U::IDC_BOK));
-                if (!d.WaitClosed()) {
-                    ADD_FAILURE() << "the dialog did not close";
-                    PostMessageA(dlg, WM_CLOSE, 0, 0);
-                }
-            }
-        });
-        CheckForUpdates("Velm", web_);
-        user.join();
+        DriveModal<Driver>(
+            TFUpdate::kClassName, [&] { CheckForUpdates("Velm", web_); }, Drive,
+            [](HWND Dlg) { Click(GetDlgItem(Dlg, U::IDC_BOK)); });
     }
 
-    static TestHttpServer* server_;
     TempDir dir_{"velm-update"};
     THttpClient web_;
     std::string version_;
 
 private:
     std::string savedAppDir_;
-    std::mutex linksLock_;
-    std::vector<std::string> links_;
+    LinkCatcher links_;
 };
-
-TestHttpServer* UpdateDialog::server_ = nullptr;
 
 }  // namespace
 
@@ -239,7 +173,7 @@ TEST_F(UpdateDialog, MissingListIsReportedAndTheDialogStillOpens) {
         // The running version does not depend on the list.
         EXPECT_EQ(d.Text(U::IDC_LCURVER), "Current version " + version_);
     });
-    EXPECT_EQ(Contents(ListPath()), "(missing)");
+    EXPECT_EQ(FileText(ListPath()), "(missing)");
 }
 
 TEST_F(UpdateDialog, SameVersionMeansNoUpdateAndTheServersListIsTakenHome) {
@@ -261,7 +195,7 @@ TEST_F(UpdateDialog, SameVersionMeansNoUpdateAndTheServersListIsTakenHome) {
         EXPECT_EQ(d.Servers().size(), 2u);
         SaveScreenshot(d.Dlg, "update-checked");
     });
-    EXPECT_EQ(Contents(ListPath()), newList);
+    EXPECT_EQ(FileText(ListPath()), newList);
 
     std::vector<TestHttpServer::Request> seen = server_->Requests();
     ASSERT_EQ(seen.size(), 2u);
@@ -341,7 +275,7 @@ TEST_F(UpdateDialog, RequestErrorsAreShownInWordsAndTheDialogGoesOn) {
         EXPECT_EQ(d.Text(U::IDC_LLATVER), "Latest version " + version_);
         EXPECT_TRUE(d.Usable());
     });
-    EXPECT_EQ(Contents(ListPath()), list);
+    EXPECT_EQ(FileText(ListPath()), list);
 }
 
 TEST_F(UpdateDialog, IncompleteVersionFileIsShownAsFarAsItGoes) {
@@ -381,7 +315,7 @@ TEST_F(UpdateDialog, IncompleteVersionFileIsShownAsFarAsItGoes) {
             EXPECT_EQ(d.Text(U::IDC_LLATVER), c.LatestLabel) << c.Body;
             EXPECT_TRUE(d.Usable());
         });
-        EXPECT_EQ(Contents(ListPath()), c.GoesOn ? "http://elsewhere.example;" : list) << c.Body;
+        EXPECT_EQ(FileText(ListPath()), c.GoesOn ? "http://elsewhere.example;" : list) << c.Body;
         EXPECT_EQ(server_->Requests().size(), c.GoesOn ? 2u : 1u) << c.Body;
     }
 }
@@ -404,14 +338,14 @@ TEST_F(UpdateDialog, ServerListIsTakenOnlyWhenEveryEntryIsAWebAddress) {
             EXPECT_EQ(boxes[0].Text, "No updates available");
             EXPECT_NE(boxes[1].Text.find("left as it was"), std::string::npos) << boxes[1].Text;
         });
-        EXPECT_EQ(Contents(ListPath()), list) << answer.substr(0, 60);
+        EXPECT_EQ(FileText(ListPath()), list) << answer.substr(0, 60);
     }
     // Every entry an address, the longest allowed among them: kept byte for byte.
     const std::string good =
         "https://velmora.example;\r\nhttp://mirror.example/" + std::string(2048 - 22, 'a') + ";\r\n";
     server_->Answer("/update/servers.txt", 200, good);
     Run([&](const Driver& d) { EXPECT_EQ(d.Press(U::IDC_BCHECK, 1).size(), 1u); });
-    EXPECT_EQ(Contents(ListPath()), good);
+    EXPECT_EQ(FileText(ListPath()), good);
 }
 
 TEST_F(UpdateDialog, OpenLinkOpensOnlyWebAddresses) {
@@ -534,7 +468,7 @@ TEST_F(UpdateDialog, BadServersEndInAnErrorInWordsWithinTheDeadlineWhileTheDialo
             EXPECT_EQ(d.Text(U::IDC_LLATVER), "Latest version:") << c.Name;
             EXPECT_TRUE(d.Usable());
         });
-        EXPECT_EQ(Contents(ListPath()), server_->Base() + ";") << c.Name;
+        EXPECT_EQ(FileText(ListPath()), server_->Base() + ";") << c.Name;
     }
 }
 
@@ -616,5 +550,5 @@ TEST_F(UpdateDialog, TypedServerIsAskedWhenItIsAWebAddress) {
     });
     EXPECT_EQ(typed.Requests().size(), 2u);
     EXPECT_EQ(server_->Requests().size(), 2u);
-    EXPECT_EQ(Contents(ListPath()), server_->Base() + ";");
+    EXPECT_EQ(FileText(ListPath()), server_->Base() + ";");
 }

@@ -1,0 +1,39 @@
+// The registry and folders a test sets up and takes down again: Run values under either root,
+// and copies of Velm.exe in folders of their own.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "support/processes.h"
+
+namespace wintest {
+
+// The Run key both roots share, and Velmora's own value under HKEY_LOCAL_MACHINE.
+constexpr const char* kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const char* kOwnRunValue = "Velmora (Do not mange!)";
+
+bool ReadRunValue(HKEY Root, const std::string& Name, std::string& Data, DWORD* Type = nullptr);
+bool WriteRunValue(HKEY Root, const std::string& Name, const std::string& Data, DWORD Type = REG_SZ);
+void DeleteRunValue(HKEY Root, const std::string& Name);
+// Every value name under the Run key of Root.
+std::vector<std::string> RunValueNames(HKEY Root);
+
+// A copy of Velm.exe in a folder of its own (it keeps its files beside itself). The folder
+// and Velmora's own Run value are removed at the end.
+class VelmCopy {
+public:
+    VelmCopy();
+    ~VelmCopy();
+    const std::string& Dir() const { return dir_.Path(); }
+    std::string Exe() const { return dir_ / "Velm.exe"; }
+    std::string File(const std::string& Name) const { return dir_ / Name; }
+    Process Start(const std::string& Args = "") const { return Process::Start(Exe(), Args); }
+
+private:
+    TempDir dir_;
+};
+
+}  // namespace wintest
