@@ -15,6 +15,45 @@ bool IsStringType(DWORD Type) {
     return Type == REG_SZ || Type == REG_EXPAND_SZ;
 }
 
+// The text of one value through Query(type, data, size), which asks RegQueryValueEx of the A or
+// the W family. Buffer is grown as the value needs, one character beyond the data: the stored
+// text may lack its terminating zero. Returns false when the value holds no text, true when it
+// is text or is not there (then Data is empty and Type REG_NONE).
+template <class TChar, class TQuery>
+bool ReadText(HKEY Key, std::basic_string<TChar>& Buffer, std::basic_string<TChar>& Data, DWORD* Type, TQuery&& Query) {
+    Data.clear();
+    if (Type)
+        *Type = REG_NONE;
+    if (!Key)
+        return true;
+    for (;;) {
+        DWORD ValueType = REG_NONE;
+        DWORD Size = static_cast<DWORD>((Buffer.size() - 1) * sizeof(TChar));
+        LONG R = Query(&ValueType, reinterpret_cast<BYTE*>(Buffer.data()), &Size);
+        if (R == ERROR_MORE_DATA) {
+            if (!IsStringType(ValueType) && Size > 0) {
+                if (Type)
+                    *Type = ValueType;
+                return false;
+            }
+            // Room for the reported size and our own zero; the value may grow again meanwhile.
+            Buffer.resize(std::max<size_t>(Buffer.size() * 2, Size / sizeof(TChar) + 2));
+            continue;
+        }
+        if (R != ERROR_SUCCESS)
+            return true;  // no such value
+        if (Type)
+            *Type = ValueType;
+        if (Size == 0)
+            return true;
+        if (!IsStringType(ValueType))
+            return false;
+        Buffer[Size / sizeof(TChar)] = TChar(0);
+        Data.assign(Buffer.c_str());
+        return true;
+    }
+}
+
 // Calls Take(name, type, data buffer, data size) for each value of Key, name and data from one
 // call per value. The buffer keeps one byte free after the data: a stored text may lack its
 // terminating zero. Values gets room for as many values as the key reports.
@@ -166,42 +205,11 @@ void TRegistry::WriteExpandString(const std::string& Name, const std::string& Va
 }
 
 bool TRegistry::TryReadString(const std::string& Name, std::string& Data, DWORD* Type) {
-    Data.clear();
-    if (Type)
-        *Type = REG_NONE;
-    if (!FCurrentKey)
-        return true;
     if (FBuffer.size() < 1024)
         FBuffer.resize(1024);
-    for (;;) {
-        // One byte stays free: the stored text may lack its terminating zero.
-        DWORD ValueType = REG_NONE;
-        DWORD Size = static_cast<DWORD>(FBuffer.size() - 1);
-        LONG R = RegQueryValueExA(FCurrentKey.Get(), Name.c_str(), nullptr, &ValueType,
-                                  reinterpret_cast<BYTE*>(FBuffer.data()), &Size);
-        if (R == ERROR_MORE_DATA) {
-            if (!IsStringType(ValueType) && Size > 0) {
-                if (Type)
-                    *Type = ValueType;
-                return false;
-            }
-            // Room for the reported size and our own zero; the value may grow again meanwhile.
-            size_t Wanted = static_cast<size_t>(Size) + 2;
-            FBuffer.resize(Wanted > FBuffer.size() ? Wanted : FBuffer.size() * 2);
-            continue;
-        }
-        if (R != ERROR_SUCCESS)
-            return true;  // no such value
-        if (Type)
-            *Type = ValueType;
-        if (Size == 0)
-            return true;
-        if (!IsStringType(ValueType))
-            return false;
-        FBuffer[Size] = '\0';
-        Data.assign(FBuffer.data());
-        return true;
-    }
+    return ReadText(FCurrentKey.Get(), FBuffer, Data, Type, [&](DWORD* ValueType, BYTE* Into, DWORD* Size) {
+        return RegQueryValueExA(FCurrentKey.Get(), Name.c_str(), nullptr, ValueType, Into, Size);
+    });
 }
 
 std::string TRegistry::ReadString(const std::string& Name) {
@@ -271,39 +279,10 @@ std::vector<std::pair<std::string, std::string>> TRegistry::GetRawValues() {
 }
 
 bool TRegistry::TryReadStringW(const std::wstring& Name, std::wstring& Data, DWORD* Type) {
-    Data.clear();
-    if (Type)
-        *Type = REG_NONE;
-    if (!FCurrentKey)
-        return true;
     std::wstring Buffer(512, L'\0');
-    for (;;) {
-        // One character stays free: the stored text may lack its terminating zero.
-        DWORD ValueType = REG_NONE;
-        DWORD Size = static_cast<DWORD>((Buffer.size() - 1) * sizeof(wchar_t));
-        LONG R = RegQueryValueExW(FCurrentKey.Get(), Name.c_str(), nullptr, &ValueType,
-                                  reinterpret_cast<BYTE*>(Buffer.data()), &Size);
-        if (R == ERROR_MORE_DATA) {
-            if (!IsStringType(ValueType) && Size > 0) {
-                if (Type)
-                    *Type = ValueType;
-                return false;
-            }
-            Buffer.resize(std::max<size_t>(Buffer.size() * 2, Size / sizeof(wchar_t) + 2));
-            continue;
-        }
-        if (R != ERROR_SUCCESS)
-            return true;  // no such value
-        if (Type)
-            *Type = ValueType;
-        if (Size == 0)
-            return true;
-        if (!IsStringType(ValueType))
-            return false;
-        Buffer[Size / sizeof(wchar_t)] = L'\0';
-        Data.assign(Buffer.c_str());
-        return true;
-    }
+    return ReadText(FCurrentKey.Get(), Buffer, Data, Type, [&](DWORD* ValueType, BYTE* Into, DWORD* Size) {
+        return RegQueryValueExW(FCurrentKey.Get(), Name.c_str(), nullptr, ValueType, Into, Size);
+    });
 }
 
 void TRegistry::ForEachStringValueW(const std::function<void(std::wstring_view Name, std::wstring_view Data)>& Visit) {
