@@ -21,6 +21,7 @@
 #include "win/elevation.h"
 #include "win/executable.h"
 #include "win/handles.h"
+#include "win/listlock.h"
 #include "win/registry.h"
 #include "win/restoreall.h"
 #include "win/startup_locations.h"
@@ -39,9 +40,13 @@ bool FirstArgumentIs(const char* Mode) {
 // Exit code 0 only when every entry is back in Windows' place.
 int RestoreAllMode(bool AnotherCopyRuns) {
     TRestoreAllReport Report;
+    // A copy open in another session holds the machine-wide lock, not this session's semaphore.
+    TListLock Lock;
     if (AnotherCopyRuns) {
         // Its list in memory would be saved over what was given back here.
         Report.Problems.push_back("Velmora was running, so no entry was put back.");
+    } else if (Lock.Take(AppDir) != TListLock::Held) {
+        Report.Problems.push_back(Lock.Why() + " No entry was put back.");
     } else {
         TRegistry Registry;
         try {

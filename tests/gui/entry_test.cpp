@@ -10,6 +10,7 @@
 #include "support/scopedenv.h"
 #include "support/wintest.h"
 #include "ui/umain.h"
+#include "win/listlock.h"
 #include "win/restoreall.h"
 
 using namespace wintest;
@@ -110,6 +111,20 @@ TEST_F(Entry, RestoreAllShowsNoWindowAndWaitsUntilNoOtherCopyRuns) {
     EXPECT_EQ(FileText(restorer.File("comms.dat")), list);
     EXPECT_NE(FileText(restorer.File(kNotRestoredNoteName)).find("Velmora was running"), std::string::npos);
     ASSERT_NO_FATAL_FAILURE(Close());
+
+    // A copy open in another session holds only the machine-wide lock of the list: nothing happens
+    // either, and the note says why.
+    {
+        TListLock elsewhere;
+        ASSERT_EQ(elsewhere.Take(restorer.Dir()), TListLock::Held);
+        EXPECT_EQ(RunUnseen(restorer, "/restoreall"), 1u);
+        EXPECT_FALSE(ReadRunValue(HKEY_CURRENT_USER, name, data));
+        EXPECT_EQ(FileText(restorer.File("comms.dat")), list);
+        EXPECT_NE(
+            FileText(restorer.File(kNotRestoredNoteName)).find("Another copy of Velmora is open on this computer"),
+            std::string::npos)
+            << FileText(restorer.File(kNotRestoredNoteName));
+    }
 
     EXPECT_EQ(RunUnseen(restorer, "/restoreall"), 0u);
     EXPECT_TRUE(ReadRunValue(HKEY_CURRENT_USER, name, data));
