@@ -63,8 +63,9 @@ void LoadRegList(TRegList& List, TRegistry& Registry) {
     for (uint32_t Place : Places) {
         const uint32_t Root = RunPlaceOf(Place)->Root;
         TDisabledNames Disabled(Registry, Root, ApprovedRunKeyOf(Place));
-        // A key that cannot be opened (no rights) gives no entries; never list another key instead.
-        if (!OpenRunKeyOf(Registry, Place))
+        // Read only: a standard user may read the machine's keys but not write them. A key that
+        // cannot be opened gives no entries; never list another key instead.
+        if (!OpenRunKeyOf(Registry, Place, true))
             continue;
         // Read in UTF-16, so that a name or a path the ANSI code page cannot hold is shown as it
         // is and marked, never taken for the mangled text an ANSI read would give.

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <aclapi.h>
+#include <sddl.h>
 
 namespace wintest {
 
@@ -85,6 +86,32 @@ bool DenyWriteToAll(const std::string& Path) {
         Sleep(20);
     }
     return false;
+}
+
+ReadOnlyKey::ReadOnlyKey(HKEY Root, const std::string& Path) {
+    if (RegOpenKeyExA(Root, Path.c_str(), 0, READ_CONTROL | WRITE_DAC, &key_) != ERROR_SUCCESS) {
+        key_ = nullptr;
+        return;
+    }
+    DWORD size = 0;
+    RegGetKeySecurity(key_, DACL_SECURITY_INFORMATION, nullptr, &size);
+    saved_.resize(size);
+    if (size == 0 || RegGetKeySecurity(key_, DACL_SECURITY_INFORMATION, saved_.data(), &size) != ERROR_SUCCESS)
+        return;
+    // Everyone: no KEY_SET_VALUE and no KEY_CREATE_SUB_KEY; everything else as before.
+    PSECURITY_DESCRIPTOR readOnly = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(D;;0x6;;;WD)(A;;KA;;;WD)", SDDL_REVISION_1, &readOnly,
+                                                              nullptr))
+        return;
+    applied_ = RegSetKeySecurity(key_, DACL_SECURITY_INFORMATION, readOnly) == ERROR_SUCCESS;
+    LocalFree(readOnly);
+}
+
+ReadOnlyKey::~ReadOnlyKey() {
+    if (applied_)
+        RegSetKeySecurity(key_, DACL_SECURITY_INFORMATION, saved_.data());
+    if (key_)
+        RegCloseKey(key_);
 }
 
 }  // namespace wintest

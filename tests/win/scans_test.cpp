@@ -10,6 +10,7 @@
 
 #include "entries_fixture.h"
 #include "core/startplaces.h"
+#include "support/permissions.h"
 #include "win/findfiles.h"
 #include "win/scans.h"
 
@@ -66,6 +67,28 @@ TEST_F(ScanTest, RunValuesInRootThenOrdinalOrder) {
     // The registry object is left with the HKEY_LOCAL_MACHINE Run key open.
     EXPECT_EQ(Registry.RootKey(), HKEY_LOCAL_MACHINE);
     EXPECT_TRUE(Registry.ValueExists("Beta"));
+}
+
+// A standard user may only read the machine's Run key: its values are listed all the same.
+TEST_F(ScanTest, RunKeyThatMayOnlyBeReadIsListed) {
+    PutRunValue(HKEY_LOCAL_MACHINE, "Velm Machine Only", "C:\\m.exe");
+    PutRunValue(HKEY_CURRENT_USER, "Velm User", "C:\\u.exe");
+    TRegList L;
+    {
+        ReadOnlyKey locked(HKEY_LOCAL_MACHINE, kRunKey);
+        ASSERT_TRUE(locked.Applied());
+        HKEY probe = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_SET_VALUE, &probe), ERROR_ACCESS_DENIED);
+        LoadRegList(L, Registry);
+    }
+    const int P = PositionOf(L, "Velm Machine Only", HKLM_ROOT);
+    ASSERT_NE(P, 0);
+    EXPECT_EQ(L.GoTo(P)->Data, "C:\\m.exe");
+    EXPECT_NE(PositionOf(L, "Velm User", HKCU_ROOT), 0);
+    HKEY writable = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_SET_VALUE, &writable), ERROR_SUCCESS)
+        << "the key's access list is back";
+    RegCloseKey(writable);
 }
 
 TEST_F(ScanTest, OwnRunValueIsListedLikeAnyOther) {
