@@ -5,6 +5,20 @@
 
 #include <algorithm>
 
+#include "core/stringutils.h"
+#include "core/uniquehandle.h"
+
+namespace {
+
+// What FormatMessage allocated for the caller.
+struct SystemAllocation {
+    static char* Invalid() { return nullptr; }
+    static bool Valid(char* p) { return p != nullptr; }
+    static void Close(char* p) { LocalFree(p); }
+};
+
+}  // namespace
+
 bool FileExists(const std::string& Path) {
     DWORD a = GetFileAttributesA(Path.c_str());
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
@@ -20,12 +34,8 @@ std::string SystemErrorText(uint32_t Code) {
     DWORD n =
         FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                        nullptr, Code, 0, reinterpret_cast<char*>(&msg), 0, nullptr);
-    std::string s = n && msg ? std::string(msg, n) : "system error " + std::to_string(Code);
-    if (msg)
-        LocalFree(msg);
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '.'))
-        s.pop_back();
-    return s;
+    const UniqueHandle<char*, SystemAllocation> owned(msg);
+    return WithoutFullStop(n && msg ? std::string(msg, n) : "system error " + std::to_string(Code));
 }
 
 std::string LastSystemErrorText() {

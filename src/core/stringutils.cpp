@@ -31,6 +31,12 @@ std::string Trimmed(std::string_view S) {
     return std::string(S.substr(b, e - b));
 }
 
+std::string WithoutFullStop(std::string S) {
+    while (!S.empty() && (S.back() == '\r' || S.back() == '\n' || S.back() == ' ' || S.back() == '.'))
+        S.pop_back();
+    return S;
+}
+
 std::string Quoted(const std::string& Text, char Quote) {
     std::string s;
     s.reserve(Text.size() + 2);

@@ -14,6 +14,10 @@ bool SameTextAscii(std::string_view A, std::string_view B);
 // S without the blanks (control characters and spaces) at its two ends.
 std::string Trimmed(std::string_view S);
 
+// A system's message made ready to stand inside a sentence: without the line breaks, spaces and
+// full stops at its end.
+std::string WithoutFullStop(std::string S);
+
 // Text between Quote characters, as messages show a name or a path.
 std::string Quoted(const std::string& Text, char Quote = '"');
 

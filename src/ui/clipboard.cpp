@@ -3,6 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "win/handles.h"
+
 void PutOnClipboard(HWND Owner, const std::string& Text, const std::string& What) {
     // Another program may hold the clipboard for a moment.
     bool open = false;
@@ -14,16 +16,15 @@ void PutOnClipboard(HWND Owner, const std::string& Text, const std::string& What
         ~Closer() { CloseClipboard(); }
     } closer;
     EmptyClipboard();
-    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, Text.size() + 1);
+    UniqueGlobal mem(GlobalAlloc(GMEM_MOVEABLE, Text.size() + 1));
     if (!mem)
         throw std::runtime_error("Not enough memory to copy the " + What + ".");
-    if (void* p = GlobalLock(mem)) {
+    if (void* p = GlobalLock(mem.Get())) {
         std::memcpy(p, Text.c_str(), Text.size() + 1);
-        GlobalUnlock(mem);
+        GlobalUnlock(mem.Get());
     }
-    // The clipboard owns the memory once it took it.
-    if (!SetClipboardData(CF_TEXT, mem)) {
-        GlobalFree(mem);
+    if (!SetClipboardData(CF_TEXT, mem.Get()))
         throw std::runtime_error("Cannot copy the " + What + " to the clipboard.");
-    }
+    // The clipboard owns the memory now.
+    mem.Detach();
 }

@@ -53,6 +53,12 @@ struct LocalMemoryTraits {  // what the system allocated for the caller with Loc
     static void Close(T h) { ::LocalFree(h); }
 };
 
+struct GlobalMemoryTraits {  // GlobalAlloc: what the clipboard takes over once SetClipboardData took it
+    static HGLOBAL Invalid() { return nullptr; }
+    static bool Valid(HGLOBAL h) { return h != nullptr; }
+    static void Close(HGLOBAL h) { ::GlobalFree(h); }
+};
+
 using UniqueKernelHandle = UniqueHandle<HANDLE, KernelHandleTraits>;
 using UniqueFileHandle = UniqueHandle<HANDLE, FileHandleTraits>;
 using UniqueFindHandle = UniqueHandle<HANDLE, FindHandleTraits>;
@@ -64,6 +70,7 @@ using UniqueBrush = UniqueHandle<HBRUSH, GdiObjectTraits<HBRUSH>>;
 using UniqueIcon = UniqueHandle<HICON, IconTraits>;
 template <class T>
 using UniqueLocal = UniqueHandle<T, LocalMemoryTraits<T>>;
+using UniqueGlobal = UniqueHandle<HGLOBAL, GlobalMemoryTraits>;
 
 // A window's device context (the screen's for no window) for the length of a scope. Objects
 // selected through Select stay selected until then; the one that was selected first goes back

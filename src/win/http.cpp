@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/stringutils.h"
+
 namespace {
 
 struct KnownError {
@@ -43,12 +45,6 @@ const KnownError kKnownErrors[] = {
     {ERROR_INTERNET_PROXY_SERVER_UNREACHABLE, "The proxy server cannot be reached"},
 };
 
-std::string Trimmed(std::string S) {
-    while (!S.empty() && (S.back() == '\r' || S.back() == '\n' || S.back() == ' ' || S.back() == '.'))
-        S.pop_back();
-    return S;
-}
-
 std::string SystemText(DWORD Code) {
     char* msg = nullptr;
     DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS;
@@ -61,7 +57,7 @@ std::string SystemText(DWORD Code) {
         n = FormatMessageA(flags | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, Code, 0, reinterpret_cast<char*>(&msg), 0,
                            nullptr);
     const UniqueLocal<char*> owned(msg);
-    return n && msg ? Trimmed(std::string(msg, n)) : std::string();
+    return n && msg ? WithoutFullStop(std::string(msg, n)) : std::string();
 }
 
 [[noreturn]] void RaiseFailure(const std::string& Url, DWORD Code) {
@@ -213,7 +209,7 @@ std::string TTransfer::Fetch() {
     DWORD len = sizeof status;
     check(HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &len, nullptr));
     if (status < 200 || status > 299) {
-        std::string reason = Trimmed(QueryText(request, HTTP_QUERY_STATUS_TEXT));
+        std::string reason = WithoutFullStop(QueryText(request, HTTP_QUERY_STATUS_TEXT));
         std::string text = "HTTP " + std::to_string(status) + (reason.empty() ? "" : " " + reason);
         throw EHttpError("Cannot fetch " + Url + "\nThe server answered " + text + ".", static_cast<int>(status), 0);
     }

@@ -99,6 +99,14 @@ TEST(StringUtils, Trimmed) {
     EXPECT_EQ(Trimmed(std::string_view(line).substr(1, 3)), "x");
 }
 
+TEST(StringUtils, WithoutFullStop) {
+    // A system message ends in a full stop and a line break; a sentence goes on after it.
+    EXPECT_EQ(WithoutFullStop("Access is denied.\r\n"), "Access is denied");
+    EXPECT_EQ(WithoutFullStop("Not Found"), "Not Found");
+    EXPECT_EQ(WithoutFullStop("v1.2 failed..  \n"), "v1.2 failed");  // only the end changes
+    EXPECT_EQ(WithoutFullStop(" \r\n."), "");
+}
+
 TEST(StringUtils, MessagePieces) {
     EXPECT_EQ(Quoted("C:\\a b\\comms.dat"), "\"C:\\a b\\comms.dat\"");
     EXPECT_EQ(Quoted("Tool", '\''), "'Tool'");
