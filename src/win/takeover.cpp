@@ -80,6 +80,10 @@ void ReadRunValue(TCommand& Command, TRegistry& Registry) {
     if (!ToAnsiExactly(Wide, Data))
         throw ERegistryException("Cannot manage " + Quoted(Command.Caption, '\'') + ": " + kNotAnsiReason);
     SplitCommandLine(Data, Command.FileName, Command.Params);
+    // An empty value starts nothing at logon: as a command it would start nothing either, and
+    // its restore would write data the value never had.
+    if (Command.FileName.empty())
+        throw ERegistryException("Cannot manage " + Quoted(Command.Caption, '\'') + ": the Run value names no program");
 }
 
 // The file leaves the Startup folder for its storage folder.

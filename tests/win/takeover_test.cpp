@@ -254,6 +254,28 @@ TEST_F(TakeOverTest, ValueGoneSinceTheScanMakesNoCommand) {
     EXPECT_EQ(RegList.Count(), 2);
 }
 
+TEST_F(TakeOverTest, AValueThatNamesNoProgramMakesNoCommand) {
+    struct Case {
+        const char* Data;
+        DWORD Type;
+    };
+    for (const Case& c : {Case{"", REG_SZ}, Case{"   ", REG_SZ}, Case{"", REG_EXPAND_SZ}, Case{"", REG_BINARY}}) {
+        SCOPED_TRACE("data '" + std::string(c.Data) + "', type " + std::to_string(c.Type));
+        TRegList List;
+        PutRunValue(HKEY_CURRENT_USER, "Velm Nothing", c.Data, c.Type);
+        List.AddItem("Velm Nothing", c.Data, HKCU_ROOT);
+        EXPECT_EQ(ErrorOf([&] { ManageRegItems(Commands, List, Registry, {0}); }),
+                  "Cannot manage 'Velm Nothing': the Run value names no program");
+        EXPECT_EQ(Commands.Count(), 0) << "never an empty command";
+        std::string Data;
+        DWORD Type = 0;
+        EXPECT_TRUE(RunValue("Velm Nothing", &Data, &Type)) << "the value stays as it was";
+        EXPECT_EQ(Data, c.Data);
+        EXPECT_EQ(Type, c.Type);
+        EXPECT_EQ(List.Count(), 1);
+    }
+}
+
 TEST_F(TakeOverTest, FailedSaveLeavesTheValueAndNoCommand) {
     PutValues(RegList, {{"Velm Kept", "kept.exe"}});
     Commands.Persist = [](TCommandList&) { throw EFileError("Cannot write comms.dat: disk full"); };
