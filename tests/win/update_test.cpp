@@ -442,16 +442,21 @@ TEST_F(UpdateDialog, BadServersEndInAnErrorInWordsWithinTheDeadlineWhileTheDialo
         Run([&](const Driver& d) {
             const DWORD start = GetTickCount();
             Click(d.Item(U::IDC_BCHECK));
+            // The click is posted: the check has begun once the button says so (a flood may have
+            // ended it in its box already).
+            MessageBoxInfo box;
+            ASSERT_TRUE(WaitUntil([&] { return d.Checking() || FindMessageBox(GetCurrentProcessId(), box); }, 5000))
+                << c.Name;
             // The dialog answers every 50 ms within 200 ms while the request runs. (Making the
             // error box keeps its thread busy for a moment: a late answer followed by the box is
             // not counted.)
-            MessageBoxInfo box;
             std::string late;
             while (!FindMessageBox(GetCurrentProcessId(), box) && GetTickCount() - start < 20000) {
                 if (!d.Answers(200) && !WaitForMessageBox(GetCurrentProcessId(), box, 1000))
                     late += " " + std::to_string(GetTickCount() - start) + " ms";
                 // Between the end of the check and its error box there is a moment with neither.
-                EXPECT_TRUE(d.Checking() || WaitForMessageBox(GetCurrentProcessId(), box, 1000)) << c.Name;
+                EXPECT_TRUE(d.Checking() || WaitForMessageBox(GetCurrentProcessId(), box, 1000))
+                    << c.Name << " at " << GetTickCount() - start << " ms";
                 Sleep(50);
             }
             const DWORD elapsed = GetTickCount() - start;
