@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "support/dialogdriver.h"

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <thread>
 
 #include "core/commands.h"
 #include "core/locations.h"

@@ -6,8 +6,6 @@
 #include <windows.h>
 
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "core/locations.h"
