@@ -1,7 +1,7 @@
 // What the whole-process benchmarks share: Run values and Startup files put into the prefix and
 // taken out again, the bare RegEnumValueA and FindFirstFileA loops that list the same entries,
-// and a millisecond clock. StartupFolders must be set (InitStartupFolders) before a fixture is
-// filled or a folder scanned.
+// and a millisecond clock. The Startup folders to fill and scan are given to a fixture and to the
+// folder scan.
 #pragma once
 
 #include <windows.h>
@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/entries.h"
-#include "core/locations.h"
+#include "core/scannedentries.h"
+#include "core/listplaces.h"
 
 namespace bench {
 
@@ -57,14 +57,14 @@ inline double Median(std::vector<double> V) {
 
 // Everything a benchmark puts into the prefix, taken out again by its destructor (also when a
 // step fails: the next wineboot would start the entries). PerRoot[i] values go under the Run key
-// of kRoots[i], PerFolder[i] files into StartupFolders[i]; missing counts are 0.
+// of kRoots[i], PerFolder[i] files into Folders[i]; missing counts are 0.
 class TFixture {
 public:
-    TFixture(std::vector<int> PerRoot, std::vector<int> PerFolder)
-        : FPerRoot(std::move(PerRoot)), FPerFolder(std::move(PerFolder)) {}
-    // Count entries under each Run root and in each Startup folder.
-    explicit TFixture(int Count)
-        : TFixture(std::vector<int>(std::size(kRoots), Count), std::vector<int>(StartupFolders.size(), Count)) {}
+    TFixture(std::vector<int> PerRoot, std::vector<int> PerFolder, std::vector<std::string> Folders)
+        : FPerRoot(std::move(PerRoot)), FPerFolder(std::move(PerFolder)), FFolders(std::move(Folders)) {}
+    // Count entries under each Run root and in each of Folders.
+    TFixture(int Count, std::vector<std::string> Folders)
+        : TFixture(std::vector<int>(std::size(kRoots), Count), std::vector<int>(Folders.size(), Count), Folders) {}
     ~TFixture() { Remove(); }
     TFixture(const TFixture&) = delete;
     TFixture& operator=(const TFixture&) = delete;
@@ -92,12 +92,12 @@ public:
             }
             RegCloseKey(Key);
         }
-        for (size_t F = 0; F < StartupFolders.size(); ++F) {
+        for (size_t F = 0; F < FFolders.size(); ++F) {
             if (FolderCount(F) == 0)
                 continue;
-            MakeFolder(StartupFolders[F]);
+            MakeFolder(FFolders[F]);
             for (int I = 0; I < FolderCount(F); ++I) {
-                std::string Path = StartupFolders[F] + EntryName(I) + ".lnk";
+                std::string Path = FFolders[F] + EntryName(I) + ".lnk";
                 HANDLE File =
                     CreateFileA(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
                 if (File == INVALID_HANDLE_VALUE)
@@ -117,9 +117,9 @@ public:
                 RegDeleteValueA(Key, EntryName(I).c_str());
             RegCloseKey(Key);
         }
-        for (size_t F = 0; F < StartupFolders.size(); ++F)
+        for (size_t F = 0; F < FFolders.size(); ++F)
             for (int I = 0; I < FolderCount(F); ++I)
-                DeleteFileA((StartupFolders[F] + EntryName(I) + ".lnk").c_str());
+                DeleteFileA((FFolders[F] + EntryName(I) + ".lnk").c_str());
         // Innermost first: they were made outermost first.
         for (auto It = FMadeFolders.rbegin(); It != FMadeFolders.rend(); ++It)
             RemoveDirectoryA(It->c_str());
@@ -149,6 +149,7 @@ private:
     }
 
     std::vector<int> FPerRoot, FPerFolder;
+    std::vector<std::string> FFolders;
     std::vector<std::string> FMadeFolders;
 };
 
@@ -197,9 +198,9 @@ inline int BareRegistryScanW() {
     return Found;
 }
 
-inline int BareFolderScan() {
+inline int BareFolderScan(const std::vector<std::string>& Folders) {
     int Found = 0;
-    for (const std::string& Folder : StartupFolders) {
+    for (const std::string& Folder : Folders) {
         WIN32_FIND_DATAA Data;
         HANDLE Find = FindFirstFileA((Folder + "*.*").c_str(), &Data);
         if (Find == INVALID_HANDLE_VALUE)

@@ -13,11 +13,10 @@
 
 #include "bench_entries.h"
 #include "core/commands.h"
-#include "core/locations.h"
 #include "win/registry.h"
-#include "win/scans.h"
+#include "win/entryscans.h"
 #include "win/executable.h"
-#include "win/startup_locations.h"
+#include "win/startupfolders.h"
 
 namespace {
 
@@ -40,26 +39,26 @@ int main(int argc, char** argv) {
     const int Count = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int Runs = argc > 2 ? std::atoi(argv[2]) : 15;
     try {
-        SetAppDir(ExecutableFolder());
-        InitStartupFolders();
+        const TListPlaces Places = ListPlacesOn(ExecutableFolder());
+        CreateStorageFolders(Places);
         TRegistry Registry;
 
-        TFixture Fixture(Count);
+        TFixture Fixture(Count, Places.StartupFolders);
         Fixture.Fill();
         std::printf(
             "%d values under each Run key (the user's, the machine's in both views), %d files in each of %zu Startup "
             "folders, median of %d runs\n",
-            Count, Count, StartupFolders.size(), Runs);
+            Count, Count, Places.StartupFolders.size(), Runs);
 
         TFigures Reg, RegW, Files;
         TRegList RegList;
         TStartMenuList FileList;
         // One run of each first, not counted: the first touches cold caches.
         LoadRegList(RegList, Registry);
-        LoadStartMenuList(FileList);
+        LoadStartMenuList(FileList, Places);
         BareRegistryScan();
         BareRegistryScanW();
-        BareFolderScan();
+        BareFolderScan(Places.StartupFolders);
         // Each pair in turn, which of the two goes first alternating from run to run.
         auto Time = [](auto&& Scan) {
             double T0 = Now();
@@ -70,11 +69,11 @@ int main(int argc, char** argv) {
             for (int Half = 0; Half < 2; ++Half) {
                 if ((I + Half) % 2 == 0) {
                     Reg.Ours.push_back(Time([&] { LoadRegList(RegList, Registry); }));
-                    Files.Ours.push_back(Time([&] { LoadStartMenuList(FileList); }));
+                    Files.Ours.push_back(Time([&] { LoadStartMenuList(FileList, Places); }));
                 } else {
                     Reg.Bare.push_back(Time([&] { Reg.BareCount = BareRegistryScan(); }));
                     RegW.Bare.push_back(Time([&] { RegW.BareCount = BareRegistryScanW(); }));
-                    Files.Bare.push_back(Time([&] { Files.BareCount = BareFolderScan(); }));
+                    Files.Bare.push_back(Time([&] { Files.BareCount = BareFolderScan(Places.StartupFolders); }));
                 }
             }
         }

@@ -20,10 +20,9 @@
 
 #include "bench_entries.h"
 #include "core/appfiles.h"
-#include "core/entries.h"
-#include "core/locations.h"
+#include "core/scannedentries.h"
 #include "win/executable.h"
-#include "win/startup_locations.h"
+#include "win/startupfolders.h"
 
 namespace {
 
@@ -177,8 +176,8 @@ int main(int argc, char** argv) {
     }
     const int Runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     try {
-        SetAppDir(ExecutableFolder());
-        InitStartupFolders();
+        const TListPlaces Places = ListPlacesOn(ExecutableFolder());
+        const std::vector<std::string>& StartupFolders = Places.StartupFolders;
         if (StartupFolders.size() < 2)
             throw std::runtime_error("fewer than two Startup folders");
         if (HANDLE Running = OpenSemaphoreA(SYNCHRONIZE, FALSE, "Velm")) {
@@ -190,28 +189,28 @@ int main(int argc, char** argv) {
 
         // One start first, not counted: it writes Velmora's own value, and the first start of
         // an exe touches cold caches.
-        Velm.Run(BareFolderScan(), BareRegistryScan() + (OwnValueExists() ? 0 : 1));
-        const int EmptyFiles = BareFolderScan(), EmptyValues = BareRegistryScan();
+        Velm.Run(BareFolderScan(StartupFolders), BareRegistryScan() + (OwnValueExists() ? 0 : 1));
+        const int EmptyFiles = BareFolderScan(StartupFolders), EmptyValues = BareRegistryScan();
         TSeries Empty;
         for (int I = 0; I < Runs; ++I)
             Empty.Add(Velm.Run(EmptyFiles, EmptyValues));
 
-        TFixture Fixture({500, 500}, {500, 500});
+        TFixture Fixture({500, 500}, {500, 500}, StartupFolders);
         Fixture.Fill();
-        const int FullFiles = BareFolderScan(), FullValues = BareRegistryScan();
+        const int FullFiles = BareFolderScan(StartupFolders), FullValues = BareRegistryScan();
         if (FullFiles != EmptyFiles + Fixture.StartupFiles() || FullValues != EmptyValues + Fixture.RunValues())
             throw std::runtime_error("the bare scans do not find the entries just made");
         TSeries Full;
         std::vector<double> BareRegs, BareFiles, Bare;
         Velm.Run(FullFiles, FullValues);
         BareRegistryScan();
-        BareFolderScan();
+        BareFolderScan(StartupFolders);
         for (int I = 0; I < Runs; ++I) {
             Full.Add(Velm.Run(FullFiles, FullValues));
             const double T0 = Now();
             BareRegistryScan();
             const double T1 = Now();
-            BareFolderScan();
+            BareFolderScan(StartupFolders);
             const double T2 = Now();
             BareRegs.push_back(T1 - T0);
             BareFiles.push_back(T2 - T1);

@@ -5,11 +5,13 @@
 
 #include <string>
 
+#include "win/systemfunction.h"
+
 namespace {
 
 template <class F>
 F Kernel32Function(const char* Name) {
-    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), Name)));
+    return SystemFunction<F>("kernel32.dll", Name);
 }
 
 // Velm.exe delay-loads the DLLs that are not Known DLLs of Windows (version.dll, wininet.dll):

@@ -3,76 +3,110 @@
 // Installer package starts it with two more first arguments that show no window at all:
 // "/restoreall" gives every managed entry back before an uninstall removes Velmora, and
 // "/commandlist <file>" makes an administrator's prepared list the first comms.dat.
+//
+// WinMain only decides: each mode is a function of its own, given the places of the list it
+// works on.
 #include <windows.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <exception>
 #include <string>
 
 #include "app/searchpaths.h"
-#include "app/ustart.h"
-#include "core/locations.h"
+#include "core/listplaces.h"
 #include "ui/application.h"
-#include "ui/uedit.h"
+#include "ui/startupwindow.h"
 #include "ui/umain.h"
-#include "ui/uabout.h"
 #include "win/commandstore.h"
-#include "win/elevation.h"
 #include "win/executable.h"
 #include "win/handles.h"
 #include "win/listlock.h"
+#include "win/logonrun.h"
+#include "win/processrights.h"
 #include "win/registry.h"
 #include "win/restoreall.h"
-#include "win/startup_locations.h"
+#include "win/startupfolders.h"
 
 namespace {
 
-// The usual splitting of the command line (quotes removed) gives argv; only argv[1] counts.
-bool StartupModeRequested() {
-    return __argc >= 2 && __argv[1] && std::strcmp(__argv[1], "/S") == 0;
-}
+constexpr char kInstanceName[] = "Velm";
+constexpr char kTitle[] = "Windows Velmora";
 
+// The usual splitting of the command line (quotes removed) gives argv; only argv[1] counts.
 bool FirstArgumentIs(const char* Mode) {
     return __argc >= 2 && __argv[1] && std::strcmp(__argv[1], Mode) == 0;
 }
 
 // Exit code 0 only when every entry is back in Windows' place.
-int RestoreAllMode(bool AnotherCopyRuns) {
-    TRestoreAllReport Report;
+int RestoreAllMode(const std::string& Folder, bool AnotherCopyRuns) {
+    TRestoreAllReport report;
     // A copy open in another session holds the machine-wide lock, not this session's semaphore.
-    TListLock Lock;
+    TListLock lock;
     if (AnotherCopyRuns) {
         // Its list in memory would be saved over what was given back here.
-        Report.Problems.push_back("Velmora was running, so no entry was put back.");
-    } else if (Lock.Take(AppDir) != TListLock::Held) {
-        Report.Problems.push_back(Lock.Why() + " No entry was put back.");
+        report.Problems.push_back("Velmora was running, so no entry was put back.");
+    } else if (lock.Take(Folder) != TListLock::Held) {
+        report.Problems.push_back(lock.Why() + " No entry was put back.");
     } else {
-        TRegistry Registry;
+        TRegistry registry;
         try {
             // The package's uninstall runs it as the system account on Windows.
-            Report = RestoreAll(Registry, !RunsAsLocalSystem());
-        } catch (const std::exception& E) {
-            Report.Problems.push_back(E.what());
+            report = RestoreAll(registry, ListPlacesOn(Folder), !RunsAsLocalSystem());
+        } catch (const std::exception& e) {
+            report.Problems.push_back(e.what());
         }
     }
-    ReportRestoreAll(Report);
-    return Report.AllBack() ? 0 : 1;
+    ReportRestoreAll(Folder, report);
+    return report.AllBack() ? 0 : 1;
 }
 
 // Exit code 0 when the list was installed or a command file was there already.
-int CommandListMode() {
+int CommandListMode(const std::string& Folder) {
     if (__argc < 3 || !__argv[2] || !*__argv[2])
         return 1;
     try {
-        TCommandStore::InstallPreparedList(AppDir, __argv[2]);
+        TCommandStore::InstallPreparedList(Folder, __argv[2]);
         return 0;
     } catch (const std::exception&) {
         return 1;
     }
 }
 
-constexpr char kInstanceName[] = "Velm";
+// The logon run: its small window, the commands on their own thread, and the exit code the run
+// ends with.
+int LogonRunMode(const std::string& Folder) {
+    // The logon run loads COM only for a shortcut it starts: most lists have none.
+    Application::Initialize(false);
+    Application::SetTitle(kTitle);
+    int code = 0;
+    {
+        TFStartup form;
+        // The Startup folders of the shell are asked for only when a step left in flight needs them.
+        TLogonRunner run(ListPlacesWithoutShell(Folder), form);
+        try {
+            // Without its window the run would wait in the message loop for a close that never
+            // comes, holding "Velm" so that every later start says it is already running.
+            if (form.Create())
+                run.Start();
+            else
+                code = TFStartup::kExitNoWindow;
+        } catch (const std::exception& e) {
+            // The run cannot go on: say why and end, as the logon run has no window to return to.
+            Application::ShowException(e);
+            code = 1;
+        }
+        if (code == 0) {
+            code = Application::Run();
+            // The run's thread may still be writing the logon record.
+            run.Wait();
+            if (code == 0)
+                code = form.ExitCode();
+        }
+    }
+    Application::Finalize();
+    return code;
+}
 
 // The command line after the program's name, as this copy was given it.
 std::string ArgumentsAfterProgram() {
@@ -111,99 +145,73 @@ THandOver HandOverToElevatedCopy(UniqueKernelHandle& Instance, HWND Owner) {
     return THandOver::Stay;
 }
 
+// The main window, after asking for administrator rights where Windows would give them.
+int MainWindowMode(const std::string& Folder, UniqueKernelHandle& Instance) {
+    Application::Initialize();
+    Application::SetTitle(kTitle);
+    int code = 0;
+    // Installed where it belongs, Velmora's folder and the machine's Run key are an elevated
+    // process's to write, while the Start menu starts every program without elevation.
+    const TStartAction action =
+        DecideStart({ProcessElevationType(), CanWriteFolder(Folder), CanWriteMachineRunKey()});
+    bool stay = true;
+    if (action == TStartAction::RelaunchElevated) {
+        switch (HandOverToElevatedCopy(Instance, nullptr)) {
+            case THandOver::Elevated: stay = false; break;
+            case THandOver::AnotherCopyRuns:
+                Instance.Close();
+                Application::ShowMessage("Velmora is already running", MB_OK);
+                stay = false;
+                break;
+            case THandOver::Stay: break;
+        }
+    }
+    if (stay) {
+        TFMain form(ListPlacesOn(Folder));
+        TMainSession::TMissingRights rights = TMainSession::HasRights;
+        if (action != TStartAction::Open) {
+            // An administrator who said No, or a user whom a prompt could make one, may ask again.
+            const bool canAsk = ProcessElevationType() != TElevationType::Full;
+            rights = canAsk ? TMainSession::NeedsRights : TMainSession::CannotWrite;
+            if (canAsk)
+                form.OfferRights([&] {
+                    const THandOver handOver = HandOverToElevatedCopy(Instance, form.Window());
+                    if (handOver == THandOver::AnotherCopyRuns)
+                        Application::ShowMessage("Velmora is already running", MB_OK);
+                    return handOver != THandOver::Stay;
+                });
+        }
+        bool created = false;
+        GuardHandler([&] { created = form.Create(rights); });
+        if (created) {
+            ShowWindow(form.Window(), SW_SHOWNORMAL);
+            code = Application::Run();
+        }
+    }
+    Application::Finalize();
+    return code;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     RestrictSearchPaths();
+    // Velmora keeps its files beside itself.
+    const std::string folder = WithTrailingBackslash(ExecutableFolder());
     // Its existence alone marks a running copy; it is never waited on.
     UniqueKernelHandle instance(CreateSemaphoreA(nullptr, 0, 1, kInstanceName));
     const bool anotherCopyRuns = instance && GetLastError() == ERROR_ALREADY_EXISTS;
     // The installer's modes run unseen, in the middle of an install or an uninstall.
-    if (FirstArgumentIs("/restoreall") || FirstArgumentIs("/commandlist")) {
-        SetAppDir(ExecutableFolder());
-        return FirstArgumentIs("/restoreall") ? RestoreAllMode(anotherCopyRuns) : CommandListMode();
-    }
+    if (FirstArgumentIs("/restoreall"))
+        return RestoreAllMode(folder, anotherCopyRuns);
+    if (FirstArgumentIs("/commandlist"))
+        return CommandListMode(folder);
     if (anotherCopyRuns) {
         instance.Close();
         Application::ShowMessage("Velmora is already running", MB_OK);
         return 0;
     }
-
-    SetAppDir(ExecutableFolder());
-    // The logon run loads COM only for a shortcut it starts: most lists have none.
-    Application::Initialize(!StartupModeRequested());
-    Application::SetTitle("Windows Velmora");
-
-    int code = 0;
-    if (StartupModeRequested()) {
-        auto form = std::make_unique<TFStartup>();
-        FStartup = form.get();
-        try {
-            // Without its window the run would wait in the message loop for a close that never
-            // comes, holding "Velm" so that every later start says it is already running.
-            if (form->Create())
-                RunStartup(FStartup);
-            else
-                code = TFStartup::kExitNoWindow;
-        } catch (const std::exception& e) {
-            // The run cannot go on: say why and end, as the logon run has no window to return to.
-            Application::ShowException(e);
-            code = 1;
-        }
-        if (code == 0) {
-            code = Application::Run();
-            // The run's thread may still be writing the logon record.
-            form->WaitForRun();
-            if (code == 0)
-                code = form->ExitCode();
-        }
-        FStartup = nullptr;
-    } else {
-        // Installed where it belongs, Velmora's folder and the machine's Run key are an elevated
-        // process's to write, while the Start menu starts every program without elevation.
-        const TStartAction action =
-            DecideStart({ProcessElevationType(), CanWriteFolder(AppDir), CanWriteMachineRunKey()});
-        if (action == TStartAction::RelaunchElevated) {
-            switch (HandOverToElevatedCopy(instance, nullptr)) {
-                case THandOver::Elevated: Application::Finalize(); return 0;
-                case THandOver::AnotherCopyRuns:
-                    instance.Close();
-                    Application::ShowMessage("Velmora is already running", MB_OK);
-                    Application::Finalize();
-                    return 0;
-                case THandOver::Stay: break;
-            }
-        }
-        // The main window first (it becomes the main form), then the dialogs it opens.
-        auto form = std::make_unique<TFMain>();
-        FMain = form.get();
-        if (action != TStartAction::Open) {
-            // An administrator who said No, or a user whom a prompt could make one, may ask again.
-            const bool canAsk = ProcessElevationType() != TElevationType::Full;
-            form->OpenReadOnly(canAsk ? TFMain::NeedsRights : TFMain::CannotWrite);
-            if (canAsk)
-                form->AskForRights = [&] {
-                    const THandOver handOver = HandOverToElevatedCopy(instance, form->Window());
-                    if (handOver == THandOver::AnotherCopyRuns)
-                        Application::ShowMessage("Velmora is already running", MB_OK);
-                    return handOver != THandOver::Stay;
-                };
-        }
-        bool created = false;
-        GuardHandler([&] { created = form->Create(); });
-        auto edit = std::make_unique<TFEdit>();
-        FEdit = edit.get();
-        auto about = std::make_unique<TFAbout>();
-        FAbout = about.get();
-        if (created) {
-            ShowWindow(form->Window(), SW_SHOWNORMAL);
-            code = Application::Run();
-        }
-        FAbout = nullptr;
-        FEdit = nullptr;
-        FMain = nullptr;
-    }
-
-    Application::Finalize();
-    return code;
+    if (FirstArgumentIs("/S"))
+        return LogonRunMode(folder);
+    return MainWindowMode(folder, instance);
 }

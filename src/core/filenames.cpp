@@ -56,3 +56,18 @@ bool IsBareFileName(std::string_view Name) {
         return false;
     return !IsDeviceName(Name);
 }
+
+std::string DirectoryOf(const std::string& Path) {
+    size_t p = Path.find_last_of("\\:");
+    return p == std::string::npos ? std::string() : Path.substr(0, p + 1);
+}
+
+std::string ExtensionOf(const std::string& Path) {
+    size_t dot = Path.rfind('.');
+    if (dot == std::string::npos)
+        return std::string();
+    size_t sep = Path.find_last_of("\\:");
+    if (sep != std::string::npos && sep > dot)
+        return std::string();
+    return Path.substr(dot);
+}

@@ -2,6 +2,7 @@
 // (Open Commands), so a start-menu command's FileName is checked before any path is made of it.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // True when Name is a plain file name that stays inside the folder it is appended to: not empty;
@@ -11,3 +12,10 @@
 // or before an extension, with or without blanks before the dot), which Windows opens as the
 // device wherever it stands.
 bool IsBareFileName(std::string_view Name);
+
+// The part of Path up to and including its last backslash or colon; empty when it has neither.
+std::string DirectoryOf(const std::string& Path);
+
+// The part of Path from its last dot on, when that dot comes after the last backslash and colon;
+// otherwise empty.
+std::string ExtensionOf(const std::string& Path);

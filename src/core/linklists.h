@@ -105,10 +105,28 @@ private:
     TCompareResult Compare(const void* A, const void* B) const;
 };
 
-// The typed face of a list whose items are all of class T.
+// The typed face of a list whose items are all of class T. A range-for walks it from first to
+// last without moving the cursor; the list must not change while it is walked.
 template <class T>
 class TTypedList : public TLinkList {
 public:
+    class TIterator {
+    public:
+        explicit TIterator(TLinkNode* Node) : node_(Node) {}
+        T* operator*() const { return static_cast<T*>(node_->Item); }
+        TIterator& operator++() {
+            node_ = node_->NextNode;
+            return *this;
+        }
+        bool operator!=(const TIterator& Other) const { return node_ != Other.node_; }
+        bool operator==(const TIterator& Other) const { return node_ == Other.node_; }
+
+    private:
+        TLinkNode* node_;
+    };
+    TIterator begin() const { return TIterator(Head); }
+    TIterator end() const { return TIterator(nullptr); }
+
     T* Current() const { return static_cast<T*>(TLinkList::Current()); }
     T* First() { return static_cast<T*>(TLinkList::First()); }
     T* Last() { return static_cast<T*>(TLinkList::Last()); }
@@ -116,3 +134,16 @@ public:
     T* Prev() { return static_cast<T*>(TLinkList::Prev()); }
     T* GoTo(int32_t P) { return static_cast<T*>(TLinkList::GoTo(P)); }
 };
+
+// Where Item stands in List, 1-based, found by identity without moving the cursor; 0 when it is
+// not there.
+template <class T>
+int32_t PositionOf(const TTypedList<T>& List, const T* Item) {
+    int32_t position = 0;
+    for (T* candidate : List) {
+        ++position;
+        if (candidate == Item)
+            return position;
+    }
+    return 0;
+}

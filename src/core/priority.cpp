@@ -1,6 +1,6 @@
 #include "core/priority.h"
 
-#include "core/locations.h"
+#include "core/windowsfamily.h"
 
 const std::vector<std::string> InternalCommandNames = {"Delay", "Wait until ready"};
 
@@ -23,8 +23,8 @@ int32_t NameToPriority(const std::string& Name) {
     return kNormalPriority;
 }
 
-std::vector<TPriorityClass> OfferedPriorities(uint8_t OSKind) {
-    const bool allSix = OSKind == osWinXP || OSKind == osWin2000 || OSKind == osOther;
+std::vector<TPriorityClass> OfferedPriorities(uint8_t OsKind) {
+    const bool allSix = OsKind == osWinXP || OsKind == osWin2000 || OsKind == osOther;
     std::vector<TPriorityClass> offered;
     for (const TPriorityClass& p : PriorityClasses)
         if (allSix || (p.Value != kBelowNormalPriority && p.Value != kAboveNormalPriority))

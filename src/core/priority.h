@@ -36,7 +36,7 @@ int32_t NameToPriority(const std::string& Name);
 
 // The classes the edit dialog offers on a Windows family: Below Normal and Above Normal exist
 // only on 2000, XP and later systems.
-std::vector<TPriorityClass> OfferedPriorities(uint8_t OSKind);
+std::vector<TPriorityClass> OfferedPriorities(uint8_t OsKind);
 
 // Names of the internal commands; the index is the code a ckInternal command keeps in Origin.
 // A Velmora that does not know a code does nothing for it, so new commands only ever add codes.

@@ -12,3 +12,7 @@ std::string ProgressPercent(int Position, int Max) {
     const int64_t percent = static_cast<int64_t>(Position) * 100 / Max;
     return std::to_string(percent) + "%";
 }
+
+std::string StartedByWindowsCaption(const std::string& Caption) {
+    return Caption + ": not started, Windows starts it itself";
+}

@@ -1,5 +1,6 @@
 #include "core/trustpaths.h"
 
+#include "core/listplaces.h"
 #include "core/stringutils.h"
 
 namespace {
@@ -87,7 +88,7 @@ std::vector<TTrustPath> LogonTrustPaths(const std::string& AppDir,
     const std::string dir = !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
     paths.push_back({dir + kOptionsFileName, TTrustKind::File});
     paths.push_back({dir + CommandFile, TTrustKind::File});
-    const std::string storage = dir + "startmenu";
+    const std::string storage = dir + kStorageFolderName;
     paths.push_back({storage, TTrustKind::Folder});
     for (const std::string& name : StorageNames)
         if (IsNumber(name))

@@ -9,9 +9,9 @@
 
 #include "ui/dpi.h"
 #include "win/com.h"
+#include "win/systemfunction.h"
 
 namespace {
-bool g_terminated = false;
 // Before a title is set, message boxes show the program's name.
 std::string g_title = "Velm";
 HWND g_mainForm = nullptr;
@@ -26,17 +26,12 @@ HWND BoxOwner() {
     return popup && IsWindowEnabled(popup) ? popup : g_mainForm;
 }
 
-bool DispatchOne(MSG& msg) {
-    if (msg.message == WM_QUIT) {
-        g_terminated = true;
-        return false;
-    }
+void DispatchOne(MSG& msg) {
     for (HWND dlg : g_modeless)
         if (IsWindow(dlg) && IsDialogMessageA(dlg, &msg))
-            return true;
+            return;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
-    return true;
 }
 }  // namespace
 
@@ -73,34 +68,20 @@ HWND MainForm() {
 
 int Run() {
     MSG msg;
-    while (!g_terminated) {
-        BOOL r = GetMessageA(&msg, nullptr, 0, 0);
-        if (r == 0 || r == -1) {
-            g_terminated = true;
-            break;
-        }
+    for (;;) {
+        const BOOL r = GetMessageA(&msg, nullptr, 0, 0);
+        // WM_QUIT carries the code Terminate asked for.
+        if (r == 0)
+            return static_cast<int>(msg.wParam);
+        // The thread's queue is gone: nothing more will arrive.
+        if (r == -1)
+            return 1;
         DispatchOne(msg);
     }
-    return 0;
 }
 
-void ProcessMessages() {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (!DispatchOne(msg)) {
-            // Keep the quit request for the message loop.
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            break;
-        }
-    }
-}
-
-void Terminate() {
-    PostQuitMessage(0);
-}
-
-bool Terminated() {
-    return g_terminated;
+void Terminate(int ExitCode) {
+    PostQuitMessage(ExitCode);
 }
 
 void ShowException(const std::exception& E) {
@@ -121,12 +102,7 @@ HFONT CreateMessageFont(int Dpi) {
         Dpi = systemDpi;
     // Windows 10 (1607) and later give the metrics of any DPI; the wide form is the only one.
     using ForDpiFn = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
-    static const auto forDpi = [] {
-        HMODULE user32 = GetModuleHandleA("user32.dll");
-        return user32 ? reinterpret_cast<ForDpiFn>(
-                            reinterpret_cast<void*>(GetProcAddress(user32, "SystemParametersInfoForDpi")))
-                      : nullptr;
-    }();
+    static const auto forDpi = SystemFunction<ForDpiFn>("user32.dll", "SystemParametersInfoForDpi");
     if (forDpi) {
         NONCLIENTMETRICSW metrics = {};
         metrics.cbSize = sizeof metrics;

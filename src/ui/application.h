@@ -1,5 +1,5 @@
-// The application object: title, message loop, one-pass message pump and the
-// application-level error box that catches what escapes an event handler.
+// The application object: title, message loop and the application-level error box that catches
+// what escapes an event handler.
 #pragma once
 
 #include <windows.h>
@@ -22,13 +22,11 @@ const std::string& Title();
 void SetMainForm(HWND Form);
 HWND MainForm();
 
-// Runs the message loop until the application is asked to end; returns the exit code.
+// Runs the message loop until the application is asked to end; returns the exit code Terminate
+// was given (1 when the thread's message queue failed).
 int Run();
-// Lets every pending message through once, then returns.
-void ProcessMessages();
-// Asks the application to end (the loop ends after the messages already queued).
-void Terminate();
-bool Terminated();
+// Asks the application to end with ExitCode (the loop ends after the messages already queued).
+void Terminate(int ExitCode = 0);
 
 // The error box: the error's text, the application title as caption, error icon, OK.
 void ShowException(const std::exception& E);
@@ -59,4 +57,19 @@ void GuardHandler(F&& f) {
     } catch (...) {
         Application::ShowUnknownException();
     }
+}
+
+// Runs the body of a window procedure that is not one of BaseWindow's or Dialog's (a subclass):
+// no C++ exception may cross into Windows, so what escapes is shown in the error box and the
+// message gets 0.
+template <class F>
+LRESULT GuardedMessage(F&& Body) {
+    try {
+        return Body();
+    } catch (const std::exception& e) {
+        Application::ShowException(e);
+    } catch (...) {
+        Application::ShowUnknownException();
+    }
+    return 0;
 }

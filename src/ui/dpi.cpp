@@ -1,6 +1,7 @@
 #include "ui/dpi.h"
 
 #include "win/handles.h"
+#include "win/systemfunction.h"
 
 namespace {
 
@@ -8,8 +9,7 @@ namespace {
 // systems.
 template <class F>
 F User32Function(const char* Name) {
-    HMODULE user32 = GetModuleHandleA("user32.dll");
-    return user32 ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(user32, Name))) : nullptr;
+    return SystemFunction<F>("user32.dll", Name);
 }
 
 int ScreenDcDpi() {

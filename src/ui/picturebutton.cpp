@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "ui/application.h"
 #include "ui/dpi.h"
 #include "win/handles.h"
 
@@ -49,7 +50,9 @@ void Paint(HWND Wnd, HDC Dc, const PictureButtonState& State) {
                    State.PictureSize, DST_ICON | DSS_DISABLED);
 }
 
-LRESULT CALLBACK PictureButtonProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR Data) {
+LRESULT CALLBACK PictureButtonProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR Data);
+
+LRESULT PictureButtonMessage(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam, DWORD_PTR Data) {
     auto* state = reinterpret_cast<PictureButtonState*>(Data);
     switch (Msg) {
         case WM_SETFOCUS: {
@@ -113,6 +116,10 @@ LRESULT CALLBACK PictureButtonProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lPa
         }
     }
     return DefSubclassProc(Wnd, Msg, wParam, lParam);
+}
+
+LRESULT CALLBACK PictureButtonProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR Data) {
+    return GuardedMessage([&] { return PictureButtonMessage(Wnd, Msg, wParam, lParam, Data); });
 }
 
 }  // namespace

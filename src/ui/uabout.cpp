@@ -7,10 +7,8 @@
 #include "ui/links.h"
 #include "ui/picturebutton.h"
 #include "ui/resource.h"
-#include "ui/umain.h"
 #include "win/ceversioninfo.h"
 
-TFAbout* FAbout = nullptr;
 
 namespace {
 
@@ -147,16 +145,9 @@ void TFAbout::CreateControls() {
 }
 
 void TFAbout::FormShow() {
-    std::string version, comments;
-    if (FMain) {
-        version = FMain->ProductVersion;
-        comments = FMain->Comments;
-    } else {
-        // Only before the main window exists; it reads the same file the same way.
-        TCEVersionInfo info;
-        version = info.ProductVersion;
-        comments = info.Comments;
-    }
+    const TCEVersionInfo info;
+    const std::string& version = info.ProductVersion;
+    const std::string& comments = info.Comments;
     SetLabel(Item(IDC_LABEL1), "Windows Velmora Version " + version, Scale(kTextRoom), 0);
     SetLabel(Item(IDC_LABEL2), comments, Scale(kTextRoom), 0);
 }

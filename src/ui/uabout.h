@@ -56,6 +56,3 @@ private:
     UniqueIcon logo_;
     UniqueBitmap banner_;
 };
-
-// Created once in interactive mode, after the main window and the edit dialog.
-extern TFAbout* FAbout;

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
-#include "core/locations.h"
 #include "core/priority.h"
 #include "core/wholenumber.h"
 #include "ui/application.h"
 #include "ui/picturebutton.h"
 #include "ui/resource.h"
 
-TFEdit* FEdit = nullptr;
 
 namespace {
 
@@ -18,16 +16,18 @@ constexpr int kTimeStep = 500;
 // The time field takes what a number can hold: digits and a sign. Pasted or set text is not
 // filtered; OK reads anything else as 0.
 LRESULT CALLBACK NumberEditProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
-    if (Msg == WM_CHAR) {
-        const auto c = static_cast<unsigned>(wParam);
-        if (c >= ' ' && !(c >= '0' && c <= '9') && c != '-' && c != '+') {
-            MessageBeep(MB_OK);
-            return 0;
+    return GuardedMessage([&]() -> LRESULT {
+        if (Msg == WM_CHAR) {
+            const auto c = static_cast<unsigned>(wParam);
+            if (c >= ' ' && !(c >= '0' && c <= '9') && c != '-' && c != '+') {
+                MessageBeep(MB_OK);
+                return 0;
+            }
+        } else if (Msg == WM_NCDESTROY) {
+            RemoveWindowSubclass(Wnd, NumberEditProc, 1);
         }
-    } else if (Msg == WM_NCDESTROY) {
-        RemoveWindowSubclass(Wnd, NumberEditProc, 1);
-    }
-    return DefSubclassProc(Wnd, Msg, wParam, lParam);
+        return DefSubclassProc(Wnd, Msg, wParam, lParam);
+    });
 }
 
 // A child window's rectangle in its parent's client coordinates.
@@ -48,7 +48,7 @@ int TFEdit::Execute(TCommand* Command) {
     return ShowModal(kClassName, kCaption, 421, 146);
 }
 
-std::string TFEdit::CommandName(uint32_t Code) const {
+std::string TFEdit::CommandName(uint32_t Code) {
     return Code < InternalCommandNames.size() ? InternalCommandNames[Code] : std::string();
 }
 
@@ -131,7 +131,7 @@ void TFEdit::FormShow() {
     TCommand& c = *EditedCommand;
 
     SendMessageA(CBPrio, CB_RESETCONTENT, 0, 0);
-    for (const TPriorityClass& p : OfferedPriorities(OSKind))
+    for (const TPriorityClass& p : OfferedPriorities(osKind_))
         SendMessageA(CBPrio, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p.Name));
 
     SetWindowTextA(ECap, c.Caption.c_str());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/commands.h"
+#include "core/windowsfamily.h"
 #include "ui/dialog.h"
 
 class TFEdit : public Dialog {
@@ -36,13 +37,16 @@ public:
         IDC_LPARAMS,
     };
 
+    // OsKind is the Windows family, which decides the priority classes offered.
+    explicit TFEdit(uint8_t OsKind = osOther) : osKind_(OsKind) {}
+
     // Shows the dialog for Command over the main window and returns mrOK or mrCancel; nullptr
     // gives mrCancel without showing anything.
     int Execute(TCommand* Command);
 
     // The name of internal command Code as CBCommand lists it ("Delay" for 0); empty when
     // there is no such command.
-    std::string CommandName(uint32_t Code) const;
+    static std::string CommandName(uint32_t Code);
 
     TCommand* EditedCommand = nullptr;  // not owned
 
@@ -66,7 +70,5 @@ private:
          CBPrio = nullptr, ECommand = nullptr, EParams = nullptr;
     // The panels: groups of controls shown and hidden together.
     std::vector<HWND> PCommand, PProgram, PParams;
+    uint8_t osKind_;
 };
-
-// Created once in interactive mode, right after the main window.
-extern TFEdit* FEdit;

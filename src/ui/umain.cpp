@@ -4,15 +4,13 @@
 #include <commdlg.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <stdexcept>
+#include <unordered_set>
 #include <utility>
 
 #include "core/cmdline.h"
-#include "core/locations.h"
+#include "core/managedentries.h"
 #include "core/priority.h"
-#include "core/startplaces.h"
 #include "core/stringutils.h"
 #include "ui/picturebutton.h"
 #include "ui/resource.h"
@@ -21,18 +19,11 @@
 #include "ui/ulastlogon.h"
 #include "ui/update.h"
 #include "win/ceversioninfo.h"
-#include "win/executable.h"
-#include "win/registry.h"
 #include "win/runcommand.h"
-#include "win/scans.h"
-#include "win/settle.h"
-#include "win/startup_locations.h"
-#include "win/takeover.h"
 #include "win/timelinefile.h"
-#include "win/trust.h"
 #include "win/widetext.h"
 
-TFMain* FMain = nullptr;
+
 
 namespace {
 
@@ -47,14 +38,9 @@ constexpr char kUnsafeFolderNotice[] =
 constexpr char kNeedsRightsNotice[] =
     "Velmora needs administrator rights to change what starts at logon. The lists are shown, but nothing can be "
     "changed.";
-constexpr char kNeedsRightsReason[] =
-    "Velmora needs administrator rights to change what starts at logon. Choose \"Restart as administrator\" above "
-    "the lists to give them.";
 constexpr char kCannotWriteNotice[] =
     "Velmora cannot write to its folder or to the Run key of all users. The lists are shown, but nothing can be "
     "changed.";
-constexpr char kCannotWriteReason[] =
-    "Velmora cannot write to its folder or to the Run key of all users, so it cannot change what starts at logon.";
 
 const char* const kColumnCaptions[TFMain::kColumnCount] = {"Enabled", "Name", "Command", "Parameters", "Priority"};
 
@@ -64,23 +50,10 @@ constexpr int kDesignListViewRight = 424 + 305;
 constexpr int kDesignListsBottom = 16 + 501;
 constexpr int kLabelRight = 423, kLabelMinLeft = 369, kLabelDesignLeft = 376;
 
-// Runs a change to the lists; whatever happens, the views show the lists afterwards, so that no
-// row is left pointing at a command that an error part-way has already removed.
-template <class F>
-void Changing(TFMain& Form, F&& Change) {
-    try {
-        Change();
-    } catch (...) {
-        Form.RefreshLists();
-        throw;
-    }
-    Form.RefreshLists();
-}
-
 // An ANSI file dialog over Owner; false when the user cancelled it.
-bool ChooseFile(HWND Owner, bool ForSaving, const char* Title, std::string& Path) {
+bool ChooseFile(HWND Owner, const std::string& InitialDir, bool ForSaving, const char* Title, std::string& Path) {
     char file[MAX_PATH * 4] = {};
-    std::string initialDir = AppDir;
+    const std::string initialDir = InitialDir;
     OPENFILENAMEA ofn = {};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = Owner;
@@ -128,8 +101,19 @@ private:
     int widest_ = 0;
 };
 
-void AddWideRow(HWND ListBox, const std::wstring& Row, RowWidths& Widths) {
-    SendMessageW(ListBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Row.c_str()));
+// Adds a row to an entry list that carries Item, so that a selection names the entries, not
+// their places on screen.
+void AddRow(HWND ListBox, const std::string& Row, const void* Item, RowWidths& Widths) {
+    const LRESULT index = SendMessageA(ListBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Row.c_str()));
+    if (index >= 0)
+        SendMessageA(ListBox, LB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(Item));
+    Widths.Add(Row);
+}
+
+void AddWideRow(HWND ListBox, const std::wstring& Row, const void* Item, RowWidths& Widths) {
+    const LRESULT index = SendMessageW(ListBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Row.c_str()));
+    if (index >= 0)
+        SendMessageW(ListBox, LB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(Item));
     Widths.Add(Row);
 }
 
@@ -146,11 +130,11 @@ void TellRefused(HWND Owner, const std::vector<std::wstring>& Refused) {
     MessageBoxW(Owner, text.c_str(), AnsiToWide(Application::Title()).c_str(), MB_OK | MB_ICONWARNING);
 }
 
-// A manage pass that names the entries it passed over, also when it stops on an error.
+// Runs a manage pass that names the entries it passed over, also when it stops on an error.
 template <class F>
-void ManagingRefusing(TFMain& Form, HWND Owner, const std::vector<std::wstring>& Refused, F&& Manage) {
+void ManagingRefusing(HWND Owner, const std::vector<std::wstring>& Refused, F&& Manage) {
     try {
-        Changing(Form, std::forward<F>(Manage));
+        Manage();
     } catch (...) {
         TellRefused(Owner, Refused);
         throw;
@@ -160,11 +144,12 @@ void ManagingRefusing(TFMain& Form, HWND Owner, const std::vector<std::wstring>&
 
 }  // namespace
 
-TFMain::TFMain() = default;
+TFMain::TFMain(TListPlaces Places) : session_(std::move(Places), *this) {}
 
 TFMain::~TFMain() = default;
 
-bool TFMain::Create() {
+bool TFMain::Create(TMainSession::TMissingRights Rights) {
+    missingRights_ = Rights;
     RECT area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
     // The design size is the outer size at 96 DPI; at another scale the client area grows with it
@@ -210,21 +195,12 @@ LRESULT TFMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_QUERYENDSESSION:
             // Windows is logging off: the list must be on disk before the process may end.
-            try {
-                if (Store && !Store->ReadOnly())
-                    Store->Save();
-            } catch (...) {
-            }
+            session_.SaveBeforeLogoff(nullptr);
             return TRUE;
         case WM_ENDSESSION:
             if (wParam) {
-                try {
-                    if (Store && !Store->ReadOnly()) {
-                        Store->Save();
-                        Store->SaveOptions(ColumnWidths());
-                    }
-                } catch (...) {
-                }
+                const TCommandStore::TColumnWidths widths = ColumnWidths();
+                session_.SaveBeforeLogoff(&widths);
             }
             return 0;
         case WM_DESTROY:
@@ -405,72 +381,48 @@ void TFMain::LayoutControls(int Top) {
 }
 
 void TFMain::FormCreate() {
-    Refreshing = false;
-    // The lists exist before anything can fail, so that every operation finds them.
-    StartMenuList = std::make_unique<TStartMenuList>();
-    RegList = std::make_unique<TRegList>();
-    Store = std::make_unique<TCommandStore>(AppDir);
-    Store->Notify = [](const std::string& Text, bool Error) {
-        Application::ShowMessage(Text, Error ? MB_OK | MB_ICONERROR : MB_OK);
-    };
-
-    Reg = std::make_unique<TRegistry>();
-    SetAppDir(ExecutableFolder());
-    // The command file's name first: the check before self-registration covers that file.
-    Store->Open();
-    if (readOnlyAtStart_) {
-        // Nothing that would be refused is tried: the value stays as it is, and the user learns why.
-        const bool needsRights = missingRights_ == NeedsRights;
-        Store->SetReadOnly(needsRights ? kNeedsRightsReason : kCannotWriteReason);
-        ShowNotice(needsRights ? kNeedsRightsNotice : kCannotWriteNotice, needsRights && AskForRights);
-    } else {
-        // Without administrator rights the value cannot be written; the rest works all the same.
-        GuardHandler([this] { RegisterSelf(); });
+    if (missingRights_ != TMainSession::HasRights) {
+        // Nothing that would be refused is tried, and the user learns why first.
+        const bool needsRights = missingRights_ == TMainSession::NeedsRights;
+        ShowNotice(needsRights ? kNeedsRightsNotice : kCannotWriteNotice, needsRights && askForRights_);
     }
-
-    GuardHandler([] { InitStartupFolders(); });
-    if (ListLock.Take(AppDir) != TListLock::Held) {
-        Store->SetReadOnly(ListLock.Why() +
-                           "\n\nThis window shows the lists, but nothing can be managed, unmanaged or changed in it. "
-                           "Close the other copy and start Velmora again to make changes.");
-        Application::ShowMessage(Store->ReadOnlyReason(), MB_OK | MB_ICONINFORMATION);
-    }
-    // Before the scans, so that they show every entry where it ends up.
-    GuardHandler([this] { SettleStepLeftInFlight(); });
-    GuardHandler([this] { LoadStartMenuList(*StartMenuList); });
-    GuardHandler([this] { LoadRegList(*RegList, *Reg); });
+    session_.Open(missingRights_);
+    if (session_.FolderUnsafe())
+        ShowNotice(kUnsafeFolderNotice);
 
     for (int i = 0; i < kColumnCount; ++i)
-        SendMessageA(LVComms, LVM_SETCOLUMNWIDTH, i, Scale(Store->ColumnWidths()[i]));
+        SendMessageA(LVComms, LVM_SETCOLUMNWIDTH, i, Scale(session_.ColumnWidths()[i]));
 
-    TCEVersionInfo info;
-    ProductVersion = info.ProductVersion;
-    Comments = info.Comments;
-    const std::string caption = "Windows Velmora Version " + ProductVersion;
+    const std::string caption = "Windows Velmora Version " + TCEVersionInfo().ProductVersion;
     SetWindowTextA(hwnd_, caption.c_str());
-    Web.SetUserAgent(caption);
+    web_.SetUserAgent(caption);
 
     SetTimer(hwnd_, IDT_STARTUP, 10, nullptr);
 }
 
-void TFMain::RegisterSelf() {
-    // The value starts Velmora in every user's logon, administrators' included: from a folder that
-    // others may change it would hand them those sessions, and the logon run would refuse to
-    // start anything anyway.
-    if (CheckLogonTrust(AppDir, CommandList().ListFileName)) {
-        ShowNotice(kUnsafeFolderNotice);
-        return;
-    }
-    const std::string exe = ExecutablePath();
-    std::string data;
-    if (OwnRunTarget(*Reg, exe, data) == TOwnRunTarget::Other) {
-        // The other copy may be the one the administrator installed: only the user may move it.
-        const std::string question = "At logon Windows starts another copy of Velmora:\n\n" + data +
-                                     "\n\nShould Windows start this copy instead?\n\n" + Quoted(exe);
-        if (MessageBoxA(hwnd_, question.c_str(), "Confirm", MB_YESNO | MB_ICONQUESTION) != IDYES)
-            return;
-    }
-    SelfRegister(*Reg);
+void TFMain::Tell(const std::string& Text, TTone Tone) {
+    const UINT icon = Tone == Information ? MB_ICONINFORMATION
+                      : Tone == Warning   ? MB_ICONWARNING
+                      : Tone == Error     ? MB_ICONERROR
+                                          : 0;
+    Application::ShowMessage(Text, MB_OK | icon);
+}
+
+bool TFMain::DropInsteadOfRestoring(const TCommand& Command, const std::string& OtherProgram) {
+    std::string text = Quoted(Command.Caption) +
+                       " is back in Windows' startup place, and Windows starts it from there.\n\n"
+                       "Remove the command from the list instead of putting the entry back?";
+    if (!OtherProgram.empty())
+        text = Quoted(Command.Caption) + " names a Run value that starts another program, which Velmora leaves as it is:\n\n" +
+               OtherProgram + "\n\nThis command starts:\n\n" + QuotedCommandData(Command.FileName, Command.Params) +
+               "\n\nRemove the command from the list? No keeps it managed.";
+    return MessageBoxA(hwnd_, text.c_str(), "Confirm", MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+bool TFMain::StartThisCopyInstead(const std::string& RunData, const std::string& ExePath) {
+    const std::string question = "At logon Windows starts another copy of Velmora:\n\n" + RunData +
+                                 "\n\nShould Windows start this copy instead?\n\n" + Quoted(ExePath);
+    return MessageBoxA(hwnd_, question.c_str(), "Confirm", MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void TFMain::ShowNotice(const std::string& Text, bool WithRightsButton) {
@@ -494,43 +446,23 @@ void TFMain::ShowNotice(const std::string& Text, bool WithRightsButton) {
 }
 
 bool TFMain::RefusedWhileReadOnly() {
-    if (!Store || !Store->ReadOnly())
+    if (!session_.ReadOnly())
         return false;
-    MessageBoxA(hwnd_, Store->ReadOnlyReason().c_str(), "Windows Velmora", MB_OK | MB_ICONINFORMATION);
+    MessageBoxA(hwnd_, session_.ReadOnlyReason().c_str(), "Windows Velmora", MB_OK | MB_ICONINFORMATION);
     return true;
 }
 
 void TFMain::BElevateClick() {
-    if (!AskForRights)
+    if (!askForRights_)
         return;
-    // The elevated copy must find the list free, or it would open read-only too: this window lets
+    // The elevated copy must find the list free, or it would open read-only too: the session lets
     // go of it while Windows asks, and takes it back when the answer is No.
-    ListLock.Release();
+    session_.LetGoOfList();
     // This window has written nothing, so it may simply go once the elevated copy runs.
-    if (AskForRights())
+    if (askForRights_())
         PostMessageA(hwnd_, WM_CLOSE, 0, 0);
     else
-        ListLock.Take(AppDir);
-}
-
-void TFMain::SettleStepLeftInFlight() {
-    // A read-only window may not settle: the step may be another copy's, still in flight.
-    if (Store->ReadOnly())
-        return;
-    const TSettleOutcome outcome = SettleStepInFlight(CommandList(), Store->JournalPath(), *Reg);
-    if (outcome.Result == TSettleOutcome::Unsettled) {
-        // A new step would write its journal over this one's.
-        Store->SetReadOnly(UnsettledText(outcome));
-        Application::ShowMessage(Store->ReadOnlyReason(), MB_OK | MB_ICONERROR);
-    } else if (outcome.Result == TSettleOutcome::Damaged) {
-        // Nothing in it can be trusted to name an entry; the file is kept for whoever looks.
-        const std::string damaged = Store->JournalPath() + " (damaged)";
-        MoveFileExA(Store->JournalPath().c_str(), damaged.c_str(), MOVEFILE_REPLACE_EXISTING);
-        Application::ShowMessage("Velmora found a note of an unfinished step that it cannot read, and kept it as " +
-                                     Quoted(damaged) +
-                                     ". Look at the lists: an entry may be both in Windows' place and managed.",
-                                 MB_OK | MB_ICONWARNING);
-    }
+        session_.TakeListBack();
 }
 
 TFMain::TNoticeLine TFMain::NoticeLine() const {
@@ -617,7 +549,7 @@ LRESULT TFMain::OnNotify(NMHDR* Header) {
     if (Header->hwndFrom == PCMain && Header->code == TCN_SELCHANGE) {
         ShowPage(TabCtrl_GetCurSel(PCMain));
     } else if (Header->hwndFrom == LVComms) {
-        if (Header->code == LVN_ITEMCHANGING && !Refreshing && Store && Store->ReadOnly()) {
+        if (Header->code == LVN_ITEMCHANGING && !refreshing_ && session_.ReadOnly()) {
             // A tick would change the list: it is not taken, and the user learns why.
             const auto* change = reinterpret_cast<NMLISTVIEW*>(Header);
             if ((change->uChanged & LVIF_STATE) && ((change->uNewState ^ change->uOldState) & LVIS_STATEIMAGEMASK)) {
@@ -642,11 +574,22 @@ void TFMain::StartupTimerTimer() {
     RefreshLists();
 }
 
+template <class F>
+void TFMain::Changing(F&& Change) {
+    try {
+        Change();
+    } catch (...) {
+        RefreshLists();
+        throw;
+    }
+    RefreshLists();
+}
+
 void TFMain::RefreshLists() {
     struct RefreshScope {
         TFMain& Form;
         explicit RefreshScope(TFMain& F) : Form(F) {
-            Form.Refreshing = true;
+            Form.refreshing_ = true;
             for (HWND c : {Form.LBStart, Form.LBRegs, Form.LVComms})
                 SendMessageA(c, WM_SETREDRAW, FALSE, 0);
         }
@@ -655,50 +598,35 @@ void TFMain::RefreshLists() {
                 SendMessageA(c, WM_SETREDRAW, TRUE, 0);
                 InvalidateRect(c, nullptr, TRUE);
             }
-            Form.Refreshing = false;
+            Form.refreshing_ = false;
         }
     } scope(*this);
 
-    // Each list is walked once, from first to last. A row says when its entry is one Velmora
-    // manages that came back into Windows' place.
-    TCommandList* managed = Store ? &CommandList() : nullptr;
+    // A row says when its entry is one Velmora manages that came back into Windows' place.
+    TCommandList& commands = session_.Commands();
     RowWidths widths(LBStart);
     SendMessageA(LBStart, LB_RESETCONTENT, 0, 0);
-    if (StartMenuList)
-        for (int32_t i = 1, n = StartMenuList->Count(); i <= n; ++i) {
-            TStartMenuItem* item = i == 1 ? StartMenuList->First() : StartMenuList->Next();
-            if (item->Marks & emNotAnsi) {
-                AddWideRow(LBStart, AsWide(StartMenuItemRowWide(*item)), widths);
-                continue;
-            }
-            const std::string row = StartMenuItemRow(*item, managed ? ManagedCommandOf(*managed, *item) : nullptr);
-            SendMessageA(LBStart, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
-            widths.Add(row);
-        }
+    for (TStartMenuItem* item : session_.StartupFiles()) {
+        if (item->Marks & emNotAnsi)
+            AddWideRow(LBStart, AsWide(StartMenuItemRowWide(*item)), item, widths);
+        else
+            AddRow(LBStart, StartMenuItemRow(*item, ManagedCommandOf(commands, *item)), item, widths);
+    }
     widths.Apply(LBStart);
 
     SendMessageA(LBRegs, LB_RESETCONTENT, 0, 0);
-    if (RegList)
-        for (int32_t i = 1, n = RegList->Count(); i <= n; ++i) {
-            TRegStartItem* item = i == 1 ? RegList->First() : RegList->Next();
-            if (item->Marks & emNotAnsi) {
-                AddWideRow(LBRegs, AsWide(RegItemRowWide(*item)), widths);
-                continue;
-            }
-            const std::string row = RegItemRow(*item, managed ? ManagedCommandOf(*managed, *item) : nullptr);
-            SendMessageA(LBRegs, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
-            widths.Add(row);
-        }
+    for (TRegStartItem* item : session_.RunValues()) {
+        if (item->Marks & emNotAnsi)
+            AddWideRow(LBRegs, AsWide(RegItemRowWide(*item)), item, widths);
+        else
+            AddRow(LBRegs, RegItemRow(*item, ManagedCommandOf(commands, *item)), item, widths);
+    }
     widths.Apply(LBRegs);
 
     SendMessageA(LVComms, LVM_DELETEALLITEMS, 0, 0);
-    if (!Store)
-        return;
-    TCommandList& commands = CommandList();
-    const int32_t n = commands.Count();
-    SendMessageA(LVComms, LVM_SETITEMCOUNT, n, 0);
-    for (int32_t i = 1; i <= n; ++i) {
-        TCommand* c = i == 1 ? commands.First() : commands.Next();
+    SendMessageA(LVComms, LVM_SETITEMCOUNT, commands.Count(), 0);
+    int row = 0;
+    for (TCommand* c : commands) {
         std::string cells[kColumnCount];
         cells[1] = c->Caption;
         switch (c->Kind) {
@@ -711,39 +639,41 @@ void TFMain::RefreshLists() {
                 cells[3] = c->Params;
                 cells[4] = PriorityToName(c->Value);
                 break;
-            case ckInternal: {
-                if (FEdit)
-                    cells[2] = FEdit->CommandName(c->Origin);
-                else if (c->Origin < InternalCommandNames.size())
-                    cells[2] = InternalCommandNames[c->Origin];
+            case ckInternal:
+                cells[2] = TFEdit::CommandName(c->Origin);
                 cells[3] = InternalValueText(c->Origin, c->Value);
                 break;
-            }
             default: break;
         }
         LVITEMA item = {};
         item.mask = LVIF_TEXT | LVIF_PARAM;
-        item.iItem = i - 1;
+        item.iItem = row++;
         item.pszText = const_cast<char*>("");
         item.lParam = reinterpret_cast<LPARAM>(c);
-        const int row = static_cast<int>(SendMessageA(LVComms, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+        const int inserted = static_cast<int>(SendMessageA(LVComms, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
         for (int col = 1; col < kColumnCount; ++col) {
             LVITEMA sub = {};
             sub.iSubItem = col;
             sub.pszText = const_cast<char*>(cells[col].c_str());
-            SendMessageA(LVComms, LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&sub));
+            SendMessageA(LVComms, LVM_SETITEMTEXTA, inserted, reinterpret_cast<LPARAM>(&sub));
         }
-        ListView_SetCheckState(LVComms, row, c->Enabled != 0);
+        ListView_SetCheckState(LVComms, inserted, c->Enabled != 0);
     }
 }
 
-std::vector<int> TFMain::SelectedRows(HWND ListBox) const {
+template <class T>
+std::vector<T*> TFMain::SelectedItems(HWND ListBox) const {
     const int n = static_cast<int>(SendMessageA(ListBox, LB_GETSELCOUNT, 0, 0));
     std::vector<int> rows(static_cast<size_t>(std::max(n, 0)));
     if (n > 0)
         SendMessageA(ListBox, LB_GETSELITEMS, n, reinterpret_cast<LPARAM>(rows.data()));
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    std::vector<T*> items;
+    for (int row : rows) {
+        const LRESULT data = SendMessageA(ListBox, LB_GETITEMDATA, row, 0);
+        if (data != LB_ERR && data != 0)
+            items.push_back(reinterpret_cast<T*>(data));
+    }
+    return items;
 }
 
 std::vector<int> TFMain::SelectedCommandRows() const {
@@ -754,11 +684,26 @@ std::vector<int> TFMain::SelectedCommandRows() const {
     return rows;
 }
 
-void TFMain::SelectCommandRows(const std::vector<int>& Rows) {
-    for (int row : Rows)
+std::vector<TCommand*> TFMain::SelectedCommands() const {
+    std::vector<TCommand*> commands;
+    for (int row : SelectedCommandRows())
+        if (TCommand* command = RowCommand(row))
+            commands.push_back(command);
+    return commands;
+}
+
+void TFMain::SelectCommands(const std::vector<TCommand*>& Commands) {
+    const std::unordered_set<const TCommand*> wanted(Commands.begin(), Commands.end());
+    int first = -1;
+    for (int row = 0, n = ListView_GetItemCount(LVComms); row < n; ++row) {
+        if (!wanted.count(RowCommand(row)))
+            continue;
         ListView_SetItemState(LVComms, row, LVIS_SELECTED, LVIS_SELECTED);
-    if (!Rows.empty())
-        ListView_SetItemState(LVComms, Rows.front(), LVIS_FOCUSED, LVIS_FOCUSED);
+        if (first < 0)
+            first = row;
+    }
+    if (first >= 0)
+        ListView_SetItemState(LVComms, first, LVIS_FOCUSED, LVIS_FOCUSED);
 }
 
 TCommand* TFMain::RowCommand(int Row) const {
@@ -771,20 +716,14 @@ TCommand* TFMain::RowCommand(int Row) const {
 }
 
 void TFMain::LVCommsChange(const NMLISTVIEW& Change) {
-    if (Refreshing || Change.iItem < 0)
+    if (refreshing_ || Change.iItem < 0)
         return;
     try {
         auto* command = reinterpret_cast<TCommand*>(Change.lParam);
         if (!command)
             command = RowCommand(Change.iItem);
-        if (!command)
-            return;
-        const uint8_t enabled = ListView_GetCheckState(LVComms, Change.iItem) ? 1 : 0;
-        // Any byte but 0 counts as enabled: only a real change is written.
-        if ((command->Enabled != 0) == (enabled != 0))
-            return;
-        command->Enabled = enabled;
-        Store->Save();
+        if (command)
+            session_.SetEnabled(*command, ListView_GetCheckState(LVComms, Change.iItem) != 0);
     } catch (...) {
         // A tick must never end in an error box; the list is saved again at the next change.
     }
@@ -800,39 +739,22 @@ void TFMain::BManClick() {
 }
 
 void TFMain::BManSClick() {
-    const std::vector<int> rows = SelectedRows(LBStart);
+    const std::vector<TStartMenuItem*> items = SelectedItems<TStartMenuItem>(LBStart);
     std::vector<std::wstring> refused;
-    ManagingRefusing(*this, hwnd_, refused,
-                     [&] { ManageStartMenuItems(CommandList(), *StartMenuList, rows, &refused); });
+    ManagingRefusing(hwnd_, refused, [&] { Changing([&] { session_.ManageStartupFiles(items, refused); }); });
 }
 
 void TFMain::BManRClick() {
-    const std::vector<int> rows = SelectedRows(LBRegs);
+    const std::vector<TRegStartItem*> items = SelectedItems<TRegStartItem>(LBRegs);
     std::vector<std::wstring> refused;
-    ManagingRefusing(*this, hwnd_, refused, [&] { ManageRegItems(CommandList(), *RegList, *Reg, rows, &refused); });
+    ManagingRefusing(hwnd_, refused, [&] { Changing([&] { session_.ManageRunValues(items, refused); }); });
 }
 
 void TFMain::BUnManClick() {
     if (RefusedWhileReadOnly())
         return;
-    const std::vector<int> rows = SelectedCommandRows();
-    // An entry its program put back is started by Windows anyway: restoring would write over it.
-    auto dropInstead = [this](const TCommand& command) {
-        std::string text = Quoted(command.Caption) +
-                           " is back in Windows' startup place, and Windows starts it from there.\n\n"
-                           "Remove the command from the list instead of putting the entry back?";
-        // A value of that name may start another program (an added program's caption can name
-        // any value): the user must see what would stay and what would go before answering.
-        std::string present;
-        if (command.Kind == ckProgram && OpenRunKeyOf(*Reg, command.Origin, true) &&
-            Reg->TryReadString(command.Caption, present) && !StartsSameProgram(command, present, SplitCommandLine))
-            text = Quoted(command.Caption) +
-                   " names a Run value that starts another program, which Velmora leaves as it is:\n\n" + present +
-                   "\n\nThis command starts:\n\n" + QuotedCommandData(command.FileName, command.Params) +
-                   "\n\nRemove the command from the list? No keeps it managed.";
-        return MessageBoxA(hwnd_, text.c_str(), "Confirm", MB_YESNO | MB_ICONQUESTION) == IDYES;
-    };
-    Changing(*this, [&] { UnmanageCommands(CommandList(), *RegList, *StartMenuList, *Reg, rows, dropInstead); });
+    const std::vector<TCommand*> selected = SelectedCommands();
+    Changing([&] { session_.Unmanage(selected); });
 }
 
 void TFMain::BMvUpClick() {
@@ -841,67 +763,47 @@ void TFMain::BMvUpClick() {
         return;
     if (RefusedWhileReadOnly())
         return;
-    std::vector<int> noted;
-    Changing(*this, [&] {
-        for (int r : rows) {
-            CommandList().Exchange(r + 1, r);
-            noted.push_back(r - 1);
-        }
-        Store->Save();
-    });
-    SelectCommandRows(noted);
+    const std::vector<TCommand*> selected = SelectedCommands();
+    Changing([&] { session_.MoveUp(selected); });
+    SelectCommands(selected);
     SetFocus(LVComms);
 }
 
 void TFMain::BMvDnClick() {
     const std::vector<int> rows = SelectedCommandRows();
-    if (rows.empty() || rows.back() == CommandList().Count() - 1)
+    if (rows.empty() || rows.back() == ListView_GetItemCount(LVComms) - 1)
         return;
     if (RefusedWhileReadOnly())
         return;
-    std::vector<int> noted;
-    Changing(*this, [&] {
-        for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
-            CommandList().Exchange(*r + 1, *r + 2);
-            noted.push_back(*r + 1);
-        }
-        Store->Save();
-    });
-    SelectCommandRows(noted);
+    const std::vector<TCommand*> selected = SelectedCommands();
+    Changing([&] { session_.MoveDown(selected); });
+    SelectCommands(selected);
     SetFocus(LVComms);
 }
 
 void TFMain::BDeleteClick() {
     if (RefusedWhileReadOnly())
         return;
-    const std::vector<int> rows = SelectedCommandRows();
-    if (rows.empty())
+    const std::vector<TCommand*> selected = SelectedCommands();
+    if (selected.empty())
         return;
     if (MessageBoxA(hwnd_, "Are you sure you want to delete the selected items?", "Confirm",
                     MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    Changing(*this, [&] {
-        int removed = 0;
-        for (int r : rows) {
-            CommandList().GoTo(r - removed + 1);
-            CommandList().DeleteCurrent();
-            ++removed;
-        }
-        Store->Save();
-    });
+    Changing([&] { session_.Delete(selected); });
 }
 
 void TFMain::AddNewCommand(uint8_t Kind) {
     if (RefusedWhileReadOnly())
         return;
-    TCommand* command = CommandList().NewCommand(Kind);
-    const bool confirmed = FEdit->Execute(command) == TFEdit::mrOK;
-    Changing(*this, [&] {
+    TCommand* command = session_.AddCommand(Kind);
+    TFEdit edit(session_.Places().OsKind);
+    const bool confirmed = edit.Execute(command) == TFEdit::mrOK;
+    Changing([&] {
         if (confirmed)
-            Store->Save();
-        // The new command is the last one; take it out by identity, wherever the cursor went.
-        else if (CommandList().Count() > 0 && CommandList().Last() == command)
-            CommandList().DeleteCurrent();
+            session_.AddedCommandKept();
+        else
+            session_.AddedCommandDropped(command);
     });
 }
 
@@ -922,10 +824,11 @@ void TFMain::BEditClick() {
     if (rows.empty() || RefusedWhileReadOnly())
         return;
     TCommand* command = RowCommand(rows.front());
-    const bool changed = FEdit->Execute(command) == TFEdit::mrOK;
-    Changing(*this, [&] {
+    TFEdit edit(session_.Places().OsKind);
+    const bool changed = edit.Execute(command) == TFEdit::mrOK;
+    Changing([&] {
         if (changed)
-            Store->Save();
+            session_.CommandEdited();
     });
 }
 
@@ -938,7 +841,7 @@ void TFMain::BTestClick() {
     if (rows.empty())
         return;
     if (TCommand* command = RowCommand(rows.front()))
-        RunCommand(*command);
+        RunCommand(*command, session_.Places());
 }
 
 void TFMain::Open1Click() {
@@ -948,18 +851,18 @@ void TFMain::Open1Click() {
                     MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     std::string path;
-    if (!ChooseFile(hwnd_, false, "Open command list", path))
+    if (!ChooseFile(hwnd_, session_.Places().Folder, false, "Open command list", path))
         return;
-    Changing(*this, [&] { Store->OpenFile(path); });
+    Changing([&] { session_.OpenList(path); });
 }
 
 void TFMain::SaveCommandsAs1Click() {
     if (RefusedWhileReadOnly())
         return;
     std::string path;
-    if (!ChooseFile(hwnd_, true, "Save command list", path))
+    if (!ChooseFile(hwnd_, session_.Places().Folder, true, "Save command list", path))
         return;
-    Store->SaveAs(path);
+    session_.SaveListAs(path);
 }
 
 void TFMain::Exit1Click() {
@@ -967,12 +870,12 @@ void TFMain::Exit1Click() {
 }
 
 void TFMain::About1Click() {
-    if (FAbout)
-        FAbout->Execute();
+    TFAbout about;
+    about.Execute();
 }
 
 void TFMain::Checkforupdates1Click() {
-    CheckForUpdates("Velm", Web);
+    CheckForUpdates("Velm", web_, session_.Places().Folder);
 }
 
 void TFMain::Lastlogon1Click() {
@@ -993,36 +896,11 @@ void TFMain::FormClose() {
     closed_ = true;
     KillTimer(hwnd_, IDT_STARTUP);
     const TCommandStore::TColumnWidths widths = ColumnWidths();
-    Refreshing = true;
+    // The rows point into the lists: they go first.
+    refreshing_ = true;
     SendMessageA(LVComms, LVM_DELETEALLITEMS, 0, 0);
     SendMessageA(LBStart, LB_RESETCONTENT, 0, 0);
     SendMessageA(LBRegs, LB_RESETCONTENT, 0, 0);
-    Refreshing = false;
-
-    Reg.reset();
-    StartMenuList.reset();
-    RegList.reset();
-
-    // A read-only window writes nothing: the list and options.ini stay as they were.
-    if (Store->ReadOnly()) {
-        Store.reset();
-        return;
-    }
-
-    // The window closes whatever happens here; the user learns which file was not written.
-    try {
-        Store->Save();
-    } catch (const std::exception& e) {
-        Application::ShowMessage(
-            "The command list could not be saved to " + Quoted(Store->ListPath()) + ": " + e.what(),
-            MB_OK | MB_ICONERROR);
-    }
-    try {
-        Store->SaveOptions(widths);
-    } catch (const std::exception& e) {
-        Application::ShowMessage("The settings could not be saved to " + Quoted(Store->OptionsPath()) + ": " + e.what(),
-                                 MB_OK | MB_ICONERROR);
-    }
-    Store.reset();
-    ListLock.Release();
+    refreshing_ = false;
+    session_.Close(widths);
 }

@@ -1,13 +1,8 @@
 // The main window of interactive mode: the Startup files and Run values Windows would start on
 // the left, Velmora's own command list on the right, and the buttons that move entries between
-// them.
-//
-// The command list is never only in memory: the window asks its command store to save it after
-// every change, and take-over saves it between its steps, so that a crash or a killed process at
-// any moment leaves every startup entry in its Windows place, in the command file, or in both;
-// the journal of the step in flight lets the next start settle the last case into one place.
-// While the store is read-only (its file kept off, another copy editing, a step unsettled) every
-// action that would move an entry or write the list is refused with the reason; the views show.
+// them. The window is a view over its session (win/mainsession.h), which holds the lists and
+// carries out every change; the window keeps the views, the layout, the dialogs and the
+// dispatch of clicks, and answers the session's questions with its boxes.
 #pragma once
 
 #include <windows.h>
@@ -15,20 +10,18 @@
 #include <commctrl.h>
 
 #include <functional>
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/commands.h"
-#include "core/entries.h"
+#include "core/listplaces.h"
+#include "core/scannedentries.h"
 #include "ui/window.h"
-#include "win/commandstore.h"
 #include "win/http.h"
-#include "win/listlock.h"
+#include "win/mainsession.h"
 
-class TRegistry;
-
-class TFMain : public BaseWindow<TFMain> {
+class TFMain : public BaseWindow<TFMain>, private TMainSession::TUser {
 public:
     static constexpr const char* kClassName = "TFMain";
 
@@ -59,45 +52,21 @@ public:
     enum : UINT { WM_TELLREADONLY = WM_APP + 1 };
     static constexpr int kColumnCount = TCommandStore::kColumnCount;
 
-    TFMain();
+    // Places are those of the list the window shows (Velmora's folder).
+    explicit TFMain(TListPlaces Places);
     ~TFMain() override;
 
     // Creates the window (FormCreate runs inside); it becomes the application's main form.
-    bool Create();
-    // Why the process cannot write what Velmora writes (its folder, the machine's Run key).
-    enum TMissingRights {
-        NeedsRights,  // not elevated: an administrator's consent would give them
-        CannotWrite,  // elevated, and still not allowed
-    };
-    // Called before Create: the window opens read-only and says why in its notice line.
-    void OpenReadOnly(TMissingRights Why) {
-        missingRights_ = Why;
-        readOnlyAtStart_ = true;
-    }
+    // Without Rights it opens read-only and says why in its notice line.
+    bool Create(TMainSession::TMissingRights Rights = TMainSession::HasRights);
     // Offered beside the notice while rights are missing; true when a copy with them runs and this
     // window must close.
-    std::function<bool()> AskForRights;
+    void OfferRights(std::function<bool()> AskForRights) { askForRights_ = std::move(AskForRights); }
 
-    // Rebuilds the three views from the lists.
-    void RefreshLists();
     // Shows Text in the notice line above the lists (the lists move down to make room for it),
     // with the button that asks for administrator rights at its end when WithRightsButton is set;
     // an empty Text takes the line away.
     void ShowNotice(const std::string& Text, bool WithRightsButton = false);
-
-    std::string ProductVersion;
-    std::string Comments;
-    THttpClient Web;
-
-    // Owned; null before creation and after close. The store owns the command list and its files;
-    // Reg is the one registry object, handed to the scans, take-over, restore and self-registration.
-    std::unique_ptr<TRegistry> Reg;
-    std::unique_ptr<TStartMenuList> StartMenuList;
-    std::unique_ptr<TRegList> RegList;
-    std::unique_ptr<TCommandStore> Store;
-    // Held while this window may change the command list; without it the window is read-only.
-    TListLock ListLock;
-    bool Refreshing = false;
 
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -149,19 +118,36 @@ private:
     void Checkforupdates1Click();
     void Lastlogon1Click();
 
-    void RegisterSelf();
     void BElevateClick();
     void ShowPage(int Page);
     // True, after telling the user why, when the list is read-only and Action must not run.
     bool RefusedWhileReadOnly();
-    void SettleStepLeftInFlight();
-    std::vector<int> SelectedRows(HWND ListBox) const;
+    // Rebuilds the three views from the session's lists.
+    void RefreshLists();
+    // Runs a change to the lists; whatever happens, the views show the lists afterwards, so that
+    // no row is left pointing at a command that an error part-way has already removed.
+    template <class F>
+    void Changing(F&& Change);
+    // The items the selected rows of an entry list carry.
+    template <class T>
+    std::vector<T*> SelectedItems(HWND ListBox) const;
     std::vector<int> SelectedCommandRows() const;
-    void SelectCommandRows(const std::vector<int>& Rows);
+    std::vector<TCommand*> SelectedCommands() const;
+    void SelectCommands(const std::vector<TCommand*>& Commands);
     TCommand* RowCommand(int Row) const;
     void AddNewCommand(uint8_t Kind);
-    TCommandList& CommandList() { return Store->List(); }
     TCommandStore::TColumnWidths ColumnWidths() const;
+
+    // The session's questions, answered with boxes over this window.
+    void Tell(const std::string& Text, TTone Tone) override;
+    bool DropInsteadOfRestoring(const TCommand& Command, const std::string& OtherProgram) override;
+    bool StartThisCopyInstead(const std::string& RunData, const std::string& ExePath) override;
+
+    TMainSession session_;
+    THttpClient web_;
+    std::function<bool()> askForRights_;
+    TMainSession::TMissingRights missingRights_ = TMainSession::HasRights;
+    bool refreshing_ = false;
 
     HWND PCMain = nullptr, LBStart = nullptr, LBRegs = nullptr, LVComms = nullptr, BEdit = nullptr, BTest = nullptr;
     HWND BMvUp = nullptr, BMvDn = nullptr, BUnMan = nullptr, BMan = nullptr, BDelete = nullptr, BNewProg = nullptr,
@@ -178,9 +164,4 @@ private:
     int bottomMargin_ = 0;
     std::string notice_;
     bool noticeButton_ = false;
-    bool readOnlyAtStart_ = false;
-    TMissingRights missingRights_ = NeedsRights;
 };
-
-// The main form of interactive mode; null in the logon run.
-extern TFMain* FMain;

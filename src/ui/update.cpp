@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/fileio.h"
-#include "core/locations.h"
 #include "core/updatetext.h"
 #include "ui/application.h"
 #include "ui/clipboard.h"
@@ -81,7 +80,7 @@ void TFUpdate::FormShow() {
     SetItemText(IDC_LCURVER, "Current version " + CurrentVersion);
 
     SendMessageA(CServer, CB_RESETCONTENT, 0, 0);
-    const std::string path = AppDir + kServerListName;
+    const std::string path = Folder + kServerListName;
     std::string text;
     if (!ReadWholeFile(path, text))
         throw EFileError("Cannot open file \"" + path + "\". The file does not exist.");
@@ -181,7 +180,7 @@ void TFUpdate::ServerListArrived(const std::string& Body) {
                                  MB_OK | MB_ICONWARNING);
         return;
     }
-    WriteFileAtomic(AppDir + kServerListName, Body);
+    WriteFileAtomic(Folder + kServerListName, Body);
 }
 
 void TFUpdate::CopyLink(int EditId) {
@@ -249,8 +248,9 @@ bool TFUpdate::OnMessage(UINT Msg, WPARAM wParam, LPARAM lParam, INT_PTR& Result
     return false;
 }
 
-void CheckForUpdates(const std::string& ProductId, THttpClient& Web) {
+void CheckForUpdates(const std::string& ProductId, THttpClient& Web, const std::string& Folder) {
     TFUpdate dialog;
     dialog.WebClient = &Web;
+    dialog.Folder = Folder;
     dialog.Execute(ProductId);
 }

@@ -47,6 +47,8 @@ public:
     std::string CurrentVersion;
     std::string ProductId;
     THttpClient* WebClient = nullptr;  // not owned
+    // Velmora's folder, where the server list lies; ends in a backslash.
+    std::string Folder;
 
 protected:
     bool OnInit() override;
@@ -78,6 +80,7 @@ private:
     std::string showError_;
 };
 
-// Creates the dialog, lets it ask through Web, shows it for ProductId and frees it when it has
-// closed. The main window calls it with "Velm" and its Web client.
-void CheckForUpdates(const std::string& ProductId, THttpClient& Web);
+// Creates the dialog, lets it ask through Web, shows it for ProductId with the server list of
+// Folder and frees it when it has closed. The main window calls it with "Velm", its Web client
+// and Velmora's folder.
+void CheckForUpdates(const std::string& ProductId, THttpClient& Web, const std::string& Folder);

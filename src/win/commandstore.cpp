@@ -8,7 +8,7 @@
 #include "core/fileio.h"
 #include "core/inifile.h"
 #include "core/journal.h"
-#include "core/locations.h"
+#include "core/filenames.h"
 #include "core/stringutils.h"
 #include "core/trustpaths.h"
 #include "win/executable.h"
@@ -198,6 +198,12 @@ void TCommandStore::KeepCopyOf(const std::string& Folder, const std::string& Nam
     Tell("The command list that was in " + Quoted(own ? Name : Folder + Name) + " is kept in " +
              Quoted(own ? copy : Folder + copy) + ": open it from the File menu to use it again.",
          false);
+}
+
+std::string TCommandStore::ListFileNameIn(const std::string& Folder) {
+    TIniFile ini;
+    ini.LoadFromFile(Folder + kOptionsFileName);
+    return CommandFileNameOf(ini.ReadString("", kCommandsKey, kDefaultCommandFile));
 }
 
 bool TCommandStore::InstallPreparedList(const std::string& Folder, const std::string& Path) {

@@ -82,6 +82,11 @@ public:
     // name and Widths are set.
     void SaveOptions(const TColumnWidths& Widths);
 
+    // The name of the command file the list in Folder keeps: what options.ini names, "comms.dat"
+    // when it names none or names a file outside the folder. Raises EFileError when options.ini
+    // exists but cannot be read.
+    static std::string ListFileNameIn(const std::string& Folder);
+
     // First install from a fleet's prepared list: the command file at Path becomes the folder's
     // comms.dat when the folder has none; an existing one is never replaced (false then). Raises
     // EFileError when Path cannot be read or comms.dat cannot be written.

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "core/locations.h"
+#include "core/filenames.h"
 
 std::string ExecutablePath() {
     std::string path(MAX_PATH, '\0');

@@ -5,9 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/entries.h"
-#include "core/startplaces.h"
+#include "core/scannedentries.h"
+#include "core/windowsplaces.h"
 #include "core/stringutils.h"
+#include "win/systemfunction.h"
 
 namespace {
 
@@ -112,8 +113,7 @@ bool HasTwoRegistryViews() {
     // oldest systems, which have one view.
     using TIsWow64Process = BOOL(WINAPI*)(HANDLE, PBOOL);
     static const bool Two = [] {
-        auto Fn = reinterpret_cast<TIsWow64Process>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsWow64Process")));
+        auto Fn = SystemFunction<TIsWow64Process>("kernel32.dll", "IsWow64Process");
         BOOL Wow64 = FALSE;
         return Fn && Fn(GetCurrentProcess(), &Wow64) && Wow64;
     }();
@@ -212,13 +212,6 @@ bool TRegistry::TryReadString(const std::string& Name, std::string& Data, DWORD*
     });
 }
 
-std::string TRegistry::ReadString(const std::string& Name) {
-    std::string Data;
-    if (!TryReadString(Name, Data))
-        throw ERegistryException(Formatted("Invalid data type for '%s'", Name));
-    return Data;
-}
-
 bool TRegistry::ValueExists(const std::string& Name) {
     return FCurrentKey &&
            RegQueryValueExA(FCurrentKey.Get(), Name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
@@ -230,44 +223,6 @@ bool TRegistry::Flush() {
 
 bool TRegistry::DeleteValue(const std::string& Name) {
     return FCurrentKey && RegDeleteValueA(FCurrentKey.Get(), Name.c_str()) == ERROR_SUCCESS;
-}
-
-std::vector<std::string> TRegistry::GetValueNames() {
-    std::vector<std::string> Names;
-    DWORD Count = 0;
-    DWORD MaxName = 0;
-    if (!FCurrentKey || RegQueryInfoKeyA(FCurrentKey.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                         &Count, &MaxName, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-        return Names;
-    Names.reserve(Count);
-    std::string Buffer(static_cast<size_t>(MaxName) + 1, '\0');
-    for (DWORD I = 0; I < Count;) {
-        DWORD Length = static_cast<DWORD>(Buffer.size());
-        LONG R = RegEnumValueA(FCurrentKey.Get(), I, Buffer.data(), &Length, nullptr, nullptr, nullptr, nullptr);
-        if (R == ERROR_MORE_DATA && Buffer.size() < 65536) {
-            // A longer name than the key reported (multi-byte names, or one added meanwhile).
-            Buffer.resize(Buffer.size() * 2);
-            continue;
-        }
-        if (R != ERROR_SUCCESS)
-            break;
-        Names.emplace_back(Buffer.data(), Length);
-        ++I;
-    }
-    return Names;
-}
-
-std::vector<std::pair<std::string, std::string>> TRegistry::GetStringValues() {
-    std::vector<std::pair<std::string, std::string>> Values;
-    EnumValues(FCurrentKey.Get(), Values, [&](std::string Name, DWORD Type, std::string& Data, DWORD Size) {
-        if (Size == 0) {
-            Values.emplace_back(std::move(Name), std::string());
-        } else if (IsStringType(Type)) {
-            Data[Size] = '\0';
-            Values.emplace_back(std::move(Name), std::string(Data.data()));
-        }
-    });
-    return Values;
 }
 
 std::vector<std::pair<std::string, std::string>> TRegistry::GetRawValues() {

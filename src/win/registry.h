@@ -1,5 +1,6 @@
-// The registry object the main window owns and hands to the scans, take-over, restore and
-// self-registration: a root key and at most one open key, every key opened with full access.
+// The registry object a session owns and hands to the scans, take-over, restore and
+// self-registration: a root key, a view, and at most one open key, opened with full access or for
+// reading only.
 #pragma once
 
 #include <windows.h>
@@ -33,7 +34,6 @@ public:
 
     // The registry view keys are opened in: 0 (the process's own), KEY_WOW64_64KEY or
     // KEY_WOW64_32KEY. A different view closes the open key, as a different root does.
-    REGSAM View() const { return FView; }
     void SetView(REGSAM View);
 
     // Opens Path (under the root when it begins with a backslash, else under the open key) with
@@ -51,11 +51,9 @@ public:
     void WriteExpandString(const std::string& Name, const std::string& Value);
 
     // A value as text: empty when it does not exist or holds no data; for REG_SZ and
-    // REG_EXPAND_SZ the text up to its first zero byte, references not expanded. Any other
-    // type with data raises "Invalid data type for '%s'".
-    std::string ReadString(const std::string& Name);
-    // The same without raising: false (and Data empty) for a value of another type with data.
-    // Type receives the value's type (REG_NONE when the value does not exist).
+    // REG_EXPAND_SZ the text up to its first zero byte, references not expanded. False (and Data
+    // empty) for a value of another type with data. Type receives the value's type (REG_NONE when
+    // the value does not exist).
     bool TryReadString(const std::string& Name, std::string& Data, DWORD* Type = nullptr);
 
     bool ValueExists(const std::string& Name);
@@ -63,15 +61,6 @@ public:
     // Makes the open key's changes last beyond a power cut now rather than when Windows gets to
     // it: a Run value that is both deleted and in the command file must not come back.
     bool Flush();
-
-    // Names of the open key's values in the order the registry enumerates them; none when the
-    // key cannot be asked.
-    std::vector<std::string> GetValueNames();
-
-    // The open key's values that TryReadString reads as text (REG_SZ and REG_EXPAND_SZ, and any
-    // value without data), each with that text, in the order the registry enumerates them; a
-    // value of another type with data is left out. Name and data come from one call per value.
-    std::vector<std::pair<std::string, std::string>> GetStringValues();
 
     // Every value of the open key with its data as stored, whatever its type.
     std::vector<std::pair<std::string, std::string>> GetRawValues();

@@ -3,14 +3,14 @@
 #include <windows.h>
 
 #include "core/appfiles.h"
-#include "core/entries.h"
+#include "core/scannedentries.h"
 #include "core/fileio.h"
-#include "core/locations.h"
 #include "win/commandstore.h"
 #include "win/executable.h"
 #include "win/handles.h"
 #include "win/registry.h"
-#include "win/startup_locations.h"
+#include "win/selfregistration.h"
+#include "win/startupfolders.h"
 #include "win/takeover.h"
 
 namespace {
@@ -25,8 +25,8 @@ void RemoveOwnRunValue(TRegistry& Registry) {
 }
 
 // Only empty folders go: a file that is still stored keeps its folder.
-void RemoveEmptyStorageFolders() {
-    const std::string Root = StorageRoot();
+void RemoveEmptyStorageFolders(const TListPlaces& Places) {
+    const std::string Root = Places.StorageRoot();
     WIN32_FIND_DATAA Found;
     UniqueFindHandle Find(FindFirstFileA((Root + "\\*").c_str(), &Found));
     if (Find) {
@@ -42,9 +42,9 @@ void RemoveEmptyStorageFolders() {
 
 // A Run value of HKEY_CURRENT_USER, or a file of the user's own Startup folder (the second one of
 // every family that has more than one).
-bool InUserPlace(const TCommand& Command) {
+bool InUserPlace(const TCommand& Command, const TListPlaces& Places) {
     return (Command.Kind == ckProgram && Command.Origin == HKCU_ROOT) ||
-           (Command.Kind == ckStartMenu && Command.Origin == 1 && StartupFolders.size() > 1);
+           (Command.Kind == ckStartMenu && Command.Origin == 1 && Places.StartupFolders.size() > 1);
 }
 
 void DeleteIfThere(const std::string& Path) {
@@ -66,9 +66,9 @@ bool RunsAsLocalSystem() {
     return IsWellKnownSid(reinterpret_cast<TOKEN_USER*>(Buffer.data())->User.Sid, WinLocalSystemSid);
 }
 
-TRestoreAllReport RestoreAll(TRegistry& Registry, bool UserPlacesReachable) {
+TRestoreAllReport RestoreAll(TRegistry& Registry, const TListPlaces& Places, bool UserPlacesReachable) {
     TRestoreAllReport Report;
-    TCommandStore Store(AppDir);
+    TCommandStore Store(Places.Folder);
     // options.ini or the command file unreadable: which entries are managed is unknown, so
     // nothing may be taken for done.
     Store.Notify = [&Report](const std::string& Text, bool Error) {
@@ -77,15 +77,16 @@ TRestoreAllReport RestoreAll(TRegistry& Registry, bool UserPlacesReachable) {
     };
     Store.Open();
     if (Report.AllBack() && !Store.KeptOff()) {
-        InitStartupFolders();
+        CreateStorageFolders(Places);
         TCommandList& List = Store.List();
         // The main window's views, which nobody looks at here.
         TRegList RegList;
         TStartMenuList StartMenuList;
+        // Commands that stay are passed over: each command is tried once, first to last.
         int32_t Position = 1;
         while (Position <= List.Count()) {
-            const TCommand& Command = *List.GoTo(Position);
-            if (!UserPlacesReachable && InUserPlace(Command)) {
+            TCommand& Command = *List.GoTo(Position);
+            if (!UserPlacesReachable && InUserPlace(Command, Places)) {
                 Report.Problems.push_back(
                     "Cannot unmanage \"" + Command.Caption + "\" here: it belongs to the user who managed it (" +
                     (Command.Kind == ckProgram ? "HKEY_CURRENT_USER" : "the user's Startup folder") +
@@ -94,7 +95,7 @@ TRestoreAllReport RestoreAll(TRegistry& Registry, bool UserPlacesReachable) {
                 continue;
             }
             try {
-                UnmanageCommands(List, RegList, StartMenuList, Registry, {Position - 1});
+                UnmanageCommands(List, RegList, StartMenuList, Registry, Places, {&Command});
             } catch (const std::exception& E) {
                 Report.Problems.push_back(E.what());
                 ++Position;
@@ -106,8 +107,8 @@ TRestoreAllReport RestoreAll(TRegistry& Registry, bool UserPlacesReachable) {
         if (Report.AllBack()) {
             try {
                 Store.RemoveEmptyList();
-                DeleteIfThere(AppDir + kServerListFileName);
-                RemoveEmptyStorageFolders();
+                DeleteIfThere(Places.Folder + kServerListFileName);
+                RemoveEmptyStorageFolders(Places);
             } catch (const std::exception& E) {
                 Report.Problems.push_back(E.what());
             }
@@ -121,8 +122,8 @@ TRestoreAllReport RestoreAll(TRegistry& Registry, bool UserPlacesReachable) {
     return Report;
 }
 
-void ReportRestoreAll(const TRestoreAllReport& Report) {
-    const std::string NotePath = AppDir + kNotRestoredNoteName;
+void ReportRestoreAll(const std::string& Folder, const TRestoreAllReport& Report) {
+    const std::string NotePath = Folder + kNotRestoredNoteName;
     if (Report.AllBack()) {
         DeleteFileA(NotePath.c_str());
         return;
@@ -130,8 +131,8 @@ void ReportRestoreAll(const TRestoreAllReport& Report) {
     std::string Text =
         "Velmora could not put every startup entry back in its place. What did not go back is kept "
         "in this folder, " +
-        AppDir +
-        ": the command file names it, and the folder \"startmenu\" holds its Startup files.\r\n"
+        Folder +
+        ": the command file names it, and the folder \"" + kStorageFolderName + "\" holds its Startup files.\r\n"
         "Install Velmora into this folder again to see and unmanage these entries.\r\n\r\n";
     for (const std::string& Problem : Report.Problems)
         Text += Problem + "\r\n";

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/listplaces.h"
+
 class TRegistry;
 
 // A note in Velmora's folder naming what stayed there, for whoever finds the folder after an
@@ -18,7 +20,7 @@ struct TRestoreAllReport {
     bool AllBack() const { return Problems.empty(); }
 };
 
-// Unmanages every command of the list options.ini names (AppDir), first to last, the way the
+// Unmanages every command of the list options.ini in Places.Folder names, first to last, the way the
 // main window's Unmanage does, one command at a time: a command that cannot go back stays in the
 // list and its stored file stays in its storage folder, and the next one is tried. The list is
 // saved after each step. When every command went back, the command file, options.ini,
@@ -29,11 +31,11 @@ struct TRestoreAllReport {
 // Without UserPlacesReachable (the process runs as the system account, as an uninstall does on
 // Windows) a Run value of HKEY_CURRENT_USER and a file of the user's own Startup folder stay
 // managed: that account's HKEY_CURRENT_USER and Startup folder are not the user's who managed them.
-TRestoreAllReport RestoreAll(TRegistry& Registry, bool UserPlacesReachable = true);
+TRestoreAllReport RestoreAll(TRegistry& Registry, const TListPlaces& Places, bool UserPlacesReachable = true);
 
 // True when this process runs as the system account (LocalSystem).
 bool RunsAsLocalSystem();
 
-// Writes the note into AppDir (or removes an old one when everything went back), and tells the
+// Writes the note into Folder (or removes an old one when everything went back), and tells the
 // Application event log.
-void ReportRestoreAll(const TRestoreAllReport& Report);
+void ReportRestoreAll(const std::string& Folder, const TRestoreAllReport& Report);

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "core/filenames.h"
-#include "core/locations.h"
+#include "core/listplaces.h"
 #include "core/priority.h"
 #include "core/wholenumber.h"
 #include "win/com.h"
 #include "win/handles.h"
 #include "win/runutils.h"
-#include "win/startup_locations.h"
+#include "win/systemfunction.h"
 
 namespace {
 
@@ -30,11 +30,10 @@ constexpr uint64_t kQuietCpuMs = 25;
 // other than the caller's own, so it serves only where the list cannot be had.
 class TCpuMeter {
 public:
-    explicit TCpuMeter(HANDLE Process) : process_(Process), id_(GetProcessId(Process)) {
-        if (HMODULE ntdll = GetModuleHandleA("ntdll.dll"))
-            query_ =
-                reinterpret_cast<TQuery>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQuerySystemInformation")));
-    }
+    explicit TCpuMeter(HANDLE Process)
+        : process_(Process),
+          id_(GetProcessId(Process)),
+          query_(SystemFunction<TQuery>("ntdll.dll", "NtQuerySystemInformation")) {}
 
     uint64_t Ms() {
         uint64_t listed = 0;
@@ -204,7 +203,7 @@ void ResolveShortcut(const std::string& Path,
         ShowCmd = show;
 }
 
-TCommandResult RunCommand(TCommand& Command, UniqueKernelHandle& Previous) {
+TCommandResult RunCommand(TCommand& Command, const TListPlaces& Places, UniqueKernelHandle& Previous) {
     // Whatever this command does, the process before it is of no more use after it.
     UniqueKernelHandle previous = std::move(Previous);
     TCommandResult result;
@@ -216,19 +215,21 @@ TCommandResult RunCommand(TCommand& Command, UniqueKernelHandle& Previous) {
         case ckStartMenu: {
             // A command file from elsewhere may name a path instead of a stored file, or a
             // Startup folder this Windows lacks: nothing outside the storage folders is started.
-            if (!IsBareFileName(Command.FileName) || Command.Origin >= StartupFolderCount())
+            if (!IsBareFileName(Command.FileName) || !Places.HasStartupFolder(Command.Origin))
                 break;
             // The command's own Params play no part: a shortcut carries its arguments.
-            std::string path = StoredFilePath(Command.Origin, Command.FileName);
+            std::string path = Places.StoredFilePath(Command.Origin, Command.FileName);
             std::string target = path, arguments, workDir;
             int show = kDefaultShow;
             if (HasExtension(path, ".lnk"))
                 ResolveShortcut(path, target, arguments, workDir, show);
-            TLaunch launch = RunWithPriority(target, arguments, static_cast<DWORD>(Command.Value), workDir, show);
+            TLaunch launch =
+                RunWithPriority(target, arguments, static_cast<DWORD>(Command.Value), workDir, show, Places.Folder);
             return FromLaunch(launch, Previous);
         }
         case ckProgram: {
-            TLaunch launch = RunWithPriority(Command.FileName, Command.Params, static_cast<DWORD>(Command.Value));
+            TLaunch launch = RunWithPriority(Command.FileName, Command.Params, static_cast<DWORD>(Command.Value), "",
+                                             kDefaultShow, Places.Folder);
             return FromLaunch(launch, Previous);
         }
         case ckInternal:
@@ -246,7 +247,7 @@ TCommandResult RunCommand(TCommand& Command, UniqueKernelHandle& Previous) {
     return result;
 }
 
-TCommandResult RunCommand(TCommand& Command) {
+TCommandResult RunCommand(TCommand& Command, const TListPlaces& Places) {
     UniqueKernelHandle none;
-    return RunCommand(Command, none);
+    return RunCommand(Command, Places, none);
 }

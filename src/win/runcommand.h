@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/commands.h"
+#include "core/listplaces.h"
 #include "core/timeline.h"
 #include "win/handles.h"
 
@@ -15,12 +16,13 @@ struct TCommandResult {
     DWORD ProcessId = 0;
 };
 
-// Carries out Command. Previous holds the process the command before it started, if any; a
-// "Wait until ready" waits for it. Afterwards Previous holds the process this command started (or
-// nothing), so the handle of a program lives only until the next command has run.
-TCommandResult RunCommand(TCommand& Command, UniqueKernelHandle& Previous);
+// Carries out Command, a command of the list whose places are Places (a start-menu command's
+// file is in its storage folders). Previous holds the process the command before it started, if
+// any; a "Wait until ready" waits for it. Afterwards Previous holds the process this command
+// started (or nothing), so the handle of a program lives only until the next command has run.
+TCommandResult RunCommand(TCommand& Command, const TListPlaces& Places, UniqueKernelHandle& Previous);
 // One command on its own (the main window's Test button): nothing before it to wait for.
-TCommandResult RunCommand(TCommand& Command);
+TCommandResult RunCommand(TCommand& Command, const TListPlaces& Places);
 
 // How long a command makes the run wait, in ms: a Delay's Value kept within 0..1,000,000, so
 // that a damaged command file cannot hold up the logon for ever; 0 for every other command.

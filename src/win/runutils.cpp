@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "core/fileio.h"
-#include "core/locations.h"
+#include "core/filenames.h"
+#include "win/executable.h"
 #include "core/priority.h"
 #include "core/stringutils.h"
 #include "core/trustpaths.h"
 #include "win/com.h"
 #include "win/handles.h"
-#include "win/shwmsg.h"
+#include "win/launchmessages.h"
 
 namespace {
 
@@ -51,11 +52,11 @@ std::string SystemFolderOf(UINT(WINAPI* Get)(LPSTR, UINT)) {
 // in the system folder, the Windows folder and PATH, never in Velmora's own folder or the current
 // folder, where a program of that name could have been put to be started in its place. The full
 // path when it is found, empty otherwise.
-std::string SearchBareName(const std::string& FileName) {
+std::string SearchBareName(const std::string& FileName, const std::string& OwnFolder) {
     std::string folders;
     for (const std::string& folder :
          ProgramSearchFolders(SystemFolderOf(GetSystemDirectoryA), SystemFolderOf(GetWindowsDirectoryA),
-                              EnvironmentValue("PATH"), AppDir))
+                              EnvironmentValue("PATH"), OwnFolder.empty() ? ExecutableFolder() : OwnFolder))
         folders += (folders.empty() ? "" : ";") + folder;
     std::vector<char> found(MAX_PATH);
     for (;;) {
@@ -111,7 +112,8 @@ TLaunch RunWithPriority(const std::string& FileName,
                         const std::string& Params,
                         DWORD Priority,
                         const std::string& WorkDir,
-                        int ShowCmd) {
+                        int ShowCmd,
+                        const std::string& OwnFolder) {
     std::string file = ExpandEnvironment(FileName);
     std::string dir = ExpandEnvironment(WorkDir);
     // A shortcut's "Start in" folder may have gone with an uninstall or a moved profile; the
@@ -123,7 +125,7 @@ TLaunch RunWithPriority(const std::string& FileName,
     // A bare name goes to nobody else to look up: the shell and CreateProcess would both look in
     // Velmora's own folder first.
     if (!file.empty() && DirectoryOf(file).empty()) {
-        std::string found = SearchBareName(file);
+        std::string found = SearchBareName(file, OwnFolder);
         if (found.empty()) {
             ShowMsgFmt("File not found: \"%s\"", file.c_str());
             return TLaunch();

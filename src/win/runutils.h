@@ -28,8 +28,9 @@ constexpr int kDefaultShow = -1;
 // gives a Run value ("FileName" Params). Batch files, and programs that cannot be started as a
 // process (documents, folders), go through the shell. A bare name ("ctfmon.exe") is looked up in
 // the system folder, the Windows folder and PATH only; when it is not there the user is told and
-// nothing starts. WorkDir and ShowCmd carry what a shortcut
-// asks for; by default the program runs in its own folder and in its own window state.
+// nothing starts; OwnFolder is Velmora's folder (empty: the executable's). WorkDir and ShowCmd
+// carry what a shortcut asks for; by default the program runs in its own folder and in its own
+// window state.
 // What a start came to: the new process (kept by a caller that waits for it), a start through
 // the shell, which names no process, or nothing found.
 struct TLaunch {
@@ -42,4 +43,5 @@ TLaunch RunWithPriority(const std::string& FileName,
                         const std::string& Params,
                         DWORD Priority,
                         const std::string& WorkDir = "",
-                        int ShowCmd = kDefaultShow);
+                        int ShowCmd = kDefaultShow,
+                        const std::string& OwnFolder = std::string());

@@ -4,11 +4,10 @@
 
 #include "core/cmdline.h"
 #include "core/fileio.h"
-#include "core/locations.h"
+#include "core/listplaces.h"
 #include "core/stringutils.h"
 #include "core/trustpaths.h"
 #include "win/registry.h"
-#include "win/startup_locations.h"
 #include "win/takeover.h"
 
 namespace {
@@ -34,8 +33,8 @@ TWindowsPlace RunValuePlace(const TJournal& J, TRegistry& Registry) {
     return FileName == J.FileName && Params == J.Params ? TWindowsPlace::Same : TWindowsPlace::Different;
 }
 
-std::string StartupPath(const TJournal& J) {
-    return StartupFolders[J.Origin] + J.FileName;
+std::string StartupPath(const TJournal& J, const TListPlaces& Places) {
+    return Places.StartupFolders[J.Origin] + J.FileName;
 }
 
 void Move(const std::string& From, const std::string& To) {
@@ -44,7 +43,7 @@ void Move(const std::string& From, const std::string& To) {
         throw TUnsettled{"moving " + Quoted(From) + " to " + Quoted(To) + " failed: " + LastSystemErrorText()};
 }
 
-void Carry(const TJournal& J, TSettleAction Action, TCommandList& List, TRegistry& Registry) {
+void Carry(const TJournal& J, TSettleAction Action, TCommandList& List, TRegistry& Registry, const TListPlaces& Places) {
     switch (Action) {
         case TSettleAction::Nothing: return;
         case TSettleAction::RemoveFromWindows:
@@ -54,10 +53,12 @@ void Carry(const TJournal& J, TSettleAction Action, TCommandList& List, TRegistr
                     throw TUnsettled{"its Run value cannot be deleted"};
                 Registry.Flush();
             } else {
-                Move(StartupPath(J), StoredFilePath(J.Origin, J.FileName));
+                Move(StartupPath(J, Places), Places.StoredFilePath(J.Origin, J.FileName));
             }
             return;
-        case TSettleAction::PutBack: Move(StoredFilePath(J.Origin, J.FileName), StartupPath(J)); return;
+        case TSettleAction::PutBack:
+            Move(Places.StoredFilePath(J.Origin, J.FileName), StartupPath(J, Places));
+            return;
         case TSettleAction::DropCommand:
             List.GoTo(J.Position);
             List.DeleteCurrent();
@@ -71,6 +72,7 @@ void Carry(const TJournal& J, TSettleAction Action, TCommandList& List, TRegistr
 TSettleOutcome SettleStepInFlight(TCommandList& List,
                                   const std::string& JournalPath,
                                   TRegistry& Registry,
+                                  const TListPlaces& Places,
                                   const std::function<bool()>& MaySettle) {
     TSettleOutcome Outcome;
     std::string Text;
@@ -101,17 +103,15 @@ TSettleOutcome SettleStepInFlight(TCommandList& List,
         if (J.Kind == ckProgram) {
             Facts.Windows = RunValuePlace(J, Registry);
         } else if (J.Kind == ckStartMenu) {
-            if (StartupFolders.empty())
-                InitStartupFolders();
             // Only a bare name in a Startup folder this Windows has is ever joined to a folder.
-            if (J.Origin >= StartupFolders.size() || !IsOwnFolderFileName(J.FileName) || J.FileName == ".")
+            if (!Places.HasStartupFolder(J.Origin) || !IsOwnFolderFileName(J.FileName) || J.FileName == ".")
                 throw TUnsettled{"it names no file of a Startup folder of this Windows"};
-            Facts.Windows = FileExists(StartupPath(J)) ? TWindowsPlace::Same : TWindowsPlace::Absent;
-            Facts.Stored = FileExists(StoredFilePath(J.Origin, J.FileName));
+            Facts.Windows = FileExists(StartupPath(J, Places)) ? TWindowsPlace::Same : TWindowsPlace::Absent;
+            Facts.Stored = FileExists(Places.StoredFilePath(J.Origin, J.FileName));
             Facts.StoredHeldByOther = OtherCommandHoldsFile(J, List);
         }
         Outcome.Action = SettleAction(Facts);
-        Carry(J, Outcome.Action, List, Registry);
+        Carry(J, Outcome.Action, List, Registry, Places);
     } catch (const TUnsettled& u) {
         Outcome.Result = TSettleOutcome::Unsettled;
         Outcome.Why = u.Why;

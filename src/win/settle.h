@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/journal.h"
+#include "core/listplaces.h"
 
 class TRegistry;
 
@@ -27,12 +28,13 @@ struct TSettleOutcome {
 // Reads the journal at JournalPath (a single failed open when there is none) and settles its step
 // against List, which holds the command file as read. A command dropped from List is saved through
 // the list's Persist. The Run value is looked at and changed through Registry; a start-menu step
-// needs StartupFolders, which are worked out here when they are not yet known.
+// moves files between the Startup folders and the storage folders of Places.
 // MaySettle, asked only when there is a journal, says whether this copy may settle now (it holds
 // the list's lock); when it says no the step stays unsettled.
 TSettleOutcome SettleStepInFlight(TCommandList& List,
                                   const std::string& JournalPath,
                                   TRegistry& Registry,
+                                  const TListPlaces& Places,
                                   const std::function<bool()>& MaySettle = {});
 
 // The text that tells the user which entry's step could not be settled, and why.

@@ -2,20 +2,20 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 
 #include "core/cmdline.h"
 #include "core/filenames.h"
 #include "core/fileio.h"
 #include "core/journal.h"
-#include "core/locations.h"
+#include "core/managedentries.h"
 #include "core/priority.h"
-#include "core/startplaces.h"
+#include "core/windowsplaces.h"
 #include "core/stringutils.h"
 #include "win/registry.h"
-#include "win/scans.h"
+#include "win/entryscans.h"
 #include "win/widetext.h"
 
 namespace {
@@ -31,33 +31,48 @@ bool FileExistsExpanded(const std::string& Path) {
 // The Startup folder a start-menu command belongs to. A list made on another Windows family may
 // name an index this one lacks, and a command file from anywhere may name a path instead of a
 // file: no path is made up for either.
-const std::string& StartupFolderOf(const TCommand& Command, const char* Action) {
-    if (Command.Origin >= StartupFolders.size())
+const std::string& StartupFolderOf(const TCommand& Command, const TListPlaces& Places, const char* Action) {
+    if (!Places.HasStartupFolder(Command.Origin))
         throw EFileError(std::string("Cannot ") + Action + " " + Quoted(Command.FileName, '\'') +
                          ": this Windows has no Startup folder " + std::to_string(Command.Origin));
     if (!IsBareFileName(Command.FileName))
         throw EFileError(std::string("Cannot ") + Action + " " + Quoted(Command.FileName, '\'') +
                          ": its file name is not the name of a file in a Startup folder");
-    return StartupFolders[Command.Origin];
+    return Places.StartupFolders[Command.Origin];
 }
 
 constexpr char kNotAnsiReason[] =
     "its command holds characters that the ANSI code page of this Windows cannot hold, and Velmora's command list "
     "keeps only ANSI text";
 
-// Takes Command (just appended, then persisted) out of the list again.
-void DropCommand(TCommandList& Commands, TCommand* Command) {
-    for (int32_t P = Commands.Count(); P >= 1; --P) {
-        if (Commands.GoTo(P) == Command) {
-            Commands.DeleteCurrent();
-            return;
-        }
+// The items of Wanted that List holds, each once, in the list's order.
+template <class T>
+std::vector<T*> InListOrder(const TTypedList<T>& List, const std::vector<T*>& Wanted) {
+    const std::unordered_set<const T*> wanted(Wanted.begin(), Wanted.end());
+    std::vector<T*> ordered;
+    for (T* item : List)
+        if (wanted.count(item))
+            ordered.push_back(item);
+    return ordered;
+}
+
+// Takes Item, which List holds, out of it.
+template <class T>
+void DeleteItem(TTypedList<T>& List, const T* Item) {
+    if (const int32_t position = PositionOf(List, Item)) {
+        List.GoTo(position);
+        List.DeleteCurrent();
     }
 }
 
+// Takes Command (just appended, then persisted) out of the list again.
+void DropCommand(TCommandList& Commands, TCommand* Command) {
+    DeleteItem(Commands, Command);
+}
+
 // A start-menu command's Caption is its file name; nothing changes yet.
-void ReadStartupFile(TCommand& Command) {
-    StartupFolderOf(Command, "manage");
+void ReadStartupFile(TCommand& Command, const TListPlaces& Places) {
+    StartupFolderOf(Command, Places, "manage");
     Command.Caption = Command.FileName;
 }
 
@@ -87,18 +102,18 @@ void ReadRunValue(TCommand& Command, TRegistry& Registry) {
 }
 
 // The file leaves the Startup folder for its storage folder.
-void StoreStartupFile(TCommand& Command) {
-    std::string From = StartupFolderOf(Command, "manage") + Command.FileName;
-    std::string To = StoredFilePath(Command.Origin, Command.FileName);
+void StoreStartupFile(TCommand& Command, const TListPlaces& Places) {
+    std::string From = StartupFolderOf(Command, Places, "manage") + Command.FileName;
+    std::string To = Places.StoredFilePath(Command.Origin, Command.FileName);
     // A plain move: it never overwrites a stored file.
     if (MoveFileA(From.c_str(), To.c_str()))
         return;
     DWORD Error = GetLastError();
     std::string Why;
     if (FileExists(To))
-        Why = "a file of that name is already stored in " + Quoted(StorageFolder(Command.Origin), '\'');
+        Why = "a file of that name is already stored in " + Quoted(Places.StorageFolder(Command.Origin), '\'');
     else if (!FileExists(From))
-        Why = "it is no longer in " + Quoted(StartupFolders[Command.Origin], '\'');
+        Why = "it is no longer in " + Quoted(Places.StartupFolders[Command.Origin], '\'');
     else
         Why = SystemErrorText(Error);
     throw EFileError("Cannot manage " + Quoted(Command.FileName, '\'') + ": " + Why);
@@ -174,31 +189,23 @@ void Fold(TCommandList& Commands, TCommand& Command, ReadEntry&& Read, RemoveEnt
 }
 
 // The Startup file replaces the stored one of the same name: it is the program's own newer copy.
-void StoreStartupFileOver(TCommand& Command, const std::string& Name) {
-    std::string From = StartupFolderOf(Command, "manage") + Name;
-    std::string To = StoredFilePath(Command.Origin, Command.FileName);
+void StoreStartupFileOver(TCommand& Command, const std::string& Name, const TListPlaces& Places) {
+    std::string From = StartupFolderOf(Command, Places, "manage") + Name;
+    std::string To = Places.StoredFilePath(Command.Origin, Command.FileName);
     if (MoveFileExA(From.c_str(), To.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH))
         return;
     DWORD Error = GetLastError();
     throw EFileError("Cannot manage " + Quoted(Name, '\'') + ": " +
                      (FileExists(From) ? SystemErrorText(Error)
-                                       : "it is no longer in " + Quoted(StartupFolders[Command.Origin], '\'')));
+                                       : "it is no longer in " + Quoted(Places.StartupFolders[Command.Origin], '\'')));
 }
 
-bool IsListed(TRegList& List, const std::string& Name, uint32_t Root) {
-    for (int32_t P = 1, N = List.Count(); P <= N; ++P) {
-        const TRegStartItem* Item = P == 1 ? List.First() : List.Next();
-        if (Item->Root == Root && !(Item->Marks & emNotAnsi) && SameEntryName(Item->Name, Name))
+bool IsListed(const TRegList& List, const std::string& Name, uint32_t Root) {
+    for (const TRegStartItem* item : List)
+        if (item->Root == Root && !(item->Marks & emNotAnsi) && SameEntryName(item->Name, Name))
             return true;
-    }
     return false;
-}
-
-std::vector<int> Ascending(std::vector<int> Rows) {
-    std::sort(Rows.begin(), Rows.end());
-    Rows.erase(std::unique(Rows.begin(), Rows.end()), Rows.end());
-    return Rows;
 }
 
 }  // namespace
@@ -207,17 +214,17 @@ void SplitCommandLine(const std::string& Data, std::string& FileName, std::strin
     SplitCommandLine(Data, FileName, Params, FileExistsExpanded);
 }
 
-void Restore(TCommand& Command, TRegistry& Registry) {
+void Restore(TCommand& Command, TRegistry& Registry, const TListPlaces& Places) {
     switch (Command.Kind) {
         case ckStartMenu: {
-            std::string To = StartupFolderOf(Command, "unmanage") + Command.FileName;
-            std::string From = StoredFilePath(Command.Origin, Command.FileName);
+            std::string To = StartupFolderOf(Command, Places, "unmanage") + Command.FileName;
+            std::string From = Places.StoredFilePath(Command.Origin, Command.FileName);
             if (MoveFileA(From.c_str(), To.c_str()))
                 break;
             DWORD Error = GetLastError();
             std::string Why;
             if (FileExists(To))
-                Why = "a file of that name is already in " + Quoted(StartupFolders[Command.Origin], '\'');
+                Why = "a file of that name is already in " + Quoted(Places.StartupFolders[Command.Origin], '\'');
             else if (!FileExists(From))
                 Why = "its stored file " + Quoted(From, '\'') + " is missing";
             else
@@ -262,13 +269,15 @@ void ManageRegItem(TCommandList& Commands, TRegStartItem& Item, TRegistry& Regis
         [&](TCommand& C) { ReadRunValue(C, Registry); }, [&](TCommand& C) { DeleteRunValue(C, Registry); });
 }
 
-void ManageStartMenuItem(TCommandList& Commands, TStartMenuItem& Item) {
+void ManageStartMenuItem(TCommandList& Commands, TStartMenuItem& Item, const TListPlaces& Places) {
     auto Command = std::make_unique<TCommand>();
     Command->Kind = ckStartMenu;
     Command->Origin = static_cast<uint32_t>(Item.Folder);
     Command->FileName = Item.Name;
     Command->Value = kNormalPriority;
-    Manage(Commands, std::move(Command), (Item.Marks & emDisabledInWindows) ? 0 : 1, ReadStartupFile, StoreStartupFile);
+    Manage(
+        Commands, std::move(Command), (Item.Marks & emDisabledInWindows) ? 0 : 1,
+        [&](TCommand& C) { ReadStartupFile(C, Places); }, [&](TCommand& C) { StoreStartupFile(C, Places); });
 }
 
 void FoldRegItem(TCommandList& Commands, TCommand& Command, TRegistry& Registry) {
@@ -277,18 +286,18 @@ void FoldRegItem(TCommandList& Commands, TCommand& Command, TRegistry& Registry)
         [&](TCommand& C) { DeleteRunValue(C, Registry); });
 }
 
-void FoldStartMenuItem(TCommandList& Commands, TCommand& Command, TStartMenuItem& Item) {
+void FoldStartMenuItem(TCommandList& Commands, TCommand& Command, TStartMenuItem& Item, const TListPlaces& Places) {
     Fold(
-        Commands, Command, [&](TCommand& C) { StartupFolderOf(C, "manage"); },
-        [&](TCommand& C) { StoreStartupFileOver(C, Item.Name); });
+        Commands, Command, [&](TCommand& C) { StartupFolderOf(C, Places, "manage"); },
+        [&](TCommand& C) { StoreStartupFileOver(C, Item.Name, Places); });
 }
 
-bool EntryIsBack(const TCommand& Command, TRegistry& Registry) {
+bool EntryIsBack(const TCommand& Command, TRegistry& Registry, const TListPlaces& Places) {
     switch (Command.Kind) {
         case ckProgram: return OpenRunKeyOf(Registry, Command.Origin, true) && Registry.ValueExists(Command.Caption);
         case ckStartMenu:
-            return Command.Origin < StartupFolders.size() && IsBareFileName(Command.FileName) &&
-                   FileExists(StartupFolders[Command.Origin] + Command.FileName);
+            return Places.HasStartupFolder(Command.Origin) && IsBareFileName(Command.FileName) &&
+                   FileExists(Places.StartupFolders[Command.Origin] + Command.FileName);
         default: return false;
     }
 }
@@ -310,71 +319,64 @@ bool StartedByWindows(const TCommand& Command, TRegistry& Registry) {
 void ManageRegItems(TCommandList& Commands,
                     TRegList& RegList,
                     TRegistry& Registry,
-                    const std::vector<int>& Rows,
+                    const std::vector<TRegStartItem*>& Items,
                     std::vector<std::wstring>* Refused) {
-    const std::vector<int> Ascend = Ascending(Rows);
+    const std::vector<TRegStartItem*> ordered = InListOrder(RegList, Items);
     // Named before anything moves, so that an error later in the pass does not hide them.
     if (Refused)
-        for (int Row : Ascend)
-            if (TRegStartItem* Item = RegList.GoTo(Row + 1); Item->Marks & emNotAnsi)
-                Refused->push_back(AsWide(Item->WideName) + L" (" + AsWide(Item->WideData) + L")");
-    int Removed = 0;
-    for (int Row : Ascend) {
-        int32_t Position = Row - Removed + 1;
-        TRegStartItem* Item = RegList.GoTo(Position);
-        if (Item->Name == kOwnValueName || (Item->Marks & emNotAnsi))
+        for (const TRegStartItem* item : ordered)
+            if (item->Marks & emNotAnsi)
+                Refused->push_back(AsWide(item->WideName) + L" (" + AsWide(item->WideData) + L")");
+    for (TRegStartItem* item : ordered) {
+        if (item->Name == kOwnValueName || (item->Marks & emNotAnsi))
             continue;
-        if (TCommand* Existing = ManagedCommandOf(Commands, *Item))
-            FoldRegItem(Commands, *Existing, Registry);
+        if (TCommand* existing = ManagedCommandOf(Commands, *item))
+            FoldRegItem(Commands, *existing, Registry);
         else
-            ManageRegItem(Commands, *Item, Registry);
-        RegList.GoTo(Position);
-        RegList.DeleteCurrent();
-        ++Removed;
+            ManageRegItem(Commands, *item, Registry);
+        DeleteItem(RegList, item);
     }
 }
 
 void ManageStartMenuItems(TCommandList& Commands,
                           TStartMenuList& StartMenuList,
-                          const std::vector<int>& Rows,
+                          const TListPlaces& Places,
+                          const std::vector<TStartMenuItem*>& Items,
                           std::vector<std::wstring>* Refused) {
-    const std::vector<int> Ascend = Ascending(Rows);
+    const std::vector<TStartMenuItem*> ordered = InListOrder(StartMenuList, Items);
     if (Refused)
-        for (int Row : Ascend)
-            if (TStartMenuItem* Item = StartMenuList.GoTo(Row + 1); Item->Marks & emNotAnsi)
-                Refused->push_back(AsWide(Item->WideName));
-    int Removed = 0;
-    for (int Row : Ascend) {
-        int32_t Position = Row - Removed + 1;
-        TStartMenuItem* Item = StartMenuList.GoTo(Position);
-        if (Item->Marks & emNotAnsi)
+        for (const TStartMenuItem* item : ordered)
+            if (item->Marks & emNotAnsi)
+                Refused->push_back(AsWide(item->WideName));
+    for (TStartMenuItem* item : ordered) {
+        if (item->Marks & emNotAnsi)
             continue;
-        if (TCommand* Existing = ManagedCommandOf(Commands, *Item))
-            FoldStartMenuItem(Commands, *Existing, *Item);
+        if (TCommand* existing = ManagedCommandOf(Commands, *item))
+            FoldStartMenuItem(Commands, *existing, *item, Places);
         else
-            ManageStartMenuItem(Commands, *Item);
-        StartMenuList.GoTo(Position);
-        StartMenuList.DeleteCurrent();
-        ++Removed;
+            ManageStartMenuItem(Commands, *item, Places);
+        DeleteItem(StartMenuList, item);
     }
 }
 
 void UnmanageCommand(TCommandList& Commands,
-                     int32_t Position,
+                     TCommand& Command,
                      TRegistry& Registry,
+                     const TListPlaces& Places,
                      const std::function<void(const TCommand&)>& Restored) {
-    TCommand* Command = Commands.GoTo(Position);
-    Commands.BeginStep(JournalOf(TJournalStep::Restore, Position, Commands.Count(), *Command));
+    const int32_t position = PositionOf(Commands, &Command);
+    if (position == 0)
+        return;
+    Commands.BeginStep(JournalOf(TJournalStep::Restore, position, Commands.Count(), Command));
     try {
-        Restore(*Command, Registry);
+        Restore(Command, Registry, Places);
     } catch (...) {
         Commands.EndStep();
         throw;
     }
     if (Restored)
-        Restored(*Command);
-    Commands.GoTo(Position);
-    Commands.DeleteCurrent();
+        Restored(Command);
+    DeleteItem(Commands, &Command);
     // Should this save fail, the journal stays: the next start finds the entry back in its place
     // and takes the command out of the file.
     Commands.PersistNow();
@@ -385,24 +387,20 @@ void UnmanageCommands(TCommandList& Commands,
                       TRegList& RegList,
                       TStartMenuList& StartMenuList,
                       TRegistry& Registry,
-                      const std::vector<int>& Rows,
+                      const TListPlaces& Places,
+                      const std::vector<TCommand*>& Selected,
                       const std::function<bool(const TCommand&)>& DropInstead) {
-    int Removed = 0;
-    for (int Row : Ascending(Rows)) {
-        int32_t Position = Row - Removed + 1;
-        TCommand* Command = Commands.GoTo(Position);
-        if (DropInstead && EntryIsBack(*Command, Registry)) {
+    for (TCommand* command : InListOrder(Commands, Selected)) {
+        if (DropInstead && EntryIsBack(*command, Registry, Places)) {
             // Windows starts the program from its own entry again: nothing is written over it,
             // and the command is only dropped when the user agrees.
-            if (DropInstead(*Command)) {
-                Commands.GoTo(Position);
-                Commands.DeleteCurrent();
+            if (DropInstead(*command)) {
+                DeleteItem(Commands, command);
                 Commands.PersistNow();
-                ++Removed;
             }
             continue;
         }
-        UnmanageCommand(Commands, Position, Registry, [&](const TCommand& Restored) {
+        UnmanageCommand(Commands, *command, Registry, Places, [&](const TCommand& Restored) {
             if (Restored.Kind == ckStartMenu)
                 StartMenuList.AddItem(Restored.FileName, static_cast<int32_t>(Restored.Origin));
             else if (Restored.Kind == ckProgram && !IsListed(RegList, Restored.Caption, Restored.Origin))
@@ -410,6 +408,5 @@ void UnmanageCommands(TCommandList& Commands,
                 RegList.AddItem(Restored.Caption, QuotedCommandData(Restored.FileName, Restored.Params),
                                 Restored.Origin);
         });
-        ++Removed;
     }
 }

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "core/commands.h"
-#include "core/entries.h"
+#include "core/listplaces.h"
+#include "core/scannedentries.h"
 
 class TRegistry;
 
@@ -29,25 +30,26 @@ void SplitCommandLine(const std::string& Data, std::string& FileName, std::strin
 // memory. A failure takes the command out again; a Run value whose data the ANSI code page can no
 // longer hold raises and makes no command.
 void ManageRegItem(TCommandList& Commands, TRegStartItem& Item, TRegistry& Registry);
-void ManageStartMenuItem(TCommandList& Commands, TStartMenuItem& Item);
+void ManageStartMenuItem(TCommandList& Commands, TStartMenuItem& Item, const TListPlaces& Places);
 
 // Puts a command's entry back: writes its Run value through Registry (REG_EXPAND_SZ when the data
-// holds a %NAME% reference) or moves its file back into its Startup folder. Internal commands:
-// nothing.
-void Restore(TCommand& Command, TRegistry& Registry);
+// holds a %NAME% reference) or moves its file from the storage folder of Places back into its
+// Startup folder. Internal commands: nothing.
+void Restore(TCommand& Command, TRegistry& Registry, const TListPlaces& Places);
 
-// Unmanages the command at Position: the journal names it, Restore puts its entry back,
+// Unmanages Command, one of Commands: the journal names it, Restore puts its entry back,
 // Restored (when given) sees the command, the command leaves the list, Persist runs, and the
 // journal goes. A failing Restore leaves the command in the list and raises.
 void UnmanageCommand(TCommandList& Commands,
-                     int32_t Position,
+                     TCommand& Command,
                      TRegistry& Registry,
+                     const TListPlaces& Places,
                      const std::function<void(const TCommand&)>& Restored = {});
 
-// The main window's Manage and Unmanage, over 0-based rows of its views (any order; each row
-// once). Rows are taken in ascending order; every entry taken out shifts the later ones, so the
-// row r is at position r - removed + 1. An error stops the pass: the entries handled before it
-// keep their new state, the failing one stays as it was, and the caller rebuilds its views.
+// The main window's Manage and Unmanage, over the items its rows carry (any order; an item that
+// is not in the list is passed over). The items are taken in the order of their list, so that
+// the new commands follow the entries' order. An error stops the pass: the entries handled before
+// it keep their new state, the failing one stays as it was, and the caller rebuilds its views.
 //
 // An entry that came back into Windows' place after it was managed (the same Run value name in the
 // same root and view, the same file name in the same Startup folder) is taken into the command it
@@ -64,12 +66,13 @@ void UnmanageCommand(TCommandList& Commands,
 void ManageRegItems(TCommandList& Commands,
                     TRegList& RegList,
                     TRegistry& Registry,
-                    const std::vector<int>& Rows,
+                    const std::vector<TRegStartItem*>& Items,
                     std::vector<std::wstring>* Refused = nullptr);
 // Manage on "Start Menu Items".
 void ManageStartMenuItems(TCommandList& Commands,
                           TStartMenuList& StartMenuList,
-                          const std::vector<int>& Rows,
+                          const TListPlaces& Places,
+                          const std::vector<TStartMenuItem*>& Items,
                           std::vector<std::wstring>* Refused = nullptr);
 // Unmanage: restore each command, list its entry again (a start-menu file by FileName and Origin,
 // a Run value by Caption, the data written back and Origin; a Delay nowhere), then delete it.
@@ -80,12 +83,13 @@ void UnmanageCommands(TCommandList& Commands,
                       TRegList& RegList,
                       TStartMenuList& StartMenuList,
                       TRegistry& Registry,
-                      const std::vector<int>& Rows,
+                      const TListPlaces& Places,
+                      const std::vector<TCommand*>& Selected,
                       const std::function<bool(const TCommand&)>& DropInstead = {});
 
 // Whether a command's entry is in Windows' place again: its Run value exists (any data), or its
 // file is in its Startup folder.
-bool EntryIsBack(const TCommand& Command, TRegistry& Registry);
+bool EntryIsBack(const TCommand& Command, TRegistry& Registry, const TListPlaces& Places);
 
 // Whether the logon run leaves an enabled registry command to Windows: its Run value is back,
 // names the same program, and Task Manager does not keep it disabled. Opens keys for reading only.

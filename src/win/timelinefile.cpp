@@ -4,7 +4,7 @@
 #include <shlobj.h>
 
 #include "core/fileio.h"
-#include "core/locations.h"
+#include "core/filenames.h"
 
 namespace {
 
@@ -44,6 +44,7 @@ std::vector<TLogonRun> LoadLogonRuns(const std::string& Path) {
         if (ReadWholeFile(Path, text))
             return ParseLogonRecord(text);
     } catch (const EFileError&) {
+        // A record that cannot be read shows as no record: the view says so.
     }
     return {};
 }

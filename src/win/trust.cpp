@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/fileio.h"
+#include "core/listplaces.h"
 #include "core/stringutils.h"
 #include "win/handles.h"
 
@@ -230,7 +231,7 @@ std::optional<TTrustProblem> CheckLogonTrust(const std::string& AppDir, const st
     if (user.empty())
         return Problem(AppDir, "Velmora cannot tell which user is logging on.");
 
-    const std::string storage = AppDir + "startmenu";
+    const std::string storage = AppDir + kStorageFolderName;
     for (const TTrustPath& path : LogonTrustPaths(AppDir, CommandFile, FolderNamesIn(storage))) {
         PSECURITY_DESCRIPTOR descriptor = nullptr;
         DWORD error = GetNamedSecurityInfoA(path.Path.c_str(), SE_FILE_OBJECT,

@@ -62,4 +62,27 @@ TEST(FileNames, OnlyABareNameStaysInItsFolder) {
         EXPECT_EQ(IsBareFileName(K.Name), K.Bare) << '"' << K.Name << '"';
 }
 
+TEST(Locations, DirectoryAndExtension) {
+    struct Case {
+        std::string Path, Directory, Extension;
+    };
+    const Case cases[] = {
+        {"C:\\Tools\\tray.exe", "C:\\Tools\\", ".exe"},
+        {"C:\\Tools\\run.BAT", "C:\\Tools\\", ".BAT"},
+        {"C:tray.exe", "C:", ".exe"},
+        {"tray.exe", "", ".exe"},
+        {"tray", "", ""},
+        {"C:\\my.folder\\tray", "C:\\my.folder\\", ""},  // the dot belongs to the folder
+        {"C:\\my.dir:stream", "C:\\my.dir:", ""},
+        {"C:\\Tools\\archive.tar.gz", "C:\\Tools\\", ".gz"},
+        {"C:\\Tools\\.hidden", "C:\\Tools\\", ".hidden"},
+        {"C:\\Tools\\", "C:\\Tools\\", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DirectoryOf(c.Path), c.Directory) << c.Path;
+        EXPECT_EQ(ExtensionOf(c.Path), c.Extension) << c.Path;
+    }
+}
+
 }  // namespace

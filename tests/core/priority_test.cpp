@@ -4,7 +4,7 @@
 
 #include <tuple>
 
-#include "core/locations.h"
+#include "core/listplaces.h"
 
 namespace {
 

@@ -18,18 +18,18 @@
 #include <thread>
 #include <vector>
 
-#include "app/ustart.h"
 #include "core/commands.h"
-#include "core/locations.h"
+#include "core/listplaces.h"
 #include "support/wintest.h"
 #include "ui/application.h"
 #include "ui/dpi.h"
+#include "ui/startupwindow.h"
 #include "ui/uabout.h"
 #include "ui/uedit.h"
 #include "ui/umain.h"
 #include "ui/update.h"
 #include "win/executable.h"
-#include "win/startup_locations.h"
+#include "win/startupfolders.h"
 
 using namespace wintest;
 
@@ -231,17 +231,13 @@ void WithDialog(const char* ClassName, const std::function<void()>& Show, const 
 class Interactive : public ::testing::Test {
 protected:
     void SetUp() override {
-        // As the program starts: its files lie beside it.
-        SetAppDir(ExecutableFolder());
         Application::Initialize();
         Application::SetTitle("Windows Velmora");
-        main = std::make_unique<TFMain>();
-        FMain = main.get();
+        // As the program starts: its files lie beside it.
+        main = std::make_unique<TFMain>(ListPlacesOn(Folder()));
         ASSERT_TRUE(main->Create());
         edit = std::make_unique<TFEdit>();
-        FEdit = edit.get();
         about = std::make_unique<TFAbout>();
-        FAbout = about.get();
         ShowWindow(main->Window(), SW_SHOWNORMAL);
         Pump(300);
     }
@@ -249,9 +245,6 @@ protected:
         if (main && IsWindow(main->Window()))
             SendMessageA(main->Window(), WM_CLOSE, 0, 0);
         Pump(100);
-        FAbout = nullptr;
-        FEdit = nullptr;
-        FMain = nullptr;
         about.reset();
         edit.reset();
         main.reset();
@@ -308,6 +301,8 @@ protected:
         for (int i = 0; i < M::kColumnCount; ++i)
             EXPECT_EQ(SendMessageA(GetDlgItem(w, M::IDC_LVCOMMS), LVM_GETCOLUMNWIDTH, i, 0), ScaleToDpi(150, Dpi));
     }
+
+    static std::string Folder() { return WithTrailingBackslash(ExecutableFolder()); }
 
     std::unique_ptr<TFMain> main;
     std::unique_ptr<TFEdit> edit;
@@ -475,12 +470,13 @@ TEST_F(Interactive, AboutBoxAtThisScale) {
 
 TEST_F(Interactive, UpdateDialogAtThisScale) {
     const int dpi = ExpectedDpi();
-    WriteFileBytes(AppDir + "update servers.txt", "http://127.0.0.1:9/;");
+    WriteFileBytes(Folder() + "update servers.txt", "http://127.0.0.1:9/;");
+    THttpClient web;
     WithDialog(
-        TFUpdate::kClassName, [&] { CheckForUpdates("Velm", main->Web); },
+        TFUpdate::kClassName, [&] { CheckForUpdates("Velm", web, Folder()); },
         [&](HWND dlg) {
             CheckWindow(dlg, dpi, {});
             SaveScreenshot(dlg, Tag(dpi) + "update");
         });
-    DeleteFileA((AppDir + "update servers.txt").c_str());
+    DeleteFileA((Folder() + "update servers.txt").c_str());
 }

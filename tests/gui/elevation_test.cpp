@@ -18,7 +18,7 @@
 #include "support/wintest.h"
 #include "ui/resource.h"
 #include "ui/umain.h"
-#include "win/elevation.h"
+#include "win/processrights.h"
 
 using namespace wintest;
 

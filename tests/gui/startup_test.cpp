@@ -337,16 +337,8 @@ TEST(StartupRun, SettlesAStepLeftInFlightAndNeverStartsAnUnsettledOne) {
                       {Program("-one", kNormalPriority), taken, Program("-three", kNormalPriority)});
         // Killed after the save of the take-over of the second command: its Run value is still
         // there, and Windows would start it too.
-        TCommand command;
-        command.Kind = taken.Kind;
-        command.Origin = taken.Origin;
-        command.FileName = taken.FileName;
-        command.Params = taken.Params;
-        command.Value = taken.Value;
-        command.Caption = taken.Caption;
-        command.Enabled = taken.Enabled;
         ASSERT_TRUE(WriteFileBytes(app.File("comms.dat.journal"),
-                                   FormatJournal(JournalOf(TJournalStep::TakeOver, 2, 3, command))));
+                                   FormatJournal(JournalOf(TJournalStep::TakeOver, 2, 3, CommandOf(taken)))));
         ASSERT_TRUE(WriteRunValue(HKEY_CURRENT_USER, kName, QuotedCommandData(taken.FileName, taken.Params)));
         struct RemoveValue {
             const char* Name;

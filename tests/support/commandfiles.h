@@ -31,17 +31,27 @@ inline std::ostream& operator<<(std::ostream& os, const CommandRecord& c) {
               << "', '" << c.Params << "', " << c.Value << ", '" << c.Caption << "', " << int(c.Enabled) << "}";
 }
 
+// Record's fields into Command.
+inline void FillCommand(TCommand& Command, const CommandRecord& Record) {
+    Command.Kind = Record.Kind;
+    Command.Origin = Record.Origin;
+    Command.FileName = Record.FileName;
+    Command.Params = Record.Params;
+    Command.Value = Record.Value;
+    Command.Caption = Record.Caption;
+    Command.Enabled = Record.Enabled;
+}
+
+inline TCommand CommandOf(const CommandRecord& Record) {
+    TCommand command;
+    FillCommand(command, Record);
+    return command;
+}
+
 inline void WriteCommandFile(const std::string& Path, const std::vector<CommandRecord>& Records) {
     TCommandList list;
-    for (const CommandRecord& r : Records) {
-        TCommand* c = list.NewCommand(r.Kind);
-        c->Origin = r.Origin;
-        c->FileName = r.FileName;
-        c->Params = r.Params;
-        c->Value = r.Value;
-        c->Caption = r.Caption;
-        c->Enabled = r.Enabled;
-    }
+    for (const CommandRecord& r : Records)
+        FillCommand(*list.NewCommand(r.Kind), r);
     list.SaveToFile(Path);
 }
 
@@ -49,10 +59,8 @@ inline std::vector<CommandRecord> ReadCommandFile(const std::string& Path) {
     TCommandList list;
     list.LoadFromFile(Path);
     std::vector<CommandRecord> out;
-    for (int32_t i = 1; i <= list.Count(); ++i) {
-        TCommand* c = list.GoTo(i);
+    for (const TCommand* c : list)
         out.push_back({c->Kind, c->Origin, c->FileName, c->Params, c->Value, c->Caption, c->Enabled});
-    }
     return out;
 }
 

@@ -6,6 +6,8 @@
 
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "support/wintest.h"
 
@@ -37,6 +39,35 @@ protected:
     std::string Path;
     UniqueKey Own;
 };
+
+// A value as the registry object reads it as text; "(not text)" when it is none.
+std::string TextOf(TRegistry& R, const std::string& Name) {
+    std::string Data;
+    return R.TryReadString(Name, Data) ? Data : "(not text)";
+}
+
+// The open key's text values as the wide enumeration hands them over, in the ANSI code page.
+std::map<std::string, std::string> WideTextValues(TRegistry& R) {
+    std::map<std::string, std::string> Values;
+    R.ForEachStringValueW([&](std::wstring_view Name, std::wstring_view Data) {
+        auto Narrow = [](std::wstring_view W) {
+            std::string A(W.size() * 2 + 1, '\0');
+            A.resize(static_cast<size_t>(WideCharToMultiByte(CP_ACP, 0, W.data(), static_cast<int>(W.size()), A.data(),
+                                                             static_cast<int>(A.size()), nullptr, nullptr)));
+            return A;
+        };
+        Values[Narrow(Name)] = Narrow(Data);
+    });
+    return Values;
+}
+
+// The names of the open key's values.
+std::vector<std::string> NamesOf(TRegistry& R) {
+    std::vector<std::string> Names;
+    for (const auto& [Name, Data] : R.GetRawValues())
+        Names.push_back(Name);
+    return Names;
+}
 
 TEST_F(RegistryTest, RootAndTheOneOpenKey) {
     TRegistry R;
@@ -92,22 +123,16 @@ TEST_F(RegistryTest, ReadingValuesAsText) {
 
     TRegistry R;
     ASSERT_TRUE(R.OpenKey("\\" + Path, false));
-    EXPECT_EQ(R.ReadString("plain"), "C:\\a.exe -x");
-    EXPECT_EQ(R.ReadString("unterminated"), "no zero at the end");
-    EXPECT_EQ(R.ReadString("inner zero"), "before");
-    EXPECT_EQ(R.ReadString("expand"), "%ProgramFiles%\\x.exe");
-    EXPECT_EQ(R.ReadString("empty binary"), "");
-    EXPECT_EQ(R.ReadString("empty dword"), "");
-    EXPECT_EQ(R.ReadString("missing"), "");
-    EXPECT_EQ(R.ReadString("long"), Long);
-    EXPECT_EQ(R.ReadString(""), "default");
+    EXPECT_EQ(TextOf(R, "plain"), "C:\\a.exe -x");
+    EXPECT_EQ(TextOf(R, "unterminated"), "no zero at the end");
+    EXPECT_EQ(TextOf(R, "inner zero"), "before");
+    EXPECT_EQ(TextOf(R, "expand"), "%ProgramFiles%\\x.exe");
+    EXPECT_EQ(TextOf(R, "empty binary"), "");
+    EXPECT_EQ(TextOf(R, "empty dword"), "");
+    EXPECT_EQ(TextOf(R, "missing"), "");
+    EXPECT_EQ(TextOf(R, "long"), Long);
+    EXPECT_EQ(TextOf(R, ""), "default");
     for (const char* Name : {"dword", "multi"}) {
-        try {
-            R.ReadString(Name);
-            ADD_FAILURE() << Name << ": no error";
-        } catch (const ERegistryException& E) {
-            EXPECT_EQ(std::string(E.what()), std::string("Invalid data type for '") + Name + "'");
-        }
         std::string Data = "old";
         DWORD Type = 0;
         EXPECT_FALSE(R.TryReadString(Name, Data, &Type));
@@ -125,7 +150,7 @@ TEST_F(RegistryTest, ReadingValuesAsText) {
     auto AsMap = [](const std::vector<std::pair<std::string, std::string>>& Values) {
         return TValues(Values.begin(), Values.end());
     };
-    EXPECT_EQ(AsMap(R.GetStringValues()), (TValues{{"plain", "C:\\a.exe -x"},
+    EXPECT_EQ(WideTextValues(R), (TValues{{"plain", "C:\\a.exe -x"},
                                                    {"unterminated", "no zero at the end"},
                                                    {"inner zero", "before"},
                                                    {"expand", "%ProgramFiles%\\x.exe"},
@@ -147,7 +172,7 @@ TEST_F(RegistryTest, ReadingValuesAsText) {
                             {"long", Long + '\0'},
                             {"", std::string("default\0", 8)}}));
     R.CloseKey();
-    EXPECT_TRUE(R.GetStringValues().empty());
+    EXPECT_TRUE(WideTextValues(R).empty());
     EXPECT_TRUE(R.GetRawValues().empty());
 }
 
@@ -156,23 +181,23 @@ TEST_F(RegistryTest, WriteEnumerateDelete) {
     ASSERT_TRUE(R.OpenKey("\\" + Path, false));
     R.WriteString("sz", "\"C:\\x.exe\" ");
     R.WriteExpandString("expand", "%windir%\\x.exe");
-    auto Names = R.GetValueNames();
+    auto Names = NamesOf(R);
     ASSERT_EQ(Names.size(), 2u);
     EXPECT_TRUE((Names[0] == "sz" && Names[1] == "expand") || (Names[0] == "expand" && Names[1] == "sz"));
 
     DWORD Type = 0, Size = 0;
     ASSERT_EQ(RegQueryValueExA(Own.Get(), "expand", nullptr, &Type, nullptr, &Size), ERROR_SUCCESS);
     EXPECT_EQ(Type, static_cast<DWORD>(REG_EXPAND_SZ));
-    EXPECT_EQ(R.ReadString("sz"), "\"C:\\x.exe\" ");
+    EXPECT_EQ(TextOf(R, "sz"), "\"C:\\x.exe\" ");
 
     EXPECT_TRUE(R.ValueExists("sz"));
     EXPECT_TRUE(R.DeleteValue("sz"));
     EXPECT_FALSE(R.ValueExists("sz"));
     EXPECT_FALSE(R.DeleteValue("sz"));
-    EXPECT_EQ(R.GetValueNames(), std::vector<std::string>{"expand"});
+    EXPECT_EQ(NamesOf(R), std::vector<std::string>{"expand"});
 
     R.CloseKey();
-    EXPECT_TRUE(R.GetValueNames().empty());
+    EXPECT_TRUE(NamesOf(R).empty());
 }
 
 TEST(Registry, RootKeysFromStoredNumbers) {

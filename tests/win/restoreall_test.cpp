@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "core/fileio.h"
-#include "entries_fixture.h"
+#include "support/entriesfixture.h"
 #include "support/commandfiles.h"
 #include "win/executable.h"
 #include "win/handles.h"
+#include "win/selfregistration.h"
 
 using namespace wintest;
 
@@ -28,8 +29,8 @@ protected:
         Track(HKEY_CURRENT_USER, "Velm RA User");
         Track(HKEY_LOCAL_MACHINE, "Velm RA Machine");
         Track(HKEY_LOCAL_MACHINE, kOwnRunValue);
-        TrackFile(StartupFolders.at(kUserFolder) + "Velm RA Notes.txt");
-        TrackFile(StoredFilePath(kUserFolder, "Velm RA Notes.txt"));
+        TrackFile(Places.StartupFolders.at(kUserFolder) + "Velm RA Notes.txt");
+        TrackFile(Places.StoredFilePath(kUserFolder, "Velm RA Notes.txt"));
     }
 
     // The three entries under management as a command file holds them, with a Delay between.
@@ -43,7 +44,7 @@ protected:
     }
     // The stored file, and the list in the command file options.ini names.
     void PutUnderManagement(const std::string& ListName) {
-        ASSERT_TRUE(WriteFileBytes(StoredFilePath(kUserFolder, "Velm RA Notes.txt"), kNotes));
+        ASSERT_TRUE(WriteFileBytes(Places.StoredFilePath(kUserFolder, "Velm RA Notes.txt"), kNotes));
         WriteCommandFile(App / ListName, Managed());
         ASSERT_TRUE(WriteFileBytes(App / "options.ini", "[]\r\nCommands=" + ListName + "\r\n"));
         ASSERT_TRUE(WriteFileBytes(App / "update servers.txt", "http://updates.example/\r\n"));
@@ -62,38 +63,38 @@ TEST_F(RestoreAllTest, EveryEntryGoesBackAndVelmorasFilesGo) {
     // Velmora's own value as this executable registered it.
     PutRunValue(HKEY_LOCAL_MACHINE, kOwnRunValue, OwnRunData(ExecutablePath()));
 
-    TRestoreAllReport Report = RestoreAll(Registry);
+    TRestoreAllReport Report = RestoreAll(Registry, Places);
     EXPECT_TRUE(Report.AllBack()) << ::testing::PrintToString(Report.Problems);
 
     DWORD Type = 0;
     EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA User", &Type), kUserData);
     EXPECT_EQ(Type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), kMachineData);
-    EXPECT_EQ(FileText(StartupFolders[kUserFolder] + "Velm RA Notes.txt"), kNotes);
+    EXPECT_EQ(FileText(Places.StartupFolders[kUserFolder] + "Velm RA Notes.txt"), kNotes);
     EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, kOwnRunValue), "(missing)");
     // Nothing of Velmora's is left in its folder.
     for (const char* Name : {"office.dat", "options.ini", "update servers.txt", kNotRestoredNoteName})
         EXPECT_FALSE(FileExists(App / Name)) << Name;
-    EXPECT_FALSE(DirectoryExists(StorageRoot()));
+    EXPECT_FALSE(DirectoryExists(Places.StorageRoot()));
 }
 
 TEST_F(RestoreAllTest, ABlockedEntryStaysWithItsStoredFileAndTheOthersGoBack) {
     PutUnderManagement("comms.dat");
     // A file of the same name is in the Startup folder again; it is somebody else's.
-    const std::string Blocker = StartupFolders[kUserFolder] + "Velm RA Notes.txt";
+    const std::string Blocker = Places.StartupFolders[kUserFolder] + "Velm RA Notes.txt";
     ASSERT_TRUE(WriteFileBytes(Blocker, "another program's file"));
     // Another copy of Velmora registered itself since: its value is not this one's to remove.
     const std::string OtherCopy = "\"C:\\Other\\Velm.exe\" /S";
     PutRunValue(HKEY_LOCAL_MACHINE, kOwnRunValue, OtherCopy);
 
-    TRestoreAllReport Report = RestoreAll(Registry);
+    TRestoreAllReport Report = RestoreAll(Registry, Places);
     ASSERT_EQ(Report.Problems.size(), 1u) << ::testing::PrintToString(Report.Problems);
     EXPECT_NE(Report.Problems[0].find("Velm RA Notes.txt"), std::string::npos) << Report.Problems[0];
 
     EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA User"), kUserData);
     EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), kMachineData);
     EXPECT_EQ(FileText(Blocker), "another program's file");
-    EXPECT_EQ(FileText(StoredFilePath(kUserFolder, "Velm RA Notes.txt")), kNotes);
+    EXPECT_EQ(FileText(Places.StoredFilePath(kUserFolder, "Velm RA Notes.txt")), kNotes);
     // The list keeps exactly the command that did not go back, and the rest of Velmora's files stay.
     EXPECT_EQ(ReadCommandFile(App / "comms.dat"), std::vector<CommandRecord>{Managed()[3]});
     EXPECT_EQ(FileText(App / "options.ini"), "[]\r\nCommands=comms.dat\r\n");
@@ -101,14 +102,14 @@ TEST_F(RestoreAllTest, ABlockedEntryStaysWithItsStoredFileAndTheOthersGoBack) {
     EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, kOwnRunValue), OtherCopy);
 
     // The note names the folder and the entry, and goes once a later run gets everything back.
-    ReportRestoreAll(Report);
+    ReportRestoreAll(Places.Folder, Report);
     const std::string Note = FileText(App / kNotRestoredNoteName);
     EXPECT_NE(Note.find(App.Path()), std::string::npos) << Note;
     EXPECT_NE(Note.find("Velm RA Notes.txt"), std::string::npos) << Note;
     ASSERT_TRUE(DeleteFileA(Blocker.c_str()));
-    Report = RestoreAll(Registry);
+    Report = RestoreAll(Registry, Places);
     EXPECT_TRUE(Report.AllBack()) << ::testing::PrintToString(Report.Problems);
-    ReportRestoreAll(Report);
+    ReportRestoreAll(Places.Folder, Report);
     EXPECT_EQ(FileText(Blocker), kNotes);
     EXPECT_FALSE(FileExists(App / kNotRestoredNoteName));
     EXPECT_FALSE(FileExists(App / "comms.dat"));
@@ -129,7 +130,7 @@ TEST_F(RestoreAllTest, CommandsThatCannotGoBackEndTheRunAndStay) {
     WriteCommandFile(App / "comms.dat", Records);
     ASSERT_TRUE(WriteFileBytes(App / "options.ini", "[]\r\nCommands=comms.dat\r\n"));
 
-    TRestoreAllReport Report = RestoreAll(Registry);
+    TRestoreAllReport Report = RestoreAll(Registry, Places);
     ASSERT_EQ(Report.Problems.size(), 2u) << ::testing::PrintToString(Report.Problems);
     EXPECT_NE(Report.Problems[0].find("Velm RA Machine"), std::string::npos) << Report.Problems[0];
     EXPECT_NE(Report.Problems[1].find("evil.lnk"), std::string::npos) << Report.Problems[1];
@@ -141,15 +142,15 @@ TEST_F(RestoreAllTest, CommandsThatCannotGoBackEndTheRunAndStay) {
 TEST_F(RestoreAllTest, AsTheSystemAccountTheUsersOwnEntriesStayManaged) {
     PutUnderManagement("comms.dat");
     // The system account's HKEY_CURRENT_USER and Startup folder are not the managing user's.
-    TRestoreAllReport Report = RestoreAll(Registry, false);
+    TRestoreAllReport Report = RestoreAll(Registry, Places, false);
     ASSERT_EQ(Report.Problems.size(), 2u) << ::testing::PrintToString(Report.Problems);
     EXPECT_NE(Report.Problems[0].find("\"Velm RA User\""), std::string::npos) << Report.Problems[0];
     EXPECT_NE(Report.Problems[1].find("\"Velm RA Notes.txt\""), std::string::npos) << Report.Problems[1];
 
     EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), kMachineData);
     EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA User"), "(missing)");
-    EXPECT_FALSE(FileExists(StartupFolders[kUserFolder] + "Velm RA Notes.txt"));
-    EXPECT_EQ(FileText(StoredFilePath(kUserFolder, "Velm RA Notes.txt")), kNotes);
+    EXPECT_FALSE(FileExists(Places.StartupFolders[kUserFolder] + "Velm RA Notes.txt"));
+    EXPECT_EQ(FileText(Places.StoredFilePath(kUserFolder, "Velm RA Notes.txt")), kNotes);
     EXPECT_EQ(ReadCommandFile(App / "comms.dat"), (std::vector<CommandRecord>{Managed()[0], Managed()[3]}));
     EXPECT_FALSE(RunsAsLocalSystem());
 }
@@ -163,14 +164,14 @@ TEST_F(RestoreAllTest, AListThatCannotBeReadIsNotTouched) {
         UniqueFileHandle Lock(CreateFileA((App / "comms.dat").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                           FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(Lock);
-        Report = RestoreAll(Registry);
+        Report = RestoreAll(Registry, Places);
     }
     ASSERT_EQ(Report.Problems.size(), 1u) << ::testing::PrintToString(Report.Problems);
     EXPECT_NE(Report.Problems[0].find("cannot read its command file"), std::string::npos) << Report.Problems[0];
     EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA User"), "(missing)");
     EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), "(missing)");
-    EXPECT_FALSE(FileExists(StartupFolders[kUserFolder] + "Velm RA Notes.txt"));
-    EXPECT_EQ(FileText(StoredFilePath(kUserFolder, "Velm RA Notes.txt")), kNotes);
+    EXPECT_FALSE(FileExists(Places.StartupFolders[kUserFolder] + "Velm RA Notes.txt"));
+    EXPECT_EQ(FileText(Places.StoredFilePath(kUserFolder, "Velm RA Notes.txt")), kNotes);
     EXPECT_EQ(FileText(App / "comms.dat"), List);
     EXPECT_TRUE(FileExists(App / "options.ini"));
 }

@@ -12,7 +12,7 @@
 
 #include "core/cmdline.h"
 #include "core/fileio.h"
-#include "entries_fixture.h"
+#include "support/entriesfixture.h"
 #include "support/commandfiles.h"
 #include "win/commandstore.h"
 #include "win/takeover.h"
@@ -40,15 +40,7 @@ std::string ReadFileText(const std::string& Path) {
 }
 
 TJournal JournalFor(TJournalStep Step, const CommandRecord& R, int32_t Position, int32_t Count) {
-    TCommand c;
-    c.Kind = R.Kind;
-    c.Origin = R.Origin;
-    c.FileName = R.FileName;
-    c.Params = R.Params;
-    c.Value = R.Value;
-    c.Caption = R.Caption;
-    c.Enabled = R.Enabled;
-    return JournalOf(Step, Position, Count, c);
+    return JournalOf(Step, Position, Count, CommandOf(R));
 }
 
 class SettleTest : public StartupEntriesTest {
@@ -56,8 +48,8 @@ protected:
     void SetUp() override {
         StartupEntriesTest::SetUp();
         Track(HKEY_CURRENT_USER, kValueName);
-        TrackFile(StartupFolders.at(1) + kFileName);
-        TrackFile(StoredFilePath(1, kFileName));
+        TrackFile(Places.StartupFolders.at(1) + kFileName);
+        TrackFile(Places.StoredFilePath(1, kFileName));
     }
 
     // The command file as a kill left it: a take-over appends the command after "Before"; a
@@ -77,7 +69,7 @@ protected:
     TSettleOutcome Settle(const std::function<bool()>& MaySettle = {}) {
         TCommandStore store(App.Path());
         store.Open();
-        return SettleStepInFlight(store.List(), store.JournalPath(), Registry, MaySettle);
+        return SettleStepInFlight(store.List(), store.JournalPath(), Registry, Places, MaySettle);
     }
 
     bool CommandInFile(const CommandRecord& Command) {
@@ -93,8 +85,8 @@ protected:
             *Data = d;
         return found;
     }
-    bool InStartup() { return FileExists(StartupFolders.at(1) + kFileName); }
-    bool Stored() { return FileExists(StoredFilePath(1, kFileName)); }
+    bool InStartup() { return FileExists(Places.StartupFolders.at(1) + kFileName); }
+    bool Stored() { return FileExists(Places.StoredFilePath(1, kFileName)); }
 };
 
 TEST_F(SettleTest, ARunValueEndsInExactlyOnePlace) {
@@ -173,13 +165,13 @@ TEST_F(SettleTest, AStartupFileEndsInExactlyOnePlace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        DeleteFileA((StartupFolders.at(1) + kFileName).c_str());
-        DeleteFileA(StoredFilePath(1, kFileName).c_str());
+        DeleteFileA((Places.StartupFolders.at(1) + kFileName).c_str());
+        DeleteFileA(Places.StoredFilePath(1, kFileName).c_str());
         if (c.inStartup) {
-            ASSERT_TRUE(WriteFileBytes(StartupFolders.at(1) + kFileName, "in Startup"));
+            ASSERT_TRUE(WriteFileBytes(Places.StartupFolders.at(1) + kFileName, "in Startup"));
         }
         if (c.stored) {
-            ASSERT_TRUE(WriteFileBytes(StoredFilePath(1, kFileName), "stored"));
+            ASSERT_TRUE(WriteFileBytes(Places.StoredFilePath(1, kFileName), "stored"));
         }
         ASSERT_NO_FATAL_FAILURE(WriteList(c.step, command, c.inFile));
 
@@ -268,14 +260,14 @@ TEST_F(SettleTest, TakeOverAndRestoreKeepTheJournalWhileTheirStepIsInFlight) {
         persist(L);
         EXPECT_TRUE(JournalCommandInList(*journal, L));
     };
-    ManageRegItems(store.List(), regs, Registry, {0});
+    ManageRegItems(store.List(), regs, Registry, ItemsAt(regs, {1}));
     EXPECT_EQ(saves, 1);
     EXPECT_FALSE(ValueThere());
     EXPECT_FALSE(FileExists(journalPath)) << "gone once the step is done";
 
     store.List().Persist = persist;
     bool restored = false;
-    UnmanageCommand(store.List(), 2, Registry, [&](const TCommand& C) {
+    UnmanageCommand(store.List(), *store.List().GoTo(2), Registry, Places, [&](const TCommand& C) {
         restored = true;
         // The value is back; the command is still in the saved list; the journal names it.
         EXPECT_EQ(C.Caption, kValueName);
@@ -297,7 +289,7 @@ TEST_F(SettleTest, TakeOverAndRestoreKeepTheJournalWhileTheirStepIsInFlight) {
     store.SetReadOnly("Read-only for the test.");
     regs.Clear(false);
     regs.AddItem(kValueName, QuotedCommandData(command.FileName, command.Params), HKCU_ROOT);
-    EXPECT_THROW(ManageRegItems(store.List(), regs, Registry, {0}), ECommandListReadOnly);
+    EXPECT_THROW(ManageRegItems(store.List(), regs, Registry, ItemsAt(regs, {1})), ECommandListReadOnly);
     EXPECT_TRUE(ValueThere());
     EXPECT_EQ(store.List().Count(), 1);
     EXPECT_FALSE(FileExists(journalPath));

@@ -11,8 +11,8 @@
 
 #include "core/cmdline.h"
 #include "core/fileio.h"
-#include "entries_fixture.h"
-#include "win/scans.h"
+#include "support/entriesfixture.h"
+#include "win/entryscans.h"
 
 using namespace wintest;
 
@@ -69,7 +69,7 @@ TEST_F(TakeOverTest, ManageAndUnmanageARunValue) {
         EXPECT_EQ(L.Last()->FileName, "C:\\Tools\\upd.exe");
         EXPECT_TRUE(RunValue("Updater"));
     });
-    ManageRegItems(Commands, RegList, Registry, {0});
+    ManageRegItems(Commands, RegList, Registry, ItemsAt(RegList, {1}));
     EXPECT_EQ(Persisted, 1);
     EXPECT_FALSE(RunValue("Updater"));
     EXPECT_EQ(RegList.Count(), 0);
@@ -89,7 +89,7 @@ TEST_F(TakeOverTest, ManageAndUnmanageARunValue) {
         EXPECT_EQ(L.Count(), 1);
         EXPECT_TRUE(RunValue("Updater"));
     });
-    UnmanageCommands(Commands, RegList, StartMenuList, Registry, {1});
+    UnmanageCommands(Commands, RegList, StartMenuList, Registry, Places, ItemsAt(Commands, {2}));
     EXPECT_EQ(Persisted, 1);
     std::string Back;
     DWORD Type = 0;
@@ -114,7 +114,7 @@ TEST_F(TakeOverTest, RowsAreTakenFromShiftedPositionsAndOwnValueIsPassedOver) {
     ASSERT_EQ(RegList.GoTo(6)->Name, kOwnValueName);
     Watch();
 
-    ManageRegItems(Commands, RegList, Registry, {4, 1, 2, 5});
+    ManageRegItems(Commands, RegList, Registry, ItemsAt(RegList, {5, 2, 3, 6}));
     ASSERT_EQ(Commands.Count(), 3);
     EXPECT_EQ(Commands.GoTo(1)->Caption, "Velm B");
     EXPECT_EQ(Commands.GoTo(2)->Caption, "Velm C");
@@ -135,12 +135,12 @@ TEST_F(TakeOverTest, RowsAreTakenFromShiftedPositionsAndOwnValueIsPassedOver) {
     Commands.GoTo(2);
     Commands.Insert(Delay, ipBefore);
     ASSERT_EQ(Commands.GoTo(2), Delay);
-    std::vector<int> Rows;
-    for (int P = 1; P <= Commands.Count(); ++P)
-        if (Commands.GoTo(P)->Caption != "Velm C")
-            Rows.push_back(P - 1);
-    ASSERT_EQ(Rows.size(), 3u);
-    UnmanageCommands(Commands, RegList, StartMenuList, Registry, Rows);
+    std::vector<TCommand*> Selected;
+    for (TCommand* C : Commands)
+        if (C->Caption != "Velm C")
+            Selected.push_back(C);
+    ASSERT_EQ(Selected.size(), 3u);
+    UnmanageCommands(Commands, RegList, StartMenuList, Registry, Places, Selected);
     ASSERT_EQ(Commands.Count(), 1);
     EXPECT_EQ(Commands.GoTo(1)->Caption, "Velm C");
     EXPECT_EQ(RegList.Count(), 5);
@@ -179,11 +179,11 @@ TEST_F(TakeOverTest, RunDataIsSplitWhereWindowsWould) {
 
     // Through a real manage and unmanage.
     PutValues(RegList, {{"Velm Spaces", Exe + " -min"}});
-    ManageRegItems(Commands, RegList, Registry, {0});
+    ManageRegItems(Commands, RegList, Registry, ItemsAt(RegList, {1}));
     ASSERT_EQ(Commands.Count(), 1);
     EXPECT_EQ(Commands.GoTo(1)->FileName, Exe);
     EXPECT_EQ(Commands.GoTo(1)->Params, "-min");
-    UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0});
+    UnmanageCommands(Commands, RegList, StartMenuList, Registry, Places, ItemsAt(Commands, {1}));
     std::string Data;
     ASSERT_TRUE(RunValue("Velm Spaces", &Data));
     EXPECT_EQ(Data, "\"" + Exe + "\" -min");
@@ -194,16 +194,16 @@ TEST_F(TakeOverTest, ExpandableValueKeepsItsReferencesAndType) {
     PutRunValue(HKEY_CURRENT_USER, "Velm Expand", "%ProgramFiles%\\x.exe -q", REG_EXPAND_SZ);
     PutRunValue(HKEY_CURRENT_USER, "Velm Percent", "C:\\p.exe 50% to 60%", REG_EXPAND_SZ);
     LoadRegList(RegList, Registry);
-    std::vector<int> Rows{PositionOf(RegList, "Velm Expand", HKCU_ROOT) - 1,
-                          PositionOf(RegList, "Velm Percent", HKCU_ROOT) - 1};
-    ASSERT_GE(Rows[0], 0);
-    ASSERT_GE(Rows[1], 0);
-    ManageRegItems(Commands, RegList, Registry, Rows);
+    std::vector<TRegStartItem*> Items{ItemOf(RegList, "Velm Expand", HKCU_ROOT),
+                                      ItemOf(RegList, "Velm Percent", HKCU_ROOT)};
+    ASSERT_NE(Items[0], nullptr);
+    ASSERT_NE(Items[1], nullptr);
+    ManageRegItems(Commands, RegList, Registry, Items);
     ASSERT_EQ(Commands.Count(), 2);
     EXPECT_EQ(Commands.GoTo(1)->FileName, "%ProgramFiles%\\x.exe");
     EXPECT_EQ(Commands.GoTo(1)->Params, "-q");
 
-    UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0, 1});
+    UnmanageCommands(Commands, RegList, StartMenuList, Registry, Places, ItemsAt(Commands, {1, 2}));
     std::string Data;
     DWORD Type = 0;
     ASSERT_TRUE(RunValue("Velm Expand", &Data, &Type));
@@ -221,7 +221,7 @@ TEST_F(TakeOverTest, ValueThatChangedTypeStopsThePassAndStays) {
     Watch();
 
     EXPECT_EQ(ErrorOf([&] {
-                  ManageRegItems(Commands, RegList, Registry, {0, 1, 2});
+                  ManageRegItems(Commands, RegList, Registry, ItemsAt(RegList, {1, 2, 3}));
               }),
               "Invalid data type for 'Velm 2'");
     // The first entry keeps its new state, the failing one and those after it are untouched.
@@ -244,7 +244,7 @@ TEST_F(TakeOverTest, ValueGoneSinceTheScanMakesNoCommand) {
     Track(HKEY_CURRENT_USER, "Velm Gone");
     Watch();
     EXPECT_EQ(ErrorOf([&] {
-                  ManageRegItems(Commands, RegList, Registry, {0, 1});
+                  ManageRegItems(Commands, RegList, Registry, ItemsAt(RegList, {1, 2}));
               }),
               "Cannot manage 'Velm Gone': the Run value is no longer there");
     EXPECT_EQ(Commands.Count(), 0) << "never an empty command";
@@ -264,7 +264,7 @@ TEST_F(TakeOverTest, AValueThatNamesNoProgramMakesNoCommand) {
         TRegList List;
         PutRunValue(HKEY_CURRENT_USER, "Velm Nothing", c.Data, c.Type);
         List.AddItem("Velm Nothing", c.Data, HKCU_ROOT);
-        EXPECT_EQ(ErrorOf([&] { ManageRegItems(Commands, List, Registry, {0}); }),
+        EXPECT_EQ(ErrorOf([&] { ManageRegItems(Commands, List, Registry, ItemsAt(List, {1})); }),
                   "Cannot manage 'Velm Nothing': the Run value names no program");
         EXPECT_EQ(Commands.Count(), 0) << "never an empty command";
         std::string Data;
@@ -279,7 +279,7 @@ TEST_F(TakeOverTest, AValueThatNamesNoProgramMakesNoCommand) {
 TEST_F(TakeOverTest, FailedSaveLeavesTheValueAndNoCommand) {
     PutValues(RegList, {{"Velm Kept", "kept.exe"}});
     Commands.Persist = [](TCommandList&) { throw EFileError("Cannot write comms.dat: disk full"); };
-    EXPECT_EQ(ErrorOf([&] { ManageRegItems(Commands, RegList, Registry, {0}); }), "Cannot write comms.dat: disk full");
+    EXPECT_EQ(ErrorOf([&] { ManageRegItems(Commands, RegList, Registry, ItemsAt(RegList, {1})); }), "Cannot write comms.dat: disk full");
     EXPECT_EQ(Commands.Count(), 0);
     EXPECT_TRUE(RunValue("Velm Kept"));
     EXPECT_EQ(RegList.Count(), 1);
@@ -298,7 +298,7 @@ TEST_F(TakeOverTest, RestoreThatCannotWriteKeepsTheCommand) {
     Watch();
 
     EXPECT_EQ(ErrorOf([&] {
-                  UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0, 1});
+                  UnmanageCommands(Commands, RegList, StartMenuList, Registry, Places, ItemsAt(Commands, {1, 2}));
               }),
               "Failed to set data for 'Velm Stray'");
     EXPECT_TRUE(RunValue("Velm Fine"));
@@ -329,7 +329,7 @@ TEST_F(TakeOverTest, RestoreNeverWritesOverAValueOfTheSameName) {
         Managed->FileName = "C:\\upd.exe";
         Managed->Params = "/quiet";
         PutRunValue(HKEY_CURRENT_USER, "Velm Back", C.Present);
-        const std::string Error = ErrorOf([&] { UnmanageCommands(List, Rows, StartMenuList, Registry, {0}); });
+        const std::string Error = ErrorOf([&] { UnmanageCommands(List, Rows, StartMenuList, Registry, Places, ItemsAt(List, {1})); });
         std::string Data;
         ASSERT_TRUE(RunValue("Velm Back", &Data));
         EXPECT_EQ(Data, C.Present);
@@ -358,7 +358,7 @@ TEST_F(TakeOverTest, UnmanagingAnEntryThatIsBackAsItWasListsItOnce) {
     Managed->FileName = "C:\\upd.exe";
     Managed->Params = "/quiet";
     Track(HKEY_CURRENT_USER, "velm once");
-    UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0});
+    UnmanageCommands(Commands, RegList, StartMenuList, Registry, Places, ItemsAt(Commands, {1}));
     EXPECT_EQ(Commands.Count(), 0);
     EXPECT_EQ(RegList.Count(), Before);
     std::string Present;
@@ -388,7 +388,7 @@ TEST_F(TakeOverTest, AnAddedProgramNeverWritesOverTheMachinesValueItsCaptionName
         Added->Caption = "Velm Added";
         Added->FileName = "C:\\Added\\mine.exe";
         Added->Params = "-quiet";
-        const std::string Error = ErrorOf([&] { UnmanageCommands(List, Rows, StartMenuList, Registry, {0}); });
+        const std::string Error = ErrorOf([&] { UnmanageCommands(List, Rows, StartMenuList, Registry, Places, ItemsAt(List, {1})); });
         std::string Data;
         ASSERT_TRUE(ReadRunValue(HKEY_LOCAL_MACHINE, "Velm Added", Data));
         EXPECT_EQ(Data, C.Present);
@@ -423,7 +423,7 @@ TEST_F(TakeOverTest, ManageNeverTakesWhatTheAnsiCodePageCannotHold) {
     const int Before = RegList.Count();
     Watch();
     std::vector<std::wstring> Refused;
-    ManageRegItems(Commands, RegList, Registry, {Marked - 1, PathOnly - 1, Plain - 1}, &Refused);
+    ManageRegItems(Commands, RegList, Registry, ItemsAt(RegList, {Marked, PathOnly, Plain}), &Refused);
     EXPECT_EQ(Refused,
               (std::vector<std::wstring>{Name + L" (" + Data + L")", L"Velm Path Only (C:\\" + kDmitry + L"\\a.exe)"}));
     ASSERT_EQ(Commands.Count(), 1);
@@ -441,18 +441,18 @@ TEST_F(TakeOverTest, ManageNeverTakesWhatTheAnsiCodePageCannotHold) {
     const std::wstring File = L"Velm " + kDmitry + L".lnk";
     const std::wstring Path = PutStartupFileW(1, File);
     PutStartupFile(1, "Velm Plain.lnk");
-    LoadStartMenuList(StartMenuList);
+    LoadStartMenuList(StartMenuList, Places);
     const int MarkedFile = PositionOf(StartMenuList, "Velm ???????.lnk", 1);
     const int PlainFile = PositionOf(StartMenuList, "Velm Plain.lnk", 1);
     ASSERT_TRUE(MarkedFile && PlainFile);
     Refused.clear();
-    ManageStartMenuItems(Commands, StartMenuList, {MarkedFile - 1, PlainFile - 1}, &Refused);
+    ManageStartMenuItems(Commands, StartMenuList, Places, ItemsAt(StartMenuList, {MarkedFile, PlainFile}), &Refused);
     EXPECT_EQ(Refused, std::vector<std::wstring>{File});
     ASSERT_EQ(Commands.Count(), 2);
     EXPECT_EQ(Commands.GoTo(2)->Caption, "Velm Plain.lnk");
     EXPECT_NE(GetFileAttributesW(Path.c_str()), INVALID_FILE_ATTRIBUTES) << "left in the Startup folder";
-    EXPECT_EQ(GetFileAttributesW((WideOf(StorageFolder(1)) + File).c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_FALSE(FileExists(StoredFilePath(1, "Velm ???????.lnk")));
+    EXPECT_EQ(GetFileAttributesW((WideOf(Places.StorageFolder(1)) + File).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(FileExists(Places.StoredFilePath(1, "Velm ???????.lnk")));
     EXPECT_NE(PositionOf(StartMenuList, "Velm ???????.lnk", 1), 0);
 }
 
@@ -466,7 +466,7 @@ TEST_F(TakeOverTest, AValueThatNoLongerFitsTheAnsiCodePageMakesNoCommand) {
     const std::wstring Now = L"\"C:\\Users\\" + kDmitry + L"\\plain.exe\"";
     PutRunValueW(HKEY_CURRENT_USER, L"Velm Changed", Now);
     Watch();
-    const std::string Error = ErrorOf([&] { ManageRegItems(Commands, RegList, Registry, {P - 1}); });
+    const std::string Error = ErrorOf([&] { ManageRegItems(Commands, RegList, Registry, ItemsAt(RegList, {P})); });
     EXPECT_NE(Error.find("'Velm Changed'"), std::string::npos) << Error;
     EXPECT_NE(Error.find("ANSI code page"), std::string::npos) << Error;
     EXPECT_EQ(Commands.Count(), 0);
@@ -478,19 +478,20 @@ TEST_F(TakeOverTest, AValueThatNoLongerFitsTheAnsiCodePageMakesNoCommand) {
 }
 
 TEST_F(TakeOverTest, ManageAndUnmanageAStartupFile) {
-    ASSERT_GE(StartupFolders.size(), 2u);
+    ASSERT_GE(Places.StartupFolders.size(), 2u);
     std::string InStartup = PutStartupFile(1, "Notes.lnk", "shortcut bytes");
-    std::string Stored = StoredFilePath(1, "Notes.lnk");
-    LoadStartMenuList(StartMenuList);
-    int Row = PositionOf(StartMenuList, "Notes.lnk", 1) - 1;
-    ASSERT_GE(Row, 0);
+    std::string Stored = Places.StoredFilePath(1, "Notes.lnk");
+    LoadStartMenuList(StartMenuList, Places);
+    TStartMenuItem* Item = ItemOf(StartMenuList, "Notes.lnk", 1);
+    ASSERT_NE(Item, nullptr);
+    const int Row = PositionOf(StartMenuList, "Notes.lnk", 1) - 1;
     int Before = StartMenuList.Count();
 
     Watch([&](TCommandList& L) {
         EXPECT_EQ(L.Count(), 1);
         EXPECT_TRUE(FileExists(InStartup)) << "saved before the file moves";
     });
-    ManageStartMenuItems(Commands, StartMenuList, {Row});
+    ManageStartMenuItems(Commands, StartMenuList, Places, {Item});
     EXPECT_EQ(Persisted, 1);
     EXPECT_FALSE(FileExists(InStartup));
     std::string Bytes;
@@ -512,7 +513,7 @@ TEST_F(TakeOverTest, ManageAndUnmanageAStartupFile) {
         EXPECT_EQ(L.Count(), 0);
         EXPECT_TRUE(FileExists(InStartup)) << "the file is back before the command leaves the saved list";
     });
-    UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0});
+    UnmanageCommands(Commands, RegList, StartMenuList, Registry, Places, ItemsAt(Commands, {1}));
     EXPECT_EQ(Persisted, 1);
     EXPECT_TRUE(FileExists(InStartup));
     EXPECT_FALSE(FileExists(Stored));
@@ -524,16 +525,16 @@ TEST_F(TakeOverTest, ManageAndUnmanageAStartupFile) {
 
 TEST_F(TakeOverTest, StartupFileThatCannotBeStoredStaysListedWithoutACommand) {
     std::string InStartup = PutStartupFile(1, "Velm Clash.lnk", "new");
-    std::string Stored = StoredFilePath(1, "Velm Clash.lnk");
+    std::string Stored = Places.StoredFilePath(1, "Velm Clash.lnk");
     ASSERT_TRUE(WriteFileBytes(Stored, "stored earlier"));
     StartMenuList.AddItem("Velm Gone.lnk", 1);
     StartMenuList.AddItem("Velm Clash.lnk", 1);
     std::vector<int> Counts;
     Commands.Persist = [&](TCommandList& L) { Counts.push_back(L.Count()); };
 
-    std::string Error = ErrorOf([&] { ManageStartMenuItems(Commands, StartMenuList, {0}); });
+    std::string Error = ErrorOf([&] { ManageStartMenuItems(Commands, StartMenuList, Places, ItemsAt(StartMenuList, {1})); });
     EXPECT_EQ(Error,
-              "Cannot manage 'Velm Clash.lnk': a file of that name is already stored in '" + StorageFolder(1) + "'");
+              "Cannot manage 'Velm Clash.lnk': a file of that name is already stored in '" + Places.StorageFolder(1) + "'");
     // Saved with the command, then saved again without it.
     EXPECT_EQ(Counts, (std::vector<int>{1, 0}));
     EXPECT_EQ(Commands.Count(), 0);
@@ -544,45 +545,44 @@ TEST_F(TakeOverTest, StartupFileThatCannotBeStoredStaysListedWithoutACommand) {
     ASSERT_TRUE(ReadFileBytes(InStartup, Bytes));
     EXPECT_EQ(Bytes, "new");
 
-    Error = ErrorOf([&] { ManageStartMenuItems(Commands, StartMenuList, {1}); });
-    EXPECT_EQ(Error, "Cannot manage 'Velm Gone.lnk': it is no longer in '" + StartupFolders[1] + "'");
+    Error = ErrorOf([&] { ManageStartMenuItems(Commands, StartMenuList, Places, ItemsAt(StartMenuList, {2})); });
+    EXPECT_EQ(Error, "Cannot manage 'Velm Gone.lnk': it is no longer in '" + Places.StartupFolders[1] + "'");
     EXPECT_EQ(Commands.Count(), 0);
     EXPECT_EQ(StartMenuList.Count(), 2);
 }
 
 TEST_F(TakeOverTest, StartupFileThatCannotGoBackKeepsItsCommand) {
     std::string InStartup = PutStartupFile(1, "Velm Back.lnk", "stored");
-    LoadStartMenuList(StartMenuList);
-    int Row = PositionOf(StartMenuList, "Velm Back.lnk", 1) - 1;
-    ManageStartMenuItems(Commands, StartMenuList, {Row});
+    LoadStartMenuList(StartMenuList, Places);
+    ManageStartMenuItems(Commands, StartMenuList, Places, {ItemOf(StartMenuList, "Velm Back.lnk", 1)});
     ASSERT_EQ(Commands.Count(), 1);
     int Listed = StartMenuList.Count();
 
     // A file of that name is in the Startup folder again.
     ASSERT_TRUE(WriteFileBytes(InStartup, "made anew"));
     Watch();
-    EXPECT_EQ(ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0}); }),
-              "Cannot unmanage 'Velm Back.lnk': a file of that name is already in '" + StartupFolders[1] + "'");
+    EXPECT_EQ(ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, Registry, Places, ItemsAt(Commands, {1})); }),
+              "Cannot unmanage 'Velm Back.lnk': a file of that name is already in '" + Places.StartupFolders[1] + "'");
     EXPECT_EQ(Persisted, 0);
     EXPECT_EQ(Commands.Count(), 1);
     EXPECT_EQ(StartMenuList.Count(), Listed);
     std::string Bytes;
-    ASSERT_TRUE(ReadFileBytes(StoredFilePath(1, "Velm Back.lnk"), Bytes));
+    ASSERT_TRUE(ReadFileBytes(Places.StoredFilePath(1, "Velm Back.lnk"), Bytes));
     EXPECT_EQ(Bytes, "stored");
 
     // The stored file is gone.
     DeleteFileA(InStartup.c_str());
-    DeleteFileA(StoredFilePath(1, "Velm Back.lnk").c_str());
+    DeleteFileA(Places.StoredFilePath(1, "Velm Back.lnk").c_str());
     EXPECT_EQ(
-        ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0}); }),
-        "Cannot unmanage 'Velm Back.lnk': its stored file '" + StoredFilePath(1, "Velm Back.lnk") + "' is missing");
+        ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, Registry, Places, ItemsAt(Commands, {1})); }),
+        "Cannot unmanage 'Velm Back.lnk': its stored file '" + Places.StoredFilePath(1, "Velm Back.lnk") + "' is missing");
     EXPECT_EQ(Commands.Count(), 1);
 
     // A folder index this Windows lacks: no made-up path.
-    Commands.GoTo(1)->Origin = static_cast<uint32_t>(StartupFolders.size());
+    Commands.GoTo(1)->Origin = static_cast<uint32_t>(Places.StartupFolders.size());
     EXPECT_EQ(
-        ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0}); }),
-        "Cannot unmanage 'Velm Back.lnk': this Windows has no Startup folder " + std::to_string(StartupFolders.size()));
+        ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, Registry, Places, ItemsAt(Commands, {1})); }),
+        "Cannot unmanage 'Velm Back.lnk': this Windows has no Startup folder " + std::to_string(Places.StartupFolders.size()));
     EXPECT_EQ(Commands.Count(), 1);
     EXPECT_EQ(StartMenuList.Count(), Listed);
 }
@@ -591,12 +591,12 @@ TEST_F(TakeOverTest, StartupFileThatCannotGoBackKeepsItsCommand) {
 // bare file name is never moved back, and no path outside the storage folder is ever formed.
 TEST_F(TakeOverTest, StartMenuCommandNamingNoStoredFileIsNeverMovedAndStays) {
     // What such names would reach: a file beside the storage folders, and one below the folder.
-    const std::string Outside = AppDir + "evil.lnk";
+    const std::string Outside = Places.Folder + "evil.lnk";
     ASSERT_TRUE(WriteFileBytes(Outside, "outside"));
-    const std::string Sub = StorageFolder(1) + "sub";
+    const std::string Sub = Places.StorageFolder(1) + "sub";
     ASSERT_TRUE(CreateDirectoryA(Sub.c_str(), nullptr));
     ASSERT_TRUE(WriteFileBytes(Sub + "\\x.lnk", "below"));
-    TrackFile(StartupFolders[1] + "x.lnk");
+    TrackFile(Places.StartupFolders[1] + "x.lnk");
     const char* const Names[] = {
         "..\\..\\evil.lnk", "sub\\x.lnk", "sub/x.lnk", "C:evil.lnk", "x.lnk:s", ".", "..", "", "CON",
         "nul.lnk",          "COM3.lnk",   "LPT1",      "x.lnk.",     "x.lnk "};
@@ -609,7 +609,7 @@ TEST_F(TakeOverTest, StartMenuCommandNamingNoStoredFileIsNeverMovedAndStays) {
         C->Caption = Name;
         Watch();
         EXPECT_EQ(
-            ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0}); }),
+            ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, Registry, Places, ItemsAt(Commands, {1})); }),
             "Cannot unmanage '" + std::string(Name) + "': its file name is not the name of a file in a Startup folder");
         EXPECT_EQ(Commands.Count(), 1) << "the command stays";
         EXPECT_EQ(StartMenuList.Count(), 0);
@@ -618,12 +618,12 @@ TEST_F(TakeOverTest, StartMenuCommandNamingNoStoredFileIsNeverMovedAndStays) {
     std::string Bytes;
     EXPECT_TRUE(ReadFileBytes(Outside, Bytes));
     EXPECT_TRUE(ReadFileBytes(Sub + "\\x.lnk", Bytes));
-    EXPECT_EQ(GetFileAttributesA((StartupFolders[1] + "x.lnk").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA((Places.StartupFolders[1] + "x.lnk").c_str()), INVALID_FILE_ATTRIBUTES);
 
     // Managing a scanned entry by such a name (only a damaged folder could list one) moves nothing.
     Commands.Clear();
     StartMenuList.AddItem("..\\..\\evil.lnk", 1);
-    EXPECT_EQ(ErrorOf([&] { ManageStartMenuItems(Commands, StartMenuList, {0}); }),
+    EXPECT_EQ(ErrorOf([&] { ManageStartMenuItems(Commands, StartMenuList, Places, ItemsAt(StartMenuList, {1})); }),
               "Cannot manage '..\\..\\evil.lnk': its file name is not the name of a file in a Startup folder");
     EXPECT_EQ(Commands.Count(), 0);
     EXPECT_TRUE(ReadFileBytes(Outside, Bytes));
@@ -632,7 +632,7 @@ TEST_F(TakeOverTest, StartMenuCommandNamingNoStoredFileIsNeverMovedAndStays) {
 TEST_F(TakeOverTest, UnmanagingADelayJustRemovesIt) {
     Commands.NewCommand(ckInternal);
     Watch();
-    UnmanageCommands(Commands, RegList, StartMenuList, Registry, {0});
+    UnmanageCommands(Commands, RegList, StartMenuList, Registry, Places, ItemsAt(Commands, {1}));
     EXPECT_EQ(Commands.Count(), 0);
     EXPECT_EQ(Persisted, 1);
     EXPECT_EQ(RegList.Count(), 0);
@@ -642,9 +642,9 @@ TEST_F(TakeOverTest, UnmanagingADelayJustRemovesIt) {
 TEST_F(TakeOverTest, NothingSelectedDoesNothing) {
     PutValues(RegList, {{"Velm Idle", "idle.exe"}});
     Watch();
-    ManageRegItems(Commands, RegList, Registry, {});
-    ManageStartMenuItems(Commands, StartMenuList, {});
-    UnmanageCommands(Commands, RegList, StartMenuList, Registry, {});
+    ManageRegItems(Commands, RegList, Registry, ItemsAt(RegList, {}));
+    ManageStartMenuItems(Commands, StartMenuList, Places, ItemsAt(StartMenuList, {}));
+    UnmanageCommands(Commands, RegList, StartMenuList, Registry, Places, ItemsAt(Commands, {}));
     EXPECT_EQ(Persisted, 0);
     EXPECT_EQ(Commands.Count(), 0);
     EXPECT_TRUE(RunValue("Velm Idle"));

@@ -17,7 +17,7 @@
 #include "ui/application.h"
 #include "ui/links.h"
 #include "ui/uabout.h"
-#include "ui/umain.h"
+#include "win/ceversioninfo.h"
 
 using namespace wintest;
 
@@ -77,13 +77,6 @@ struct Driver : DialogDriver {
 
 class AboutBox : public ::testing::Test {
 protected:
-    void SetUp() override {
-        main_.ProductVersion = "2.7.1-test";
-        main_.Comments = "Takes charge of what starts at logon (test build)";
-        savedMain_ = FMain;
-        FMain = &main_;
-    }
-    void TearDown() override { FMain = savedMain_; }
 
     std::vector<std::string> Links() const { return links_.Links(); }
 
@@ -96,11 +89,11 @@ protected:
         return result;
     }
 
-    TFMain main_;
     TFAbout about_;
+    // What the version resource of this program says; the box reads it from the file.
+    const TCEVersionInfo info_;
 
 private:
-    TFMain* savedMain_ = nullptr;
     LinkCatcher links_;
 };
 
@@ -109,8 +102,8 @@ private:
 TEST_F(AboutBox, ShowsTheVersionAndCommentsOfTheMainWindowEachTimeItIsShown) {
     int r = Run([&](const Driver& d) {
         EXPECT_EQ(WindowText(d.Dlg), "About");
-        EXPECT_EQ(d.Text(A::IDC_LABEL1), "Windows Velmora Version 2.7.1-test");
-        EXPECT_EQ(d.Text(A::IDC_LABEL2), "Takes charge of what starts at logon (test build)");
+        EXPECT_EQ(d.Text(A::IDC_LABEL1), "Windows Velmora Version " + info_.ProductVersion);
+        EXPECT_EQ(d.Text(A::IDC_LABEL2), info_.Comments);
         EXPECT_EQ(d.Text(A::IDC_LABEL4), "Written by the Velmora developers (click to email)");
         EXPECT_EQ(d.Text(A::IDC_LABEL3), std::string("Check ") + kHomePage + " for updates");
         SaveScreenshot(d.Dlg, "about");
@@ -119,12 +112,11 @@ TEST_F(AboutBox, ShowsTheVersionAndCommentsOfTheMainWindowEachTimeItIsShown) {
     });
     EXPECT_EQ(r, TFAbout::mrOK);
 
-    // The same box again, after the main window's values changed: they are read anew.
-    main_.ProductVersion = "<info not available>";
-    main_.Comments = "<info not available>";
+    // The same box again shows them again.
+    ASSERT_FALSE(info_.ProductVersion.empty());
     Run([&](const Driver& d) {
-        EXPECT_EQ(d.Text(A::IDC_LABEL1), "Windows Velmora Version <info not available>");
-        EXPECT_EQ(d.Text(A::IDC_LABEL2), "<info not available>");
+        EXPECT_EQ(d.Text(A::IDC_LABEL1), "Windows Velmora Version " + info_.ProductVersion);
+        EXPECT_EQ(d.Text(A::IDC_LABEL2), info_.Comments);
     });
 }
 

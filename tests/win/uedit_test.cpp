@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "core/commands.h"
-#include "core/locations.h"
+#include "core/windowsfamily.h"
 #include "core/priority.h"
 #include "support/dialogdriver.h"
 #include "support/wintest.h"
@@ -77,17 +77,8 @@ const std::vector<std::string> kOldFour = {"Idle", "Normal", "High", "Realtime"}
 
 class EditDialog : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedKind_ = OSKind;
-        OSKind = osWinXP;
-    }
-    void TearDown() override { OSKind = savedKind_; }
-
-    TFEdit dialog;
+    TFEdit dialog{osWinXP};
     TCommandList list;
-
-private:
-    uint8_t savedKind_ = 0;
 };
 
 }  // namespace
@@ -241,8 +232,8 @@ TEST_F(EditDialog, PriorityListFollowsTheWindowsFamily) {
     // Below Normal does not exist on Windows 98: nothing is selected and OK gives Normal.
     TCommand* c = list.NewCommand(ckProgram);
     c->Value = 16384;
-    OSKind = osWin98;
-    int r = RunDialog(dialog, c, [](const Driver& d) {
+    TFEdit win98(osWin98);
+    int r = RunDialog(win98, c, [](const Driver& d) {
         EXPECT_EQ(d.Entries(E::IDC_CBPRIO), kOldFour);
         EXPECT_EQ(d.Selected(E::IDC_CBPRIO), -1);
         Click(d.Item(E::IDC_BOK));
@@ -250,9 +241,8 @@ TEST_F(EditDialog, PriorityListFollowsTheWindowsFamily) {
     EXPECT_EQ(r, TFEdit::mrOK);
     EXPECT_EQ(c->Value, 32);
 
-    // The same class on XP is offered and selected; the list is refilled at every showing.
+    // The same class on XP is offered and selected.
     c->Value = 16384;
-    OSKind = osWinXP;
     r = RunDialog(dialog, c, [](const Driver& d) {
         EXPECT_EQ(d.Entries(E::IDC_CBPRIO), kAllSix);
         EXPECT_EQ(d.SelectedText(E::IDC_CBPRIO), "Below Normal");

@@ -8,7 +8,6 @@
 #include <functional>
 #include <vector>
 
-#include "core/locations.h"
 #include "support/dialogdriver.h"
 #include "support/httpserver.h"
 #include "support/linkcatcher.h"
@@ -82,14 +81,11 @@ protected:
         HttpServerTest::SetUp();
         if (HasFatalFailure())
             return;
-        savedAppDir_ = AppDir;
-        SetAppDir(dir_.Path());
         Application::SetTitle("Windows Velmora");
         version_ = TCEVersionInfo().ProductVersion;
         ASSERT_FALSE(version_.empty());
         web_.SetUserAgent("Windows Velmora Version " + version_);
     }
-    void TearDown() override { AppDir = savedAppDir_; }
 
     std::string ListPath() const { return dir_ / TFUpdate::kServerListName; }
     void WriteList(const std::string& Text) const { ASSERT_TRUE(WriteFileBytes(ListPath(), Text)); }
@@ -99,7 +95,7 @@ protected:
     // with OK if Drive left it open.
     void Run(const std::function<void(const Driver&)>& Drive) {
         DriveModal<Driver>(
-            TFUpdate::kClassName, [&] { CheckForUpdates("Velm", web_); }, Drive,
+            TFUpdate::kClassName, [&] { CheckForUpdates("Velm", web_, dir_.Path()); }, Drive,
             [](HWND Dlg) { Click(GetDlgItem(Dlg, U::IDC_BOK)); });
     }
 
@@ -108,7 +104,6 @@ protected:
     std::string version_;
 
 private:
-    std::string savedAppDir_;
     LinkCatcher links_;
 };
 

@@ -1,9 +1,0 @@
-#include "core/elevation.h"
-
-TStartAction DecideStart(const TStartFacts& Facts) {
-    if (Facts.FolderWritable && Facts.RunKeyWritable)
-        return TStartAction::Open;
-    if (Facts.Elevation == TElevationType::Limited)
-        return TStartAction::RelaunchElevated;
-    return TStartAction::ReadOnly;
-}

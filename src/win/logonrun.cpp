@@ -1,0 +1,178 @@
+#include "win/logonrun.h"
+
+#include <windows.h>
+
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include "core/commands.h"
+#include "core/fileio.h"
+#include "core/journal.h"
+#include "core/progress.h"
+#include "core/timeline.h"
+#include "win/com.h"
+#include "win/commandstore.h"
+#include "win/listlock.h"
+#include "win/registry.h"
+#include "win/runcommand.h"
+#include "win/settle.h"
+#include "win/startupfolders.h"
+#include "win/takeover.h"
+#include "win/timelinefile.h"
+#include "win/trust.h"
+
+namespace {
+
+// How often a run of quick program starts repaints the progress window, in ms.
+constexpr uint32_t kRepaintMs = 250;
+
+// Milliseconds since the run began, from the performance counter: the tick count moves in steps
+// of 10 to 16 ms, too coarse for commands that take a few.
+class TRunClock {
+public:
+    TRunClock() {
+        QueryPerformanceFrequency(&frequency_);
+        QueryPerformanceCounter(&start_);
+    }
+    uint32_t Ms() const {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        if (frequency_.QuadPart <= 0)
+            return 0;
+        return static_cast<uint32_t>((now.QuadPart - start_.QuadPart) * 1000 / frequency_.QuadPart);
+    }
+
+private:
+    LARGE_INTEGER frequency_{}, start_{};
+};
+
+// A take-over or restore that a crash cut in two is settled before anything starts; one that
+// cannot be settled now keeps its command from starting, so that no program starts twice or from
+// a file that never arrived. Without a journal this costs one failed open.
+void SettleBeforeTheRun(TCommandList& CommandList, const std::string& CommandFile, TListPlaces& Places) {
+    const std::string journal = JournalPathOf(CommandFile);
+    if (!FileExists(journal))
+        return;
+    // Settling a Startup file moves it between the folders the shell knows.
+    Places = ListPlacesOn(Places.Folder);
+    CommandList.Persist = [&CommandFile](TCommandList& List) { List.WriteToFile(CommandFile); };
+    TRegistry registry;
+    // A main window open in another session may be in the middle of this very step.
+    TListLock lock;
+    const TSettleOutcome outcome = SettleStepInFlight(CommandList, journal, registry, Places,
+                                                      [&] { return lock.Take(Places.Folder) == TListLock::Held; });
+    CommandList.Persist = nullptr;
+    if (outcome.Result == TSettleOutcome::Unsettled && outcome.Journal &&
+        JournalCommandInList(*outcome.Journal, CommandList)) {
+        CommandList.GoTo(outcome.Journal->Position);
+        CommandList.DeleteCurrent();
+    }
+}
+
+}  // namespace
+
+// What the run's thread takes over: the list, the record and the clock.
+struct TLogonRunner::TState {
+    TRunClock clock;
+    TLogonRun record;
+    TCommandList commands;
+};
+
+TLogonRunner::TLogonRunner(TListPlaces Places, TLogonRunView& View)
+    : places_(std::move(Places)), view_(View), state_(std::make_shared<TState>()) {}
+
+TLogonRunner::~TLogonRunner() {
+    Wait();
+}
+
+void TLogonRunner::Wait() {
+    if (thread_.joinable())
+        thread_.join();
+}
+
+namespace {
+
+// The walk over the list, on the run's own thread: each command started (or left to Windows)
+// in turn, its caption and the progress shown, and what it did written into Record.
+void RunCommands(TLogonRunView& View,
+                 TCommandList& Commands,
+                 const TListPlaces& Places,
+                 TLogonRun& Record,
+                 const TRunClock& Clock) {
+    const int n = Commands.Count();
+    TRegistry registry;
+    // The program the last command started, for a "Wait until ready" right after it.
+    UniqueKernelHandle previous;
+    uint32_t paintedAt = 0;
+    int i = 0;
+    for (TCommand* command : Commands) {
+        ++i;
+        // A program that put its Run value back is started by Windows at this logon already.
+        const bool byWindows = StartedByWindows(*command, registry);
+        // Each new text costs the window a repaint: a run of quick starts shows every kRepaintMs
+        // only. A command that may hold the run (a wait, and the last one) always shows itself
+        // first, so the window never shows a stale caption for long.
+        if (i == 1 || i == n || command->Kind == ckInternal || Clock.Ms() - paintedAt >= kRepaintMs) {
+            const std::string caption =
+                byWindows ? StartedByWindowsCaption(command->Caption) : ProgressCaption(command->Caption);
+            View.ShowProgress(caption, i, n);
+            paintedAt = Clock.Ms();
+        }
+        TTimelineEntry entry;
+        entry.Caption = command->Caption;
+        entry.Kind = command->Kind;
+        entry.StartMs = Clock.Ms();
+        if (byWindows) {
+            previous.Close();
+            entry.Outcome = TOutcome::Skipped;
+            entry.Detail = "its Run value is back, Windows starts it";
+        } else {
+            TCommandResult result = RunCommand(*command, Places, previous);
+            entry.Outcome = result.Outcome;
+            entry.ProcessId = result.ProcessId;
+        }
+        entry.EndMs = Clock.Ms();
+        Record.Commands.push_back(std::move(entry));
+    }
+}
+
+}  // namespace
+
+void TLogonRunner::Start() {
+    TState& state = *state_;
+    state.record.Began = FileTimeNow();
+    const std::string listName = TCommandStore::ListFileNameIn(places_.Folder);
+    // Windows starts this run in every user's logon, administrators' included: nothing is started
+    // that somebody else could have put there.
+    if (std::optional<TTrustProblem> problem = CheckLogonTrust(places_.Folder, listName)) {
+        view_.Refuse(problem->Text);
+        state.record.Note = problem->Text;
+        state.record.TotalMs = state.clock.Ms();
+        AppendLogonRun(LogonRecordPath(), state.record);
+        return;
+    }
+    state.commands.LoadFromFile(places_.Folder + listName);
+    SettleBeforeTheRun(state.commands, places_.Folder + listName, places_);
+
+    view_.Begin(state.commands.Count());
+    // The commands run on a thread of their own: painting the window costs about as much as
+    // starting a program, and the calling thread paints while the run starts the next one.
+    thread_ = std::thread([this, state = state_] {
+        bool failed = false;
+        try {
+            RunCommands(view_, state->commands, places_, state->record, state->clock);
+        } catch (const std::exception& e) {
+            view_.ShowError(e.what());
+            failed = true;
+        }
+        EndCom();
+        view_.RunDone(failed);
+        if (failed)
+            return;
+        state->record.TotalMs = state->clock.Ms();
+        // Everything has been started and the window goes: the record costs the logon nothing,
+        // and a record that cannot be written changes nothing of the run.
+        AppendLogonRun(LogonRecordPath(), state->record);
+    });
+}

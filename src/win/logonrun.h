@@ -1,0 +1,54 @@
+// The logon run: what Windows starts Velmora for with /S. It checks that nobody but an
+// administrator (or the user logging on) could have changed what it would start, reads the
+// command list, settles a step left in flight, and then starts the commands one after another
+// on a thread of its own, writing what each did into the logon record. What it shows goes to
+// a view: the small progress window.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "core/listplaces.h"
+
+// What the run shows. Begin and Refuse come from the thread that starts the run, the others from
+// the run's own thread.
+class TLogonRunView {
+public:
+    virtual ~TLogonRunView() = default;
+    // Instead of the run: says why nothing is started.
+    virtual void Refuse(const std::string& Text) = 0;
+    // The run starts Count commands.
+    virtual void Begin(int Count) = 0;
+    // Command Index of Count runs; Caption says which.
+    virtual void ShowProgress(const std::string& Caption, int Index, int Count) = 0;
+    // An error ended the run before its last command.
+    virtual void ShowError(const std::string& Text) = 0;
+    // Nothing more to show; Failed when an error ended the run.
+    virtual void RunDone(bool Failed) = 0;
+};
+
+class TLogonRunner {
+public:
+    // Places: those of the list the run starts (Velmora's folder).
+    TLogonRunner(TListPlaces Places, TLogonRunView& View);
+    // Waits for the run's thread.
+    ~TLogonRunner();
+    TLogonRunner(const TLogonRunner&) = delete;
+    TLogonRunner& operator=(const TLogonRunner&) = delete;
+
+    // The checks, the list and settling, on the calling thread; then the commands on a thread of
+    // their own, while the calling thread keeps the view painted. Raises when the command list
+    // cannot be read: nothing has been started then.
+    void Start();
+    // Waits until the run's thread has written the logon record.
+    void Wait();
+
+private:
+    struct TState;
+    TListPlaces places_;
+    TLogonRunView& view_;
+    std::shared_ptr<TState> state_;
+    std::thread thread_;
+};
