@@ -123,7 +123,7 @@ TEST(LogonTrust, SafeLayoutRunsAsBefore) {
     std::vector<ProbeRecord> records = log.ByCreation();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].Arg1, "-program");
-    EXPECT_EQ(records[1].Exe, app.File("StartMenu\\1\\stored.exe"));
+    EXPECT_EQ(records[1].Exe, app.File("startmenu\\1\\stored.exe"));
 }
 
 TEST(LogonTrust, CommandsKeyNamingAFileOutsideVelmorasFolderIsNotUsed) {
