@@ -152,8 +152,7 @@ int MainWindowMode(const std::string& Folder, UniqueKernelHandle& Instance) {
     int code = 0;
     // Installed where it belongs, Velmora's folder and the machine's Run key are an elevated
     // process's to write, while the Start menu starts every program without elevation.
-    const TStartAction action =
-        DecideStart({ProcessElevationType(), CanWriteFolder(Folder), CanWriteMachineRunKey()});
+    const TStartAction action = DecideStart({ProcessElevationType(), CanWriteFolder(Folder), CanWriteMachineRunKey()});
     bool stay = true;
     if (action == TStartAction::RelaunchElevated) {
         switch (HandOverToElevatedCopy(Instance, nullptr)) {

@@ -9,7 +9,6 @@
 #include "ui/resource.h"
 #include "win/ceversioninfo.h"
 
-
 namespace {
 
 // The box's client area at 96 DPI.

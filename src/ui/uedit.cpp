@@ -8,7 +8,6 @@
 #include "ui/picturebutton.h"
 #include "ui/resource.h"
 
-
 namespace {
 
 constexpr int kTimeStep = 500;

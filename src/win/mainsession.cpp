@@ -114,8 +114,8 @@ void TMainSession::SettleStepLeftInFlight() {
         // Nothing in it can be trusted to name an entry; the file is kept for whoever looks.
         const std::string damaged = store_.JournalPath() + " (damaged)";
         MoveFileExA(store_.JournalPath().c_str(), damaged.c_str(), MOVEFILE_REPLACE_EXISTING);
-        user_.Tell("Velmora found a note of an unfinished step that it cannot read, and kept it as " +
-                       Quoted(damaged) + ". Look at the lists: an entry may be both in Windows' place and managed.",
+        user_.Tell("Velmora found a note of an unfinished step that it cannot read, and kept it as " + Quoted(damaged) +
+                       ". Look at the lists: an entry may be both in Windows' place and managed.",
                    TUser::Warning);
     }
 }

@@ -131,8 +131,8 @@ void ReportRestoreAll(const std::string& Folder, const TRestoreAllReport& Report
     std::string Text =
         "Velmora could not put every startup entry back in its place. What did not go back is kept "
         "in this folder, " +
-        Folder +
-        ": the command file names it, and the folder \"" + kStorageFolderName + "\" holds its Startup files.\r\n"
+        Folder + ": the command file names it, and the folder \"" + kStorageFolderName +
+        "\" holds its Startup files.\r\n"
         "Install Velmora into this folder again to see and unmanage these entries.\r\n\r\n";
     for (const std::string& Problem : Report.Problems)
         Text += Problem + "\r\n";

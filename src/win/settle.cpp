@@ -43,7 +43,11 @@ void Move(const std::string& From, const std::string& To) {
         throw TUnsettled{"moving " + Quoted(From) + " to " + Quoted(To) + " failed: " + LastSystemErrorText()};
 }
 
-void Carry(const TJournal& J, TSettleAction Action, TCommandList& List, TRegistry& Registry, const TListPlaces& Places) {
+void Carry(const TJournal& J,
+           TSettleAction Action,
+           TCommandList& List,
+           TRegistry& Registry,
+           const TListPlaces& Places) {
     switch (Action) {
         case TSettleAction::Nothing: return;
         case TSettleAction::RemoveFromWindows:
@@ -56,9 +60,7 @@ void Carry(const TJournal& J, TSettleAction Action, TCommandList& List, TRegistr
                 Move(StartupPath(J, Places), Places.StoredFilePath(J.Origin, J.FileName));
             }
             return;
-        case TSettleAction::PutBack:
-            Move(Places.StoredFilePath(J.Origin, J.FileName), StartupPath(J, Places));
-            return;
+        case TSettleAction::PutBack: Move(Places.StoredFilePath(J.Origin, J.FileName), StartupPath(J, Places)); return;
         case TSettleAction::DropCommand:
             List.GoTo(J.Position);
             List.DeleteCurrent();

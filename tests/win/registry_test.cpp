@@ -151,13 +151,13 @@ TEST_F(RegistryTest, ReadingValuesAsText) {
         return TValues(Values.begin(), Values.end());
     };
     EXPECT_EQ(WideTextValues(R), (TValues{{"plain", "C:\\a.exe -x"},
-                                                   {"unterminated", "no zero at the end"},
-                                                   {"inner zero", "before"},
-                                                   {"expand", "%ProgramFiles%\\x.exe"},
-                                                   {"empty binary", ""},
-                                                   {"empty dword", ""},
-                                                   {"long", Long},
-                                                   {"", "default"}}));
+                                          {"unterminated", "no zero at the end"},
+                                          {"inner zero", "before"},
+                                          {"expand", "%ProgramFiles%\\x.exe"},
+                                          {"empty binary", ""},
+                                          {"empty dword", ""},
+                                          {"long", Long},
+                                          {"", "default"}}));
     TValues Raw = AsMap(R.GetRawValues());
     // The ANSI call may hand a text stored without its zero back with one.
     EXPECT_EQ(Raw["unterminated"].substr(0, 18), "no zero at the end");

@@ -348,7 +348,8 @@ TEST_F(Launcher, ShortcutWithoutWorkingDirectoryRunsInItsTargetsFolder) {
 TEST_F(Launcher, ShortcutWhoseStartInFolderIsGoneRunsInItsTargetsFolder) {
     CreateDirectoryA(places_.StorageRoot().c_str(), nullptr);
     CreateDirectoryA(places_.StorageFolder(0).c_str(), nullptr);
-    ASSERT_TRUE(SaveShortcut(places_.StoredFilePath(0, "gone.lnk"), ProbeExe(), "-gone", dir_ / "removed", SW_SHOWNORMAL));
+    ASSERT_TRUE(
+        SaveShortcut(places_.StoredFilePath(0, "gone.lnk"), ProbeExe(), "-gone", dir_ / "removed", SW_SHOWNORMAL));
     // Velmora's own current folder is somewhere else again, so that it cannot pass for either.
     char old[MAX_PATH] = {};
     GetCurrentDirectoryA(MAX_PATH, old);

@@ -279,7 +279,8 @@ TEST_F(TakeOverTest, AValueThatNamesNoProgramMakesNoCommand) {
 TEST_F(TakeOverTest, FailedSaveLeavesTheValueAndNoCommand) {
     PutValues(RegList, {{"Velm Kept", "kept.exe"}});
     Commands.Persist = [](TCommandList&) { throw EFileError("Cannot write comms.dat: disk full"); };
-    EXPECT_EQ(ErrorOf([&] { ManageRegItems(Commands, RegList, Registry, ItemsAt(RegList, {1})); }), "Cannot write comms.dat: disk full");
+    EXPECT_EQ(ErrorOf([&] { ManageRegItems(Commands, RegList, Registry, ItemsAt(RegList, {1})); }),
+              "Cannot write comms.dat: disk full");
     EXPECT_EQ(Commands.Count(), 0);
     EXPECT_TRUE(RunValue("Velm Kept"));
     EXPECT_EQ(RegList.Count(), 1);
@@ -329,7 +330,8 @@ TEST_F(TakeOverTest, RestoreNeverWritesOverAValueOfTheSameName) {
         Managed->FileName = "C:\\upd.exe";
         Managed->Params = "/quiet";
         PutRunValue(HKEY_CURRENT_USER, "Velm Back", C.Present);
-        const std::string Error = ErrorOf([&] { UnmanageCommands(List, Rows, StartMenuList, Registry, Places, ItemsAt(List, {1})); });
+        const std::string Error =
+            ErrorOf([&] { UnmanageCommands(List, Rows, StartMenuList, Registry, Places, ItemsAt(List, {1})); });
         std::string Data;
         ASSERT_TRUE(RunValue("Velm Back", &Data));
         EXPECT_EQ(Data, C.Present);
@@ -388,7 +390,8 @@ TEST_F(TakeOverTest, AnAddedProgramNeverWritesOverTheMachinesValueItsCaptionName
         Added->Caption = "Velm Added";
         Added->FileName = "C:\\Added\\mine.exe";
         Added->Params = "-quiet";
-        const std::string Error = ErrorOf([&] { UnmanageCommands(List, Rows, StartMenuList, Registry, Places, ItemsAt(List, {1})); });
+        const std::string Error =
+            ErrorOf([&] { UnmanageCommands(List, Rows, StartMenuList, Registry, Places, ItemsAt(List, {1})); });
         std::string Data;
         ASSERT_TRUE(ReadRunValue(HKEY_LOCAL_MACHINE, "Velm Added", Data));
         EXPECT_EQ(Data, C.Present);
@@ -532,9 +535,10 @@ TEST_F(TakeOverTest, StartupFileThatCannotBeStoredStaysListedWithoutACommand) {
     std::vector<int> Counts;
     Commands.Persist = [&](TCommandList& L) { Counts.push_back(L.Count()); };
 
-    std::string Error = ErrorOf([&] { ManageStartMenuItems(Commands, StartMenuList, Places, ItemsAt(StartMenuList, {1})); });
-    EXPECT_EQ(Error,
-              "Cannot manage 'Velm Clash.lnk': a file of that name is already stored in '" + Places.StorageFolder(1) + "'");
+    std::string Error =
+        ErrorOf([&] { ManageStartMenuItems(Commands, StartMenuList, Places, ItemsAt(StartMenuList, {1})); });
+    EXPECT_EQ(Error, "Cannot manage 'Velm Clash.lnk': a file of that name is already stored in '" +
+                         Places.StorageFolder(1) + "'");
     // Saved with the command, then saved again without it.
     EXPECT_EQ(Counts, (std::vector<int>{1, 0}));
     EXPECT_EQ(Commands.Count(), 0);
@@ -561,8 +565,9 @@ TEST_F(TakeOverTest, StartupFileThatCannotGoBackKeepsItsCommand) {
     // A file of that name is in the Startup folder again.
     ASSERT_TRUE(WriteFileBytes(InStartup, "made anew"));
     Watch();
-    EXPECT_EQ(ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, Registry, Places, ItemsAt(Commands, {1})); }),
-              "Cannot unmanage 'Velm Back.lnk': a file of that name is already in '" + Places.StartupFolders[1] + "'");
+    EXPECT_EQ(
+        ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, Registry, Places, ItemsAt(Commands, {1})); }),
+        "Cannot unmanage 'Velm Back.lnk': a file of that name is already in '" + Places.StartupFolders[1] + "'");
     EXPECT_EQ(Persisted, 0);
     EXPECT_EQ(Commands.Count(), 1);
     EXPECT_EQ(StartMenuList.Count(), Listed);
@@ -575,14 +580,16 @@ TEST_F(TakeOverTest, StartupFileThatCannotGoBackKeepsItsCommand) {
     DeleteFileA(Places.StoredFilePath(1, "Velm Back.lnk").c_str());
     EXPECT_EQ(
         ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, Registry, Places, ItemsAt(Commands, {1})); }),
-        "Cannot unmanage 'Velm Back.lnk': its stored file '" + Places.StoredFilePath(1, "Velm Back.lnk") + "' is missing");
+        "Cannot unmanage 'Velm Back.lnk': its stored file '" + Places.StoredFilePath(1, "Velm Back.lnk") +
+            "' is missing");
     EXPECT_EQ(Commands.Count(), 1);
 
     // A folder index this Windows lacks: no made-up path.
     Commands.GoTo(1)->Origin = static_cast<uint32_t>(Places.StartupFolders.size());
     EXPECT_EQ(
         ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, Registry, Places, ItemsAt(Commands, {1})); }),
-        "Cannot unmanage 'Velm Back.lnk': this Windows has no Startup folder " + std::to_string(Places.StartupFolders.size()));
+        "Cannot unmanage 'Velm Back.lnk': this Windows has no Startup folder " +
+            std::to_string(Places.StartupFolders.size()));
     EXPECT_EQ(Commands.Count(), 1);
     EXPECT_EQ(StartMenuList.Count(), Listed);
 }
@@ -609,7 +616,8 @@ TEST_F(TakeOverTest, StartMenuCommandNamingNoStoredFileIsNeverMovedAndStays) {
         C->Caption = Name;
         Watch();
         EXPECT_EQ(
-            ErrorOf([&] { UnmanageCommands(Commands, RegList, StartMenuList, Registry, Places, ItemsAt(Commands, {1})); }),
+            ErrorOf(
+                [&] { UnmanageCommands(Commands, RegList, StartMenuList, Registry, Places, ItemsAt(Commands, {1})); }),
             "Cannot unmanage '" + std::string(Name) + "': its file name is not the name of a file in a Startup folder");
         EXPECT_EQ(Commands.Count(), 1) << "the command stays";
         EXPECT_EQ(StartMenuList.Count(), 0);

@@ -77,7 +77,6 @@ struct Driver : DialogDriver {
 
 class AboutBox : public ::testing::Test {
 protected:
-
     std::vector<std::string> Links() const { return links_.Links(); }
 
     // Shows the box as the Help menu does while Drive works it; closes it if Drive did not.

@@ -420,10 +420,11 @@ TEST_F(StartPlacesTest, UnmanagingACameBackEntryNeverWritesOverIt) {
         Managed->FileName = "C:\\Tools\\back.exe";
         Managed->Params = "-v1";
         std::vector<std::string> Asked;
-        UnmanageCommands(Commands, RegList, StartMenuList, Registry, Places, ItemsAt(Commands, {1, 2}), [&](const TCommand& C) {
-            Asked.push_back(C.Caption);
-            return Drop;
-        });
+        UnmanageCommands(Commands, RegList, StartMenuList, Registry, Places, ItemsAt(Commands, {1, 2}),
+                         [&](const TCommand& C) {
+                             Asked.push_back(C.Caption);
+                             return Drop;
+                         });
         EXPECT_EQ(Asked, std::vector<std::string>{"Velm Back Un"});
         ASSERT_EQ(Commands.Count(), Drop ? 0 : 1);
         if (!Drop) {
