@@ -18,6 +18,7 @@
 #include "support/wintest.h"
 #include "ui/resource.h"
 #include "ui/umain.h"
+#include "win/handles.h"
 #include "win/processrights.h"
 
 using namespace wintest;
@@ -72,6 +73,37 @@ protected:
         listBefore = FileText(app.File("comms.dat"));
     }
 
+    // The elevated copy that took over from proc: its main window, shown with the list, and its
+    // process, which is ended when the test ends whatever happened.
+    struct ElevatedCopy {
+        HWND Main = nullptr;
+        DWORD Id = 0;
+        UniqueKernelHandle Process;
+        ~ElevatedCopy() {
+            if (Process)
+                TerminateProcess(Process.Get(), 1);
+        }
+    };
+    void FindElevatedCopy(ElevatedCopy& Copy) {
+        ASSERT_TRUE(WaitUntil([&] {
+            return (Copy.Main = FindWindowA(TFMain::kClassName, nullptr)) && IsWindowVisible(Copy.Main);
+        }));
+        GetWindowThreadProcessId(Copy.Main, &Copy.Id);
+        ASSERT_NE(Copy.Id, proc.Id());
+        Copy.Process.Attach(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, Copy.Id));
+        ASSERT_TRUE(Copy.Process);
+        // Not refused as a second copy: the first let go of its claim before it asked.
+        ASSERT_TRUE(WaitUntil([&] { return ListViewCount(GetDlgItem(Copy.Main, TFMain::IDC_LVCOMMS)) == 2; }));
+        MessageBoxInfo box;
+        EXPECT_FALSE(FindMessageBox(Copy.Id, box)) << box.Text;
+    }
+    // Closes the copy's window; it ends, and has written nothing.
+    void CloseElevatedCopy(ElevatedCopy& Copy) {
+        PostMessageA(Copy.Main, WM_CLOSE, 0, 0);
+        EXPECT_EQ(WaitForSingleObject(Copy.Process.Get(), 15000), WAIT_OBJECT_0);
+        EXPECT_EQ(FileText(app.File("comms.dat")), listBefore);
+    }
+
     static constexpr const char* kEntry = "Velmora elevation test entry";
     VelmCopy app;
     TempDir records{"records"};
@@ -89,31 +121,13 @@ TEST_F(Elevation, AdministratorNotElevatedIsAskedOnceAndTheElevatedCopyTakesOver
     EXPECT_EQ(proc.ExitCode(), 0u);
     EXPECT_EQ(Requests(record), std::vector<std::string>{"runas|" + app.Exe() + "|extra \"two words\""});
 
-    HWND main = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (main = FindWindowA(TFMain::kClassName, nullptr)) && IsWindowVisible(main); }));
-    DWORD pid = 0;
-    GetWindowThreadProcessId(main, &pid);
-    EXPECT_NE(pid, proc.Id());
-    HANDLE handle = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
-    ASSERT_NE(handle, nullptr);
-    struct Ender {
-        HANDLE h;
-        ~Ender() {
-            TerminateProcess(h, 1);
-            CloseHandle(h);
-        }
-    } ender{handle};
-    // Not refused as a second copy: the first let go of its claim before it asked.
-    ASSERT_TRUE(WaitUntil([&] { return ListViewCount(GetDlgItem(main, TFMain::IDC_LVCOMMS)) == 2; }));
-    MessageBoxInfo box;
-    EXPECT_FALSE(FindMessageBox(pid, box)) << box.Text;
+    ElevatedCopy elevated;
+    ASSERT_NO_FATAL_FAILURE(FindElevatedCopy(elevated));
     // Elevated, it does not ask again; the folder stays closed to it here, and it says so.
     EXPECT_EQ(Requests(record).size(), 1u);
-    EXPECT_EQ(NoticeOf(main), kCannotWriteNotice);
-    EXPECT_FALSE(IsWindowVisible(GetDlgItem(main, TFMain::IDC_BELEVATE)));
-    PostMessageA(main, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WaitForSingleObject(handle, 15000), WAIT_OBJECT_0);
-    EXPECT_EQ(FileText(app.File("comms.dat")), listBefore);
+    EXPECT_EQ(NoticeOf(elevated.Main), kCannotWriteNotice);
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(elevated.Main, TFMain::IDC_BELEVATE)));
+    CloseElevatedCopy(elevated);
 }
 
 TEST_F(Elevation, DeclinedPromptOpensTheWindowReadOnlyAndEveryChangeIsRefusedWithTheReason) {
@@ -215,26 +229,9 @@ TEST_F(Elevation, AskingAgainFromTheWindowHandsOverToTheElevatedCopy) {
     ASSERT_TRUE(proc.Wait(15000));
     EXPECT_EQ(proc.ExitCode(), 0u);
     EXPECT_EQ(Requests(record).size(), 2u);
-    HWND main = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (main = FindWindowA(TFMain::kClassName, nullptr)) && IsWindowVisible(main); }));
-    DWORD pid = 0;
-    GetWindowThreadProcessId(main, &pid);
-    ASSERT_NE(pid, proc.Id());
-    HANDLE handle = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
-    ASSERT_NE(handle, nullptr);
-    struct Ender {
-        HANDLE h;
-        ~Ender() {
-            TerminateProcess(h, 1);
-            CloseHandle(h);
-        }
-    } ender{handle};
-    ASSERT_TRUE(WaitUntil([&] { return ListViewCount(GetDlgItem(main, TFMain::IDC_LVCOMMS)) == 2; }));
-    MessageBoxInfo box;
-    EXPECT_FALSE(FindMessageBox(pid, box)) << box.Text;
-    PostMessageA(main, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WaitForSingleObject(handle, 15000), WAIT_OBJECT_0);
-    EXPECT_EQ(FileText(app.File("comms.dat")), listBefore);
+    ElevatedCopy elevated;
+    ASSERT_NO_FATAL_FAILURE(FindElevatedCopy(elevated));
+    CloseElevatedCopy(elevated);
 }
 
 TEST_F(Elevation, LogonRunAndUninstallNeverAskAndAWritableCopyOpensAsBefore) {
