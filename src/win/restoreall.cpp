@@ -6,10 +6,12 @@
 #include "core/entries.h"
 #include "core/fileio.h"
 #include "core/locations.h"
+#include "core/stringutils.h"
 #include "win/commandstore.h"
 #include "win/executable.h"
 #include "win/handles.h"
 #include "win/registry.h"
+#include "win/settle.h"
 #include "win/startup_locations.h"
 #include "win/takeover.h"
 
@@ -52,6 +54,25 @@ void DeleteIfThere(const std::string& Path) {
         throw EFileError("Cannot delete \"" + Path + "\": " + LastSystemErrorText());
 }
 
+// A step that a crash cut in two is settled first, as the main window's start would: its entry is
+// then in one place, and its command is given back like any other or has gone already. One that
+// cannot be settled now stops the run before any entry moves, since every step would write its
+// own journal over the one still needed. A journal that cannot be read names nothing to settle:
+// the run's steps replace it, and it goes with the list.
+bool SettleStepBeforeRestoring(TCommandStore& Store, TRegistry& Registry, TRestoreAllReport& Report) {
+    const TSettleOutcome outcome = SettleStepInFlight(Store.List(), Store.JournalPath(), Registry);
+    if (outcome.Result != TSettleOutcome::Unsettled)
+        return true;
+    std::string what = "an entry";
+    if (outcome.Journal)
+        what = Quoted(outcome.Journal->Kind == ckStartMenu ? outcome.Journal->FileName : outcome.Journal->Caption);
+    const bool takeOver = outcome.Journal && outcome.Journal->Step == TJournalStep::TakeOver;
+    Report.Problems.push_back(std::string("Velmora was stopped while it was ") +
+                              (takeOver ? "managing " : "unmanaging ") + what +
+                              ", and cannot finish that step now: " + outcome.Why + ". No entry was put back.");
+    return false;
+}
+
 }  // namespace
 
 bool RunsAsLocalSystem() {
@@ -76,7 +97,7 @@ TRestoreAllReport RestoreAll(TRegistry& Registry, bool UserPlacesReachable) {
             Report.Problems.push_back(Text);
     };
     Store.Open();
-    if (Report.AllBack() && !Store.KeptOff()) {
+    if (Report.AllBack() && !Store.KeptOff() && SettleStepBeforeRestoring(Store, Registry, Report)) {
         InitStartupFolders();
         TCommandList& List = Store.List();
         // The main window's views, which nobody looks at here.

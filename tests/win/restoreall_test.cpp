@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/fileio.h"
+#include "core/journal.h"
 #include "entries_fixture.h"
 #include "support/commandfiles.h"
 #include "win/executable.h"
@@ -20,6 +21,19 @@ using namespace wintest;
 namespace {
 
 constexpr uint32_t kUserFolder = 1;  // the user's Startup folder on NT 6 and later
+
+// The journal of a step on R, as take-over and restore write it beside the command file.
+std::string JournalText(TJournalStep Step, const CommandRecord& R, int32_t Position, int32_t Count) {
+    TCommand command;
+    command.Kind = R.Kind;
+    command.Origin = R.Origin;
+    command.FileName = R.FileName;
+    command.Params = R.Params;
+    command.Value = R.Value;
+    command.Caption = R.Caption;
+    command.Enabled = R.Enabled;
+    return FormatJournal(JournalOf(Step, Position, Count, command));
+}
 
 class RestoreAllTest : public StartupEntriesTest {
 protected:
@@ -152,6 +166,72 @@ TEST_F(RestoreAllTest, AsTheSystemAccountTheUsersOwnEntriesStayManaged) {
     EXPECT_EQ(FileText(StoredFilePath(kUserFolder, "Velm RA Notes.txt")), kNotes);
     EXPECT_EQ(ReadCommandFile(App / "comms.dat"), (std::vector<CommandRecord>{Managed()[0], Managed()[3]}));
     EXPECT_FALSE(RunsAsLocalSystem());
+}
+
+// A kill in the middle of a step leaves the Startup file in its folder while its command is still
+// in the list, or only the journal of a finished step: settled first, every entry goes back and
+// nothing of Velmora's stays.
+TEST_F(RestoreAllTest, AStepLeftInFlightIsSettledFirstAndTheJournalGoes) {
+    const CommandRecord notes = Managed()[3];
+    struct Case {
+        const char* what;
+        TJournalStep step;
+        bool inList;  // the command file still holds the Startup file's command
+    } cases[] = {
+        {"a restore cut before the command left the list", TJournalStep::Restore, true},
+        {"a take-over cut before the file moved", TJournalStep::TakeOver, true},
+        {"a restore done but for its journal", TJournalStep::Restore, false},
+    };
+    const std::string inStartup = StartupFolders[kUserFolder] + "Velm RA Notes.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The storage folders, as every start of Velmora makes them (the case before removed them).
+        InitStartupFolders();
+        std::vector<CommandRecord> list = Managed();
+        if (!c.inList)
+            list.pop_back();
+        WriteCommandFile(App / "comms.dat", list);
+        ASSERT_TRUE(WriteFileBytes(App / "options.ini", "[]\r\nCommands=comms.dat\r\n"));
+        ASSERT_TRUE(WriteFileBytes(inStartup, kNotes));
+        ASSERT_TRUE(WriteFileBytes(App / "comms.dat.journal", JournalText(c.step, notes, 4, 4)));
+
+        TRestoreAllReport report = RestoreAll(Registry);
+        EXPECT_TRUE(report.AllBack()) << ::testing::PrintToString(report.Problems);
+        EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA User"), kUserData);
+        EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), kMachineData);
+        EXPECT_EQ(FileText(inStartup), kNotes);
+        for (const char* name : {"comms.dat", "comms.dat.journal", "options.ini"})
+            EXPECT_FALSE(FileExists(App / name)) << name;
+        EXPECT_FALSE(DirectoryExists(StorageRoot()));
+
+        DeleteRunValue(HKEY_CURRENT_USER, "Velm RA User");
+        DeleteRunValue(HKEY_LOCAL_MACHINE, "Velm RA Machine");
+        DeleteFileA(inStartup.c_str());
+    }
+}
+
+// A step that cannot be settled now (its journal names a Startup folder this Windows lacks) would
+// lose its journal to the next step's: nothing moves, and the report says why.
+TEST_F(RestoreAllTest, AStepThatCannotBeSettledLeavesEveryEntryAsItIs) {
+    PutUnderManagement("comms.dat");
+    const std::string list = FileText(App / "comms.dat");
+    CommandRecord elsewhere = Managed()[3];
+    elsewhere.Origin = 99;
+    const std::string journal = JournalText(TJournalStep::TakeOver, elsewhere, 5, 5);
+    ASSERT_TRUE(WriteFileBytes(App / "comms.dat.journal", journal));
+
+    TRestoreAllReport report = RestoreAll(Registry);
+    ASSERT_EQ(report.Problems.size(), 1u) << ::testing::PrintToString(report.Problems);
+    EXPECT_NE(report.Problems[0].find("while it was managing \"Velm RA Notes.txt\", and cannot finish that step now"),
+              std::string::npos)
+        << report.Problems[0];
+    EXPECT_NE(report.Problems[0].find("No entry was put back."), std::string::npos) << report.Problems[0];
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA User"), "(missing)");
+    EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), "(missing)");
+    EXPECT_FALSE(FileExists(StartupFolders[kUserFolder] + "Velm RA Notes.txt"));
+    EXPECT_EQ(FileText(StoredFilePath(kUserFolder, "Velm RA Notes.txt")), kNotes);
+    EXPECT_EQ(FileText(App / "comms.dat"), list);
+    EXPECT_EQ(FileText(App / "comms.dat.journal"), journal);
 }
 
 TEST_F(RestoreAllTest, AListThatCannotBeReadIsNotTouched) {
