@@ -284,6 +284,24 @@ TEST_F(PackageTest, AnEntryThatCannotGoBackKeepsTheFolderWithItsCommandAndStored
     EXPECT_TRUE(ProgramsAndFeaturesEntries().empty());
 }
 
+// A kill left the Startup file's restore in flight: the file is back in its Startup folder, its
+// command still in the list, and the journal beside it. The uninstall settles that step first, gives
+// every entry back, and nothing of Velmora stays.
+TEST_F(PackageTest, TheUninstallSettlesAStepLeftInFlightAndLeavesNothingBehind) {
+    ASSERT_EQ(Msiexec("/i \"" + Package + "\" /qn"), 0u);
+    WriteCommandFile(InstallDir + "comms.dat", Managed());
+    ASSERT_TRUE(WriteFileBytes(InstallDir + "options.ini", "[]\r\nCommands=comms.dat\r\n"));
+    ASSERT_TRUE(WriteFileBytes(StartupFile, kNotes));
+    ASSERT_TRUE(
+        WriteFileBytes(InstallDir + "comms.dat.journal", JournalText(TJournalStep::Restore, Managed()[3], 4, 4)));
+
+    ASSERT_EQ(Msiexec("/x \"" + Package + "\" /qn"), 0u);
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "\"C:\\Tools\\tray.exe\" -min");
+    EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm Pkg Machine"), "\"C:\\Program Files\\Sync\\sync.exe\" /background");
+    EXPECT_EQ(FileText(StartupFile), kNotes);
+    ExpectEverythingOfVelmoraGone();
+}
+
 // Windows hands COMMANDLIST on to the part of a per-machine install that runs with the installer's
 // rights (where the custom action formats its command line) only when SecureCustomProperties lists
 // it; the upgrade's properties must stay listed beside it.

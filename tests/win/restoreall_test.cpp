@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/fileio.h"
-#include "core/journal.h"
 #include "entries_fixture.h"
 #include "support/commandfiles.h"
 #include "win/executable.h"
@@ -21,19 +20,6 @@ using namespace wintest;
 namespace {
 
 constexpr uint32_t kUserFolder = 1;  // the user's Startup folder on NT 6 and later
-
-// The journal of a step on R, as take-over and restore write it beside the command file.
-std::string JournalText(TJournalStep Step, const CommandRecord& R, int32_t Position, int32_t Count) {
-    TCommand command;
-    command.Kind = R.Kind;
-    command.Origin = R.Origin;
-    command.FileName = R.FileName;
-    command.Params = R.Params;
-    command.Value = R.Value;
-    command.Caption = R.Caption;
-    command.Enabled = R.Enabled;
-    return FormatJournal(JournalOf(Step, Position, Count, command));
-}
 
 class RestoreAllTest : public StartupEntriesTest {
 protected:
