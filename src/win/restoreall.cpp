@@ -67,9 +67,9 @@ bool SettleStepBeforeRestoring(TCommandStore& Store, TRegistry& Registry, TResto
     if (outcome.Journal)
         what = Quoted(outcome.Journal->Kind == ckStartMenu ? outcome.Journal->FileName : outcome.Journal->Caption);
     const bool takeOver = outcome.Journal && outcome.Journal->Step == TJournalStep::TakeOver;
-    Report.Problems.push_back(std::string("Velmora was stopped while it was ") +
-                              (takeOver ? "managing " : "unmanaging ") + what +
-                              ", and cannot finish that step now: " + outcome.Why + ". No entry was put back.");
+    Report.Problems.push_back(
+        std::string("Velmora was stopped while it was ") + (takeOver ? "managing " : "unmanaging ") + what +
+        ", and cannot finish that step now: " + WithoutFullStop(outcome.Why) + ". No entry was put back.");
     return false;
 }
 
