@@ -1,5 +1,6 @@
 // Any bytes as a command file: loading must stay inside the data, and what it keeps must come
-// back unchanged through a save and a second load.
+// back unchanged through a save and a second load. The strict whole-file check takes exactly the
+// files that come back byte for byte and hold only kinds Velmora's commands have.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         }
     }
     if (Second.SaveToBytes() != Saved)
+        std::abort();
+
+    const std::string_view Input(reinterpret_cast<const char*>(Data), Size);
+    bool KnownKinds = true;
+    for (int32_t I = 1; I <= First.Count(); ++I) {
+        const TCommand* C = I == 1 ? First.First() : First.Next();
+        KnownKinds = KnownKinds && C->Kind <= ckInternal;
+    }
+    if (CommandListFault(Input).empty() != (Saved == Input && KnownKinds))
         std::abort();
 
     // Read in small pieces, as from a file, the same bytes give the same list.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "app/searchpaths.h"
@@ -21,6 +22,7 @@
 #include "win/commandstore.h"
 #include "win/executable.h"
 #include "win/handles.h"
+#include "win/installreport.h"
 #include "win/listlock.h"
 #include "win/logonrun.h"
 #include "win/processrights.h"
@@ -63,12 +65,13 @@ int RestoreAllMode(const std::string& Folder, bool AnotherCopyRuns) {
 
 // Exit code 0 when the list was installed or a command file was there already.
 int CommandListMode(const std::string& Folder) {
-    if (__argc < 3 || !__argv[2] || !*__argv[2])
-        return 1;
     try {
+        if (__argc < 3 || !__argv[2] || !*__argv[2])
+            throw std::runtime_error("no command file is named after /commandlist");
         TCommandStore::InstallPreparedList(Folder, __argv[2]);
         return 0;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ReportCommandListRefused(e.what());
         return 1;
     }
 }

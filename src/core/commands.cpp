@@ -68,6 +68,9 @@ public:
         return true;
     }
 
+    // How far into the data the fields read so far reach (a window without a source only).
+    size_t Offset(std::string_view Data) const { return static_cast<size_t>(P - Data.data()); }
+
     // The bytes up to the next 0 byte, which is passed over.
     bool String(std::string& S) {
         S.clear();
@@ -122,7 +125,38 @@ void ReadCommands(TFieldReader& Fields, TCommandList& L) {
     }
 }
 
+bool KnownKind(uint8_t Kind) {
+    return Kind == ckStartMenu || Kind == ckProgram || Kind == ckInternal;
+}
+
 }  // namespace
+
+std::string CommandListFault(std::string_view Data) {
+    if (Data.empty())
+        return "it is empty";
+    TFieldReader Fields(Data);
+    for (int32_t Number = 1;; ++Number) {
+        uint8_t Kind;
+        if (!Fields.Byte(Kind))
+            return "it ends after command " + std::to_string(Number - 1) + " without the byte that ends a command list";
+        if (Kind == ckEndOfList) {
+            const size_t After = Data.size() - Fields.Offset(Data);
+            if (After == 0)
+                return {};
+            return "it goes on for " + std::to_string(After) + (After == 1 ? " byte" : " bytes") +
+                   " after the end of the list";
+        }
+        if (!KnownKind(Kind))
+            return "command " + std::to_string(Number) + " (at byte " + std::to_string(Fields.Offset(Data) - 1) +
+                   ") is of kind " + std::to_string(Kind) + ", which no Velmora command has";
+        uint32_t Origin, Value;
+        std::string FileName, Params, Caption;
+        uint8_t Enabled;
+        if (!Fields.U32(Origin) || !Fields.String(FileName) || !Fields.String(Params) || !Fields.U32(Value) ||
+            !Fields.String(Caption) || !Fields.Byte(Enabled))
+            return "it ends inside command " + std::to_string(Number);
+    }
+}
 
 std::string ExtractFileName(const std::string& Path) {
     // '/' separates folders on Windows as well, so it cannot be part of a file's name.

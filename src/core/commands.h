@@ -78,5 +78,12 @@ public:
     }
 };
 
+// Why Data cannot be taken whole as a command list, or empty when it can: it is not empty, every
+// record is complete and of a kind Velmora's commands have (ckStartMenu, ckProgram, ckInternal),
+// and the end byte is its last byte. The end byte alone is an empty list, and is taken. Loading is
+// lenient (a file cut short keeps its complete records, any kind is kept); this is the test for a
+// file that comes from elsewhere to become the list, such as a fleet's prepared list.
+std::string CommandListFault(std::string_view Data);
+
 // The name part of a path: everything after its last backslash, slash or colon.
 std::string ExtractFileName(const std::string& Path);

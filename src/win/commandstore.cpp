@@ -210,6 +210,11 @@ bool TCommandStore::InstallPreparedList(const std::string& Folder, const std::st
     std::string data;
     if (!ReadWholeFile(Path, data))
         throw EFileError("The command file " + Quoted(Path) + " does not exist");
+    // Any file reads as some list (a program's file as thousands of commands): only a whole list
+    // may become the one every logon runs.
+    const std::string fault = CommandListFault(data);
+    if (!fault.empty())
+        throw EFileError("The file " + Quoted(Path) + " is not a Velmora command list: " + fault);
 
     const std::string target = Folder + kDefaultCommandFile;
     if (FileExists(target))
@@ -230,7 +235,8 @@ bool TCommandStore::InstallPreparedList(const std::string& Folder, const std::st
 bool TCommandStore::RemoveEmptyList() {
     if (FKeptOff || FList->Count() != 0)
         return false;
-    for (const std::string& path : {ListPath(), OptionsPath()}) {
+    // A journal left of the last step names nothing any more: every command went back.
+    for (const std::string& path : {ListPath(), JournalPath(), OptionsPath()}) {
         if (!DeleteFileA(path.c_str()) && FileExists(path))
             throw EFileError("Cannot delete " + Quoted(path) + ": " + LastSystemErrorText());
     }

@@ -89,11 +89,12 @@ public:
 
     // First install from a fleet's prepared list: the command file at Path becomes the folder's
     // comms.dat when the folder has none; an existing one is never replaced (false then). Raises
-    // EFileError when Path cannot be read or comms.dat cannot be written.
+    // EFileError when Path cannot be read, does not read whole as a command list (CommandListFault
+    // says why), or comms.dat cannot be written.
     static bool InstallPreparedList(const std::string& Folder, const std::string& Path);
 
-    // Uninstall, once every command went back: removes the command file and options.ini. Does
-    // nothing while the list holds a command or the file is kept off (false then).
+    // Uninstall, once every command went back: removes the command file, its journal and
+    // options.ini. Does nothing while the list holds a command or the file is kept off (false then).
     bool RemoveEmptyList();
 
 private:

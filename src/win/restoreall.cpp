@@ -5,11 +5,13 @@
 #include "core/appfiles.h"
 #include "core/scannedentries.h"
 #include "core/fileio.h"
+#include "core/stringutils.h"
 #include "win/commandstore.h"
 #include "win/executable.h"
 #include "win/handles.h"
 #include "win/registry.h"
 #include "win/selfregistration.h"
+#include "win/settle.h"
 #include "win/startupfolders.h"
 #include "win/takeover.h"
 
@@ -52,6 +54,28 @@ void DeleteIfThere(const std::string& Path) {
         throw EFileError("Cannot delete \"" + Path + "\": " + LastSystemErrorText());
 }
 
+// A step that a crash cut in two is settled first, as the main window's start would: its entry is
+// then in one place, and its command is given back like any other or has gone already. One that
+// cannot be settled now stops the run before any entry moves, since every step would write its
+// own journal over the one still needed. A journal that cannot be read names nothing to settle:
+// the run's steps replace it, and it goes with the list.
+bool SettleStepBeforeRestoring(TCommandStore& Store,
+                               TRegistry& Registry,
+                               const TListPlaces& Places,
+                               TRestoreAllReport& Report) {
+    const TSettleOutcome outcome = SettleStepInFlight(Store.List(), Store.JournalPath(), Registry, Places);
+    if (outcome.Result != TSettleOutcome::Unsettled)
+        return true;
+    std::string what = "an entry";
+    if (outcome.Journal)
+        what = Quoted(outcome.Journal->Kind == ckStartMenu ? outcome.Journal->FileName : outcome.Journal->Caption);
+    const bool takeOver = outcome.Journal && outcome.Journal->Step == TJournalStep::TakeOver;
+    Report.Problems.push_back(
+        std::string("Velmora was stopped while it was ") + (takeOver ? "managing " : "unmanaging ") + what +
+        ", and cannot finish that step now: " + WithoutFullStop(outcome.Why) + ". No entry was put back.");
+    return false;
+}
+
 }  // namespace
 
 bool RunsAsLocalSystem() {
@@ -76,8 +100,10 @@ TRestoreAllReport RestoreAll(TRegistry& Registry, const TListPlaces& Places, boo
             Report.Problems.push_back(Text);
     };
     Store.Open();
-    if (Report.AllBack() && !Store.KeptOff()) {
+    // A Startup file's step in flight moves between the storage folders and its Startup folder.
+    if (Report.AllBack() && !Store.KeptOff())
         CreateStorageFolders(Places);
+    if (Report.AllBack() && !Store.KeptOff() && SettleStepBeforeRestoring(Store, Registry, Places, Report)) {
         TCommandList& List = Store.List();
         // The main window's views, which nobody looks at here.
         TRegList RegList;

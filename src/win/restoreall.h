@@ -23,10 +23,12 @@ struct TRestoreAllReport {
 // Unmanages every command of the list options.ini in Places.Folder names, first to last, the way the
 // main window's Unmanage does, one command at a time: a command that cannot go back stays in the
 // list and its stored file stays in its storage folder, and the next one is tried. The list is
-// saved after each step. When every command went back, the command file, options.ini,
-// "update servers.txt", the emptied storage folders and an earlier note go; otherwise they all
-// stay and the note names what stayed. A list that cannot be read is not touched at all.
-// Velmora's own Run value goes in every case when it names this executable.
+// saved after each step. When every command went back, the command file, its journal,
+// options.ini, "update servers.txt", the emptied storage folders and an earlier note go; otherwise
+// they all stay and the note names what stayed. A list that cannot be read is not touched at all.
+// A step that a crash left in flight is settled first (win/settle.h); one that cannot be settled
+// now leaves every entry as it is. Velmora's own Run value goes in every case when it names this
+// executable.
 //
 // Without UserPlacesReachable (the process runs as the system account, as an uninstall does on
 // Windows) a Run value of HKEY_CURRENT_USER and a file of the user's own Startup folder stay

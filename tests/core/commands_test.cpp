@@ -247,6 +247,49 @@ TEST_F(CommandFile, GarbageLoadsAndSavesConsistently) {
     }
 }
 
+// A prepared list from elsewhere is taken only when the whole file reads as a command list; the
+// end byte alone is an empty list and is taken.
+TEST(Commands, ACommandListIsTakenOnlyWhole) {
+    const std::string Good = Records[0] + Records[1] + Records[3] + End;
+    const std::string Program = "MZ\x90\x00\x03\x00\x00\x00\x04\x00\x00\x00\xff\xff\x00\x00" + std::string(48, '\0');
+    std::mt19937 Rng(7);
+    std::string Random(3000, '\0');
+    for (char& B : Random)
+        B = static_cast<char>(Rng() & 0xFF);
+    Random[0] = '\xC4';  // so that the first byte is no kind at all
+    struct Case {
+        const char* What;
+        std::string Data;
+        const char* Fault;  // a part of the reason; empty: taken
+    } Cases[] = {
+        {"a good list", Good, ""},
+        {"the end byte alone", End, ""},
+        {"Wait until ready, an internal command of its own code", Record(ckInternal, 1, "", "", 30000, "Wait", 1) + End,
+         ""},
+        {"an empty file", "", "it is empty"},
+        {"a record cut short", Records[0] + Records[1].substr(0, 9), "it ends inside command 2"},
+        {"a record without its Enabled byte", Records[0].substr(0, Records[0].size() - 1), "it ends inside command 1"},
+        {"no end byte", Records[0] + Records[3], "it ends after command 2 without the byte that ends a command list"},
+        {"a kind no command has", Records[0] + Records[2] + End, "command 2 (at byte 27) is of kind 7"},
+        {"the end byte's kind with more after it", Good + Records[0], "goes on for 27 bytes after the end"},
+        {"one byte after the end", Good + End, "goes on for 1 byte after the end"},
+        {"a program's file", Program, "command 1 (at byte 0) is of kind 77"},
+        {"random bytes", Random, "command 1 (at byte 0) is of kind 196"},
+    };
+    for (const Case& C : Cases) {
+        const std::string Fault = CommandListFault(C.Data);
+        if (*C.Fault == '\0') {
+            EXPECT_EQ(Fault, "") << C.What;
+            // What is taken is exactly the list it reads as.
+            TCommandList L;
+            L.LoadFromBytes(C.Data);
+            EXPECT_EQ(L.SaveToBytes(), C.Data) << C.What;
+        } else {
+            EXPECT_NE(Fault.find(C.Fault), std::string::npos) << C.What << ": " << Fault;
+        }
+    }
+}
+
 // A file is read in pieces; a field or a record split between pieces must read as if whole.
 TEST(Commands, PiecesReadLikeTheWhole) {
     std::mt19937 Rng(7);

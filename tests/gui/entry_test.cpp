@@ -32,9 +32,10 @@ void ExpectStartup(const VelmCopy& App, const std::string& Args) {
     p.Kill();
 }
 
-// Runs one of the installer's modes to its end, watching that it never shows a window.
-DWORD RunUnseen(const VelmCopy& App, const std::string& Args) {
-    Process p = App.Start(Args);
+// Runs one of the installer's modes to its end, watching that it never shows a window; with an
+// ErrorFile, that file is its standard error.
+DWORD RunUnseen(const VelmCopy& App, const std::string& Args, const std::string& ErrorFile = "") {
+    Process p = ErrorFile.empty() ? App.Start(Args) : Process::StartWithErrorFile(App.Exe(), Args, ErrorFile);
     EXPECT_TRUE(p.Valid());
     bool sawWindow = false;
     bool ended = WaitUntil([&] {
@@ -145,6 +146,46 @@ TEST_F(Entry, CommandListInstallsAPreparedListOnlyWhereThereIsNone) {
     WriteCommandFile(share / "other.dat", {{ckInternal, 0, "", "", 100, "Other", 1}});
     EXPECT_EQ(RunUnseen(app, "/commandlist \"" + (share / "other.dat") + "\""), 0u);
     EXPECT_EQ(FileText(app.File("comms.dat")), FileText(share / "office.dat"));
+}
+
+// Only a file that reads whole as a command list is installed (any file reads as some list: a
+// program's file as thousands of commands). Anything else ends with exit code 1 and the reason on
+// standard error, and no comms.dat.
+TEST_F(Entry, CommandListTakesOnlyAWholeCommandListAndSaysWhy) {
+    TempDir share("velmshare");
+    WriteCommandFile(share / "good.dat", {{ckInternal, 0, "", "", 100, "Office", 1}});
+    const std::string good = FileText(share / "good.dat");
+    struct Case {
+        const char* what;
+        std::string args;
+        const char* why;
+    } cases[] = {
+        {"an empty file", "\"" + (share / "empty.dat") + "\"", "is not a Velmora command list: it is empty"},
+        {"a list cut short", "\"" + (share / "cut.dat") + "\"", "it ends inside command 1"},
+        {"bytes after the end", "\"" + (share / "longer.dat") + "\"",
+         "it goes on for 4 bytes after the end of the list"},
+        {"a program's file", "\"" + app.Exe() + "\"", "is of kind 77, which no Velmora command has"},
+        {"a missing file", "\"" + (share / "missing.dat") + "\"", "does not exist"},
+        {"no file at all", "", "no command file is named after /commandlist"},
+    };
+    ASSERT_TRUE(WriteFileBytes(share / "empty.dat", ""));
+    ASSERT_TRUE(WriteFileBytes(share / "cut.dat", good.substr(0, good.size() - 3)));
+    ASSERT_TRUE(WriteFileBytes(share / "longer.dat", good + "more"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RunUnseen(app, "/commandlist " + c.args, share / "error.txt"), 1u);
+        const std::string error = FileText(share / "error.txt");
+        EXPECT_EQ(error.rfind("Velmora cannot install the prepared command list: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+        EXPECT_FALSE(Exists(app.File("comms.dat")));
+        EXPECT_FALSE(Exists(app.File("comms.dat.new")));
+    }
+
+    // The end byte alone is an empty list: it is installed.
+    ASSERT_TRUE(WriteFileBytes(share / "nothing.dat", "\x03"));
+    EXPECT_EQ(RunUnseen(app, "/commandlist \"" + (share / "nothing.dat") + "\"", share / "error.txt"), 0u);
+    EXPECT_EQ(FileText(share / "error.txt"), "");
+    EXPECT_EQ(FileText(app.File("comms.dat")), "\x03");
 }
 
 // A global CBT hook (tools/nowindow.dll) refuses the logon run's window, as a desktop that cannot

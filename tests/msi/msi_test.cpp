@@ -1,17 +1,23 @@
 // The Windows Installer package as an administrator deploys it, under Wine's msiexec in the test
 // prefix: a silent install with a prepared command list, an upgrade to a newer package that must
 // leave Velmora's data alone, and uninstalls that give every managed entry back, or keep what
-// cannot go back in the folder.
+// cannot go back in the folder; a prepared list that is no command list, and an upgrade that
+// fails, stop the install.
 //
 // The package is the one scripts/build msi made; the newer one is made by the test's setup from
-// the same source with a higher version.
+// the same source with a higher version, and so is the failing one (tests/msi/make-failing-msi).
 #include <gtest/gtest.h>
 #include <objbase.h>
 #include <shlobj.h>
 #include <windows.h>
+// Windows Installer's headers need windows.h first.
+#include <msi.h>
+#include <msiquery.h>
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,6 +101,34 @@ std::vector<std::string> ProgramsAndFeaturesEntries(bool Codes = false) {
     return Entries;
 }
 
+// The first column of every row Query gives in the package at Path, as text.
+std::vector<std::string> TableColumn(const std::string& Package, const std::string& Query) {
+    std::vector<std::string> Values;
+    MSIHANDLE Database = 0;
+    if (MsiOpenDatabaseA(Package.c_str(), MSIDBOPEN_READONLY, &Database) != ERROR_SUCCESS) {
+        ADD_FAILURE() << "cannot open " << Package;
+        return Values;
+    }
+    MSIHANDLE View = 0;
+    if (MsiDatabaseOpenViewA(Database, Query.c_str(), &View) == ERROR_SUCCESS &&
+        MsiViewExecute(View, 0) == ERROR_SUCCESS) {
+        MSIHANDLE Record = 0;
+        while (MsiViewFetch(View, &Record) == ERROR_SUCCESS) {
+            char Text[1024] = {};
+            DWORD Size = sizeof Text;
+            MsiRecordGetStringA(Record, 1, Text, &Size);
+            Values.push_back(Text);
+            MsiCloseHandle(Record);
+        }
+        MsiViewClose(View);
+    } else {
+        ADD_FAILURE() << "cannot run " << Query;
+    }
+    MsiCloseHandle(View);
+    MsiCloseHandle(Database);
+    return Values;
+}
+
 class PackageTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { CoInitialize(nullptr); }
@@ -103,6 +137,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(FileExists(Package)) << Package << " is missing: scripts/build msi makes it";
         ASSERT_TRUE(FileExists(Upgrade)) << Upgrade << " is missing: the test's setup makes it";
+        ASSERT_TRUE(FileExists(Failing)) << Failing << " is missing: the test's setup makes it";
         char Programs[MAX_PATH] = {};
         ExpandEnvironmentStringsA("%ProgramW6432%\\Velmora\\", Programs, sizeof Programs);
         InstallDir = Programs;
@@ -184,6 +219,7 @@ protected:
 
     const std::string Package = WinPath(VELM_MSI_PACKAGE);
     const std::string Upgrade = WinPath(VELM_MSI_UPGRADE);
+    const std::string Failing = WinPath(VELM_MSI_FAILING);
     static constexpr const char* kNotesName = "Velm Pkg Notes.txt";
     const std::string kNotes = std::string("notes \x01\x00\xff", 9);
     std::string InstallDir;
@@ -246,6 +282,108 @@ TEST_F(PackageTest, AnEntryThatCannotGoBackKeepsTheFolderWithItsCommandAndStored
     EXPECT_FALSE(FileExists(InstallDir + "Velm.exe"));
     EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, kOwnRunValue), "(missing)");
     EXPECT_TRUE(ProgramsAndFeaturesEntries().empty());
+}
+
+// A kill left the Startup file's restore in flight: the file is back in its Startup folder, its
+// command still in the list, and the journal beside it. The uninstall settles that step first, gives
+// every entry back, and nothing of Velmora stays.
+TEST_F(PackageTest, TheUninstallSettlesAStepLeftInFlightAndLeavesNothingBehind) {
+    ASSERT_EQ(Msiexec("/i \"" + Package + "\" /qn"), 0u);
+    WriteCommandFile(InstallDir + "comms.dat", Managed());
+    ASSERT_TRUE(WriteFileBytes(InstallDir + "options.ini", "[]\r\nCommands=comms.dat\r\n"));
+    ASSERT_TRUE(WriteFileBytes(StartupFile, kNotes));
+    ASSERT_TRUE(
+        WriteFileBytes(InstallDir + "comms.dat.journal", JournalText(TJournalStep::Restore, Managed()[3], 4, 4)));
+
+    ASSERT_EQ(Msiexec("/x \"" + Package + "\" /qn"), 0u);
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "\"C:\\Tools\\tray.exe\" -min");
+    EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm Pkg Machine"), "\"C:\\Program Files\\Sync\\sync.exe\" /background");
+    EXPECT_EQ(FileText(StartupFile), kNotes);
+    ExpectEverythingOfVelmoraGone();
+}
+
+// Windows hands COMMANDLIST on to the part of a per-machine install that runs with the installer's
+// rights (where the custom action formats its command line) only when SecureCustomProperties lists
+// it; the upgrade's properties must stay listed beside it.
+TEST_F(PackageTest, SecureCustomPropertiesListsTheCommandListAndEveryUpgradeProperty) {
+    const std::vector<std::string> Rows =
+        TableColumn(Package, "SELECT `Value` FROM `Property` WHERE `Property` = 'SecureCustomProperties'");
+    ASSERT_EQ(Rows.size(), 1u) << ::testing::PrintToString(Rows);
+    std::set<std::string> Listed;
+    std::istringstream Names(Rows[0]);
+    for (std::string Name; std::getline(Names, Name, ';');)
+        Listed.insert(Name);
+    EXPECT_EQ(Listed, (std::set<std::string>{"COMMANDLIST", "WIX_UPGRADE_DETECTED", "WIX_DOWNGRADE_DETECTED"}));
+    const std::vector<std::string> UpgradeProperties = TableColumn(Package, "SELECT `ActionProperty` FROM `Upgrade`");
+    EXPECT_EQ(UpgradeProperties.size(), 2u);
+    for (const std::string& Property : UpgradeProperties)
+        EXPECT_EQ(Listed.count(Property), 1u) << Property;
+}
+
+// The older version is removed inside the install, right after InstallInitialize, before anything
+// of the newer one is in place: a failure later on makes Windows' rollback put it back.
+TEST_F(PackageTest, TheOlderVersionIsRemovedInsideTheInstall) {
+    const std::vector<std::string> Actions =
+        TableColumn(Package, "SELECT `Action` FROM `InstallExecuteSequence` ORDER BY `Sequence`");
+    const auto Initialize = std::find(Actions.begin(), Actions.end(), "InstallInitialize");
+    ASSERT_NE(Initialize, Actions.end());
+    ASSERT_NE(Initialize + 1, Actions.end());
+    EXPECT_EQ(*(Initialize + 1), "RemoveExistingProducts") << ::testing::PrintToString(Actions);
+}
+
+// A file that is not a command list (here a program) is refused by Velm.exe's /commandlist, and the
+// install fails and is rolled back.
+TEST_F(PackageTest, AFileThatIsNotACommandListStopsTheInstall) {
+    char System[MAX_PATH] = {};
+    GetSystemDirectoryA(System, sizeof System);
+    ASSERT_TRUE(CopyFileTo(std::string(System) + "\\hostname.exe", Share / "office.dat"));
+    const DWORD Code = Msiexec("/i \"" + Package + "\" /qn COMMANDLIST=\"" + (Share / "office.dat") + "\"");
+    EXPECT_NE(Code, 0u);
+    EXPECT_NE(Code, ~0u);
+    EXPECT_FALSE(FileExists(InstallDir + "comms.dat"));
+    ExpectEverythingOfVelmoraGone();
+}
+
+// An upgrade whose last step fails (a package only this test uses) changes nothing of Velmora's data
+// and gives no entry back; the older package then installs again over that data as it was, and the
+// newer one upgrades it. Windows' rollback also puts the older version itself back; Wine's msiexec
+// undoes only the steps of the failed install, not the older version's removal inside it, so here
+// the older version is gone after the failure until it is installed again.
+TEST_F(PackageTest, AFailedUpgradeKeepsVelmorasDataAndEveryEntryManaged) {
+    WriteCommandFile(Share / "office.dat", Managed());
+    ASSERT_EQ(Msiexec("/i \"" + Package + "\" /qn COMMANDLIST=\"" + (Share / "office.dat") + "\""), 0u);
+    StoreStartupFile();
+    ASSERT_TRUE(WriteFileBytes(InstallDir + "options.ini", "[]\r\nCommands=comms.dat\r\n"));
+    ASSERT_TRUE(WriteFileBytes(InstallDir + "update servers.txt", "http://updates.example/\r\n"));
+    auto Data = FilesBelow(InstallDir);
+    Data.erase("Velm.exe");
+    auto ExpectDataAndEntriesAsTheyWere = [&] {
+        auto Now = FilesBelow(InstallDir);
+        Now.erase("Velm.exe");
+        EXPECT_EQ(Now, Data);
+        EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "(missing)");
+        EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm Pkg Machine"), "(missing)");
+        EXPECT_FALSE(FileExists(StartupFile));
+    };
+
+    const DWORD Code = Msiexec("/i \"" + Failing + "\" /qn");
+    EXPECT_NE(Code, 0u);
+    EXPECT_NE(Code, ~0u);
+    ExpectDataAndEntriesAsTheyWere();
+    for (const std::string& Entry : ProgramsAndFeaturesEntries())
+        EXPECT_EQ(Entry.rfind(std::string(VELM_VERSION_STRING) + "|", 0), 0u) << Entry;
+
+    ASSERT_EQ(Msiexec("/i \"" + Package + "\" /qn"), 0u);
+    ExpectInstalled(VELM_VERSION_STRING);
+    ExpectDataAndEntriesAsTheyWere();
+    ASSERT_EQ(Msiexec("/i \"" + Upgrade + "\" /qn"), 0u);
+    ExpectInstalled(VELM_MSI_UPGRADE_VERSION);
+    ExpectDataAndEntriesAsTheyWere();
+
+    ASSERT_EQ(Msiexec("/x \"" + Upgrade + "\" /qn"), 0u);
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "\"C:\\Tools\\tray.exe\" -min");
+    EXPECT_EQ(FileText(StartupFile), kNotes);
+    ExpectEverythingOfVelmoraGone();
 }
 
 }  // namespace

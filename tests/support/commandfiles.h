@@ -1,5 +1,5 @@
 // Command files as tests write and read them: one plain record per command, compared field by
-// field (any Enabled byte but 0 counts as enabled).
+// field (any Enabled byte but 0 counts as enabled); and the journal of a step beside one.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/commands.h"
+#include "core/journal.h"
 
 namespace wintest {
 
@@ -62,6 +63,19 @@ inline std::vector<CommandRecord> ReadCommandFile(const std::string& Path) {
     for (const TCommand* c : list)
         out.push_back({c->Kind, c->Origin, c->FileName, c->Params, c->Value, c->Caption, c->Enabled});
     return out;
+}
+
+// The journal of a step on R, as take-over and restore write it beside the command file.
+inline std::string JournalText(TJournalStep Step, const CommandRecord& R, int32_t Position, int32_t Count) {
+    TCommand command;
+    command.Kind = R.Kind;
+    command.Origin = R.Origin;
+    command.FileName = R.FileName;
+    command.Params = R.Params;
+    command.Value = R.Value;
+    command.Caption = R.Caption;
+    command.Enabled = R.Enabled;
+    return FormatJournal(JournalOf(Step, Position, Count, command));
 }
 
 }  // namespace wintest

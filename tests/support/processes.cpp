@@ -135,6 +135,21 @@ Process& Process::operator=(Process&& o) noexcept {
 }
 
 Process Process::Start(const std::string& Exe, const std::string& Args, const std::string& Dir) {
+    return Start(Exe, Args, Dir, nullptr);
+}
+
+Process Process::StartWithErrorFile(const std::string& Exe, const std::string& Args, const std::string& ErrorFile) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE err = CreateFileA(ErrorFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (err == INVALID_HANDLE_VALUE)
+        return Process();
+    Process p = Start(Exe, Args, "", err);
+    CloseHandle(err);
+    return p;
+}
+
+Process Process::Start(const std::string& Exe, const std::string& Args, const std::string& Dir, HANDLE Error) {
     Process p;
     std::string cmd = "\"" + Exe + "\"";
     if (!Args.empty())
@@ -147,10 +162,14 @@ Process Process::Start(const std::string& Exe, const std::string& Args, const st
     }
     STARTUPINFOA si = {};
     si.cb = sizeof si;
+    if (Error) {
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdError = Error;
+    }
     PROCESS_INFORMATION pi = {};
     std::vector<char> buf(cmd.begin(), cmd.end());
     buf.push_back(0);
-    if (CreateProcessA(Exe.c_str(), buf.data(), nullptr, nullptr, FALSE, 0, nullptr,
+    if (CreateProcessA(Exe.c_str(), buf.data(), nullptr, nullptr, Error ? TRUE : FALSE, 0, nullptr,
                        dir.empty() ? nullptr : dir.c_str(), &si, &pi)) {
         CloseHandle(pi.hThread);
         p.h_ = pi.hProcess;

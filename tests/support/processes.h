@@ -52,6 +52,8 @@ public:
 
     // Starts Exe with the command line `"Exe" Args` in Dir (its own folder when empty).
     static Process Start(const std::string& Exe, const std::string& Args = "", const std::string& Dir = "");
+    // The same, with the file ErrorFile (made anew) as the process's standard error.
+    static Process StartWithErrorFile(const std::string& Exe, const std::string& Args, const std::string& ErrorFile);
     bool Valid() const { return h_ != nullptr; }
     DWORD Id() const { return id_; }
     HANDLE Handle() const { return h_; }
@@ -61,6 +63,9 @@ public:
     void Kill();
 
 private:
+    // Error: the standard error handle the process inherits, or none.
+    static Process Start(const std::string& Exe, const std::string& Args, const std::string& Dir, HANDLE Error);
+
     HANDLE h_ = nullptr;
     DWORD id_ = 0;
 };

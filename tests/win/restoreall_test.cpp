@@ -155,6 +155,72 @@ TEST_F(RestoreAllTest, AsTheSystemAccountTheUsersOwnEntriesStayManaged) {
     EXPECT_FALSE(RunsAsLocalSystem());
 }
 
+// A kill in the middle of a step leaves the Startup file in its folder while its command is still
+// in the list, or only the journal of a finished step: settled first, every entry goes back and
+// nothing of Velmora's stays.
+TEST_F(RestoreAllTest, AStepLeftInFlightIsSettledFirstAndTheJournalGoes) {
+    const CommandRecord notes = Managed()[3];
+    struct Case {
+        const char* what;
+        TJournalStep step;
+        bool inList;  // the command file still holds the Startup file's command
+    } cases[] = {
+        {"a restore cut before the command left the list", TJournalStep::Restore, true},
+        {"a take-over cut before the file moved", TJournalStep::TakeOver, true},
+        {"a restore done but for its journal", TJournalStep::Restore, false},
+    };
+    const std::string inStartup = Places.StartupFolders[kUserFolder] + "Velm RA Notes.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The storage folders, as every start of Velmora makes them (the case before removed them).
+        CreateStorageFolders(Places);
+        std::vector<CommandRecord> list = Managed();
+        if (!c.inList)
+            list.pop_back();
+        WriteCommandFile(App / "comms.dat", list);
+        ASSERT_TRUE(WriteFileBytes(App / "options.ini", "[]\r\nCommands=comms.dat\r\n"));
+        ASSERT_TRUE(WriteFileBytes(inStartup, kNotes));
+        ASSERT_TRUE(WriteFileBytes(App / "comms.dat.journal", JournalText(c.step, notes, 4, 4)));
+
+        TRestoreAllReport report = RestoreAll(Registry, Places);
+        EXPECT_TRUE(report.AllBack()) << ::testing::PrintToString(report.Problems);
+        EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA User"), kUserData);
+        EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), kMachineData);
+        EXPECT_EQ(FileText(inStartup), kNotes);
+        for (const char* name : {"comms.dat", "comms.dat.journal", "options.ini"})
+            EXPECT_FALSE(FileExists(App / name)) << name;
+        EXPECT_FALSE(DirectoryExists(Places.StorageRoot()));
+
+        DeleteRunValue(HKEY_CURRENT_USER, "Velm RA User");
+        DeleteRunValue(HKEY_LOCAL_MACHINE, "Velm RA Machine");
+        DeleteFileA(inStartup.c_str());
+    }
+}
+
+// A step that cannot be settled now (its journal names a Startup folder this Windows lacks) would
+// lose its journal to the next step's: nothing moves, and the report says why.
+TEST_F(RestoreAllTest, AStepThatCannotBeSettledLeavesEveryEntryAsItIs) {
+    PutUnderManagement("comms.dat");
+    const std::string list = FileText(App / "comms.dat");
+    CommandRecord elsewhere = Managed()[3];
+    elsewhere.Origin = 99;
+    const std::string journal = JournalText(TJournalStep::TakeOver, elsewhere, 5, 5);
+    ASSERT_TRUE(WriteFileBytes(App / "comms.dat.journal", journal));
+
+    TRestoreAllReport report = RestoreAll(Registry, Places);
+    ASSERT_EQ(report.Problems.size(), 1u) << ::testing::PrintToString(report.Problems);
+    EXPECT_NE(report.Problems[0].find("while it was managing \"Velm RA Notes.txt\", and cannot finish that step now"),
+              std::string::npos)
+        << report.Problems[0];
+    EXPECT_NE(report.Problems[0].find("No entry was put back."), std::string::npos) << report.Problems[0];
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA User"), "(missing)");
+    EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), "(missing)");
+    EXPECT_FALSE(FileExists(Places.StartupFolders[kUserFolder] + "Velm RA Notes.txt"));
+    EXPECT_EQ(FileText(Places.StoredFilePath(kUserFolder, "Velm RA Notes.txt")), kNotes);
+    EXPECT_EQ(FileText(App / "comms.dat"), list);
+    EXPECT_EQ(FileText(App / "comms.dat.journal"), journal);
+}
+
 TEST_F(RestoreAllTest, AListThatCannotBeReadIsNotTouched) {
     PutUnderManagement("comms.dat");
     const std::string List = FileText(App / "comms.dat");
