@@ -5,6 +5,7 @@ The test tells it what to answer and reads what it was asked, both over HTTP:
   GET /__velm/ping                                  -> 200 "pong"
   GET /__velm/set?path=P&status=N&body=B            -> from now on answer GET P with status N and body B
                                                        (B percent-encoded, taken as bytes)
+  GET /__velm/set?path=P&status=N&location=L        -> the same with a Location header L (a redirection)
   GET /__velm/set?path=P&size=N                     -> from now on answer GET P with 200 and N bytes "x"
   GET /__velm/set?path=P&mode=M                     -> from now on answer GET P badly, as mode M says:
         silent   accept the request and never answer (the connection closes after --hold seconds)
@@ -18,10 +19,16 @@ Every other path answers 404 unless an answer was set for it. Requests are serve
 thread of its own, so that a bad answer in progress holds up nothing else. With --port 0 it picks a free port
 and writes it to --port-file. It stops by itself after --idle seconds without a request, so that a
 test that dies leaves nothing running.
+
+With --tls-dir DIR it speaks https: it makes a test root certificate of its own (DIR/ca.der, for
+the test to trust) and with it a certificate for "localhost" and 127.0.0.1, both with openssl and
+valid for two days, and writes the port file once it listens with them.
 """
 import argparse
 import os
 import http.server
+import ssl
+import subprocess
 import threading
 import time
 import urllib.parse
@@ -50,8 +57,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, fmt, *args):
         pass
 
-    def reply(self, status, body=b"", reason=None):
+    def reply(self, status, body=b"", reason=None, location=None):
         self.send_response(status, reason)
+        if location:
+            self.send_header("Location", location)
         self.send_header("Content-Type", "text/plain")
         self.send_header("Content-Length", str(len(body)))
         self.send_header("Connection", "close")
@@ -82,7 +91,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif answer[0] == "flood":
             self.flood()
         else:
-            self.reply(answer[0], answer[1])
+            self.reply(answer[0], answer[1], location=answer[2] if len(answer) > 2 else None)
 
     def silent(self):
         STATE.stopping.wait(STATE.hold)
@@ -135,8 +144,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             status = int(query.get("status", ["200"])[0])
             body = urllib.parse.unquote_to_bytes(self.path.split("body=", 1)[1].split("&", 1)[0]) \
                 if "body=" in self.path else b""
+            location = query.get("location", [""])[0]
             with STATE.lock:
-                STATE.answers[path] = (status, body)
+                STATE.answers[path] = (status, body, location)
             self.reply(200, b"ok")
         elif command == "clear":
             with STATE.lock:
@@ -155,6 +165,33 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(400, b"unknown command")
 
 
+def make_certificates(folder):
+    """A test root and a server certificate it signed; returns the server's certificate and key files."""
+    os.makedirs(folder, exist_ok=True)
+    path = lambda name: os.path.join(folder, name)
+
+    def openssl(*args):
+        subprocess.run(["openssl", *args], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    # A name of its own: a root left behind by a test that died never stands in for this one.
+    root_name = "/CN=Velmora test root " + os.urandom(6).hex()
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", root_name,
+            "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign",
+            "-keyout", path("ca.key"), "-out", path("ca.pem"))
+    openssl("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost",
+            "-keyout", path("server.key"), "-out", path("server.csr"))
+    with open(path("server.ext"), "w") as f:
+        f.write("subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
+                "extendedKeyUsage=serverAuth\n")
+    openssl("x509", "-req", "-in", path("server.csr"), "-CA", path("ca.pem"), "-CAkey", path("ca.key"),
+            "-set_serial", str(int.from_bytes(os.urandom(8), "big")), "-days", "2",
+            "-extfile", path("server.ext"), "-out", path("server.pem"))
+    # DER, as CertAddEncodedCertificateToStore takes it; written last, so that it stands for all.
+    openssl("x509", "-in", path("ca.pem"), "-outform", "der", "-out", path("ca.der.tmp"))
+    os.replace(path("ca.der.tmp"), path("ca.der"))
+    return path("server.pem"), path("server.key")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, default=0, help="0: a free port")
@@ -162,11 +199,16 @@ def main():
     parser.add_argument("--idle", type=float, default=60.0)
     parser.add_argument("--hold", type=float, default=40.0, help="how long a silent answer keeps its connection")
     parser.add_argument("--trickle", type=float, default=2.0, help="seconds between the bytes of a trickled answer")
+    parser.add_argument("--tls-dir", help="speak https with a certificate made in this folder")
     args = parser.parse_args()
     STATE.hold = args.hold
     STATE.trickle = args.trickle
     server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
+    if args.tls_dir:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(*make_certificates(args.tls_dir))
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     if args.port_file:
         # Written whole and then renamed, so that a reader never sees half a number.
         with open(args.port_file + ".tmp", "w") as f:

@@ -69,6 +69,18 @@ bool ServerListAcceptable(const std::vector<std::string>& Servers) {
     return true;
 }
 
+bool AnsweredOverHttps(const std::string& RequestUrl, const std::string& AnsweredUrl) {
+    return StartsWithNoCase(RequestUrl, "https://") && StartsWithNoCase(AnsweredUrl, "https://");
+}
+
+TServerListUse DecideServerListUse(bool Acceptable, bool OverHttps, bool SameAsLocal) {
+    if (!Acceptable)
+        return TServerListUse::Refuse;
+    if (OverHttps)
+        return TServerListUse::Replace;
+    return SameAsLocal ? TServerListUse::Keep : TServerListUse::Show;
+}
+
 std::string ChosenServer(const std::string& Typed, const std::string& Selected) {
     std::string typed = Trimmed(Typed);
     return IsServerAddress(typed) ? typed : Selected;

@@ -32,6 +32,26 @@ bool IsServerAddress(const std::string& Text);
 // is a server address (an empty entry is not).
 bool ServerListAcceptable(const std::vector<std::string>& Servers);
 
+// Whether a server's answer came over https all the way: asked at an https:// address and
+// answered from one (AnsweredUrl: where the answer came from once redirections were followed;
+// empty when that is unknown). A redirection from https to plain http ends the secure way, and
+// one from http to https was itself sent in the clear, where anybody on the way could have
+// pointed it at a server of their own.
+bool AnsweredOverHttps(const std::string& RequestUrl, const std::string& AnsweredUrl);
+
+// What becomes of the list of update servers a server sent.
+enum class TServerListUse {
+    Refuse,   // an entry is no server address: the local list stays, and the user is told
+    Replace,  // it came over https: it replaces "update servers.txt"
+    Show,     // it came over plain http and names other servers: shown, the local list stays
+    Keep,     // it came over plain http and names the servers of the local list: nothing to do
+};
+
+// Acceptable: ServerListAcceptable. OverHttps: AnsweredOverHttps. SameAsLocal: it names the
+// servers the local list names, in the same order. A list that came over plain http never
+// replaces the local one: a man in the middle could make his servers Velmora's for good.
+TServerListUse DecideServerListUse(bool Acceptable, bool OverHttps, bool SameAsLocal);
+
 // The server a check asks: the text of the server box when it is a server address (blanks
 // around it aside), otherwise the entry chosen in the list.
 std::string ChosenServer(const std::string& Typed, const std::string& Selected);

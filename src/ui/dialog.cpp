@@ -59,7 +59,7 @@ void RegisterDialogClass(const char* ClassName) {
 }  // namespace
 
 int Dialog::ShowModal(const char* ClassName, const std::string& Caption, int ClientWidth, int ClientHeight) {
-    HWND owner = Application::MainForm();
+    HWND owner = owner_ ? owner_ : Application::MainForm();
     if (owner && !IsWindow(owner))
         owner = nullptr;
     clientWidth_ = ClientWidth;

@@ -69,6 +69,9 @@ protected:
     void SetItemText(int Id, const std::string& Text);
 
     HWND hwnd_ = nullptr;
+    // Set before ShowModal: the window the dialog is modal over in the main window's place (a box
+    // that a dialog opens over itself).
+    HWND owner_ = nullptr;
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam);

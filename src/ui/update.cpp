@@ -147,7 +147,7 @@ void TFUpdate::FetchDone(WPARAM Id) {
     if (step == TStep::VersionFile)
         VersionFileArrived(body);
     else if (step == TStep::ServerList)
-        ServerListArrived(body);
+        ServerListArrived(body, AnsweredOverHttps(done->Url(), done->AnsweredUrl()));
 }
 
 void TFUpdate::VersionFileArrived(const std::string& Body) {
@@ -170,17 +170,35 @@ void TFUpdate::VersionFileArrived(const std::string& Body) {
         StartFetch(TStep::ServerList, base_ + "/update/servers.txt");
 }
 
-void TFUpdate::ServerListArrived(const std::string& Body) {
-    // A list with one entry Velmora could not ask, or could be led astray by, is not taken at
-    // all: the user's own list is worth more than a part of the server's.
-    if (!ServerListAcceptable(ParseServerList(Body))) {
-        Application::ShowMessage(std::string("The update server's list of servers holds an entry that is not an "
-                                             "http:// or https:// address of at most 2,048 characters; \"") +
-                                     kServerListName + "\" was left as it was.",
-                                 MB_OK | MB_ICONWARNING);
-        return;
+void TFUpdate::ServerListArrived(const std::string& Body, bool OverHttps) {
+    const std::vector<std::string> servers = ParseServerList(Body);
+    const std::string path = Folder + kServerListName;
+    std::string local;
+    const bool sameAsLocal = ReadWholeFile(path, local) && ParseServerList(local) == servers;
+    switch (DecideServerListUse(ServerListAcceptable(servers), OverHttps, sameAsLocal)) {
+        case TServerListUse::Refuse:
+            // A list with one entry Velmora could not ask, or could be led astray by, is not taken
+            // at all: the user's own list is worth more than a part of the server's.
+            Application::ShowMessage(std::string("The update server's list of servers holds an entry that is not an "
+                                                 "http:// or https:// address of at most 2,048 characters; \"") +
+                                         kServerListName + "\" was left as it was.",
+                                     MB_OK | MB_ICONWARNING);
+            return;
+        case TServerListUse::Replace: WriteFileAtomic(path, Body); return;
+        case TServerListUse::Show: {
+            std::string text = std::string(
+                                   "The update server's list of servers came over http, where anybody on the "
+                                   "way could have changed it, so \"") +
+                               kServerListName +
+                               "\" was left as it was; only a list that comes over https replaces it. The server "
+                               "lists:\n";
+            for (const std::string& server : servers)
+                text += "\n" + server;
+            Application::ShowMessage(text, MB_OK | MB_ICONINFORMATION);
+            return;
+        }
+        case TServerListUse::Keep: return;
     }
-    WriteFileAtomic(Folder + kServerListName, Body);
 }
 
 void TFUpdate::CopyLink(int EditId) {
@@ -204,7 +222,7 @@ void TFUpdate::OpenLinkOf(int EditId) {
             MB_OK | MB_ICONWARNING);
         return;
     }
-    OpenLink(link);
+    OpenLink(link, hwnd_);
 }
 
 bool TFUpdate::OnCommand(int Id, int Code, HWND Control) {

@@ -1,7 +1,8 @@
 // The update check: asks a server from "update servers.txt" (or the one typed into the server
 // box) for the latest version and its two links, and takes the server's own list of update
-// servers home. The requests run on threads of their own: the dialog answers throughout, and
-// its Check button cancels a check that is running.
+// servers home when it came over https (one that came over http is only shown). The requests
+// run on threads of their own: the dialog answers throughout, and its Check button cancels a
+// check that is running.
 #pragma once
 
 #include <memory>
@@ -69,7 +70,8 @@ private:
     void CancelCheck();
     void FetchDone(WPARAM Id);
     void VersionFileArrived(const std::string& Body);
-    void ServerListArrived(const std::string& Body);
+    // OverHttps: the list came over https all the way; only then may it replace the local one.
+    void ServerListArrived(const std::string& Body, bool OverHttps);
 
     HWND CServer = nullptr;
     std::unique_ptr<TBackgroundGet> fetch_;

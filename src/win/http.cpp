@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -78,6 +79,21 @@ std::string QueryText(HINTERNET Request, DWORD Info) {
     return std::string(buf.data(), len);
 }
 
+// The address a request's answer came from: the one asked, or where its redirections led.
+std::string QueryUrl(HINTERNET Request) {
+    std::vector<char> buf(INTERNET_MAX_URL_LENGTH + 1);
+    DWORD len = static_cast<DWORD>(buf.size());
+    if (!InternetQueryOptionA(Request, INTERNET_OPTION_URL, buf.data(), &len)) {
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+            return std::string();
+        buf.resize(len + 1);
+        len = static_cast<DWORD>(buf.size());
+        if (!InternetQueryOptionA(Request, INTERNET_OPTION_URL, buf.data(), &len))
+            return std::string();
+    }
+    return std::string(buf.data(), strnlen(buf.data(), std::min<size_t>(len, buf.size())));
+}
+
 [[noreturn]] void RaiseTooLarge(const std::string& Url, int Status) {
     throw EHttpError("Cannot fetch " + Url + "\nThe server's answer is larger than " +
                          std::to_string(THttpClient::kMaxBody / 1024) + " KiB; it was not taken.",
@@ -118,6 +134,8 @@ public:
 
     const std::string Url;
     std::string Body;
+    // Where the answer came from, redirections followed.
+    std::string AnsweredUrl;
     std::exception_ptr Failure;
     UniqueKernelHandle Done;
 
@@ -204,6 +222,7 @@ std::string TTransfer::Fetch() {
     check(HttpAddRequestHeadersA(request, headers.c_str(), static_cast<DWORD>(headers.size()),
                                  HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE));
     check(waiting([&] { return HttpSendRequestA(request, nullptr, 0, nullptr, 0); }));
+    AnsweredUrl = QueryUrl(request);
 
     DWORD status = 0;
     DWORD len = sizeof status;
@@ -261,7 +280,7 @@ void THttpClient::Cancel() {
         SetEvent(cancelled_.Get());
 }
 
-std::string THttpClient::Get(const std::string& Url) {
+std::string THttpClient::Get(const std::string& Url, std::string* AnsweredUrl) {
     if (cancelled_ && WaitForSingleObject(cancelled_.Get(), 0) == WAIT_OBJECT_0)
         RaiseFailure(Url, ERROR_INTERNET_OPERATION_CANCELLED);
     auto transfer = std::make_shared<TTransfer>(Url, accept_, userAgent_);
@@ -279,6 +298,8 @@ std::string THttpClient::Get(const std::string& Url) {
     if (ended == WAIT_OBJECT_0) {
         if (transfer->Failure)
             std::rethrow_exception(transfer->Failure);
+        if (AnsweredUrl)
+            *AnsweredUrl = transfer->AnsweredUrl;
         return std::move(transfer->Body);
     }
     transfer->Abort();
@@ -299,6 +320,7 @@ struct TBackgroundGet::State {
     THttpClient Client;
     bool Finished = false;
     std::string Body;
+    std::string AnsweredUrl;
     std::exception_ptr Failure;
 };
 
@@ -312,15 +334,16 @@ TBackgroundGet::TBackgroundGet(const THttpClient& Settings, const std::string& U
     state_->Client.SetUserAgent(Settings.UserAgent());
     // The thread keeps its own reference: it may outlive this object.
     std::thread([state = state_, url = url_, id = id_] {
-        std::string body;
+        std::string body, answered;
         std::exception_ptr failure;
         try {
-            body = state->Client.Get(url);
+            body = state->Client.Get(url, &answered);
         } catch (...) {
             failure = std::current_exception();
         }
         std::lock_guard<std::mutex> lock(state->Lock);
         state->Body = std::move(body);
+        state->AnsweredUrl = std::move(answered);
         state->Failure = failure;
         state->Finished = true;
         if (state->Notify)
@@ -347,4 +370,9 @@ std::string TBackgroundGet::Result() const {
     if (!state_->Finished)
         throw EHttpError("Cannot fetch " + url_ + "\nThe request has not ended yet.", 0, 0);
     return state_->Body;
+}
+
+std::string TBackgroundGet::AnsweredUrl() const {
+    std::lock_guard<std::mutex> lock(state_->Lock);
+    return state_->AnsweredUrl;
 }

@@ -41,7 +41,9 @@ public:
     // GET of an http:// or https:// address; the body's bytes as they came, never from a
     // cache. Blocks the calling thread for at most kTimeoutMs. Raises EHttpError for an answer
     // other than 2xx, a body above kMaxBody, the deadline, Cancel, and every failure on the way.
-    std::string Get(const std::string& Url);
+    // AnsweredUrl, when given, receives the address the answer came from once redirections were
+    // followed (empty when WinINet cannot say).
+    std::string Get(const std::string& Url, std::string* AnsweredUrl = nullptr);
 
     // From any thread: the Get in flight, and every later one, ends at once with an error.
     void Cancel();
@@ -68,6 +70,8 @@ public:
     const std::string& Url() const { return url_; }
     // After the message: the body, or the request's error raised again.
     std::string Result() const;
+    // After the message: where the body came from (THttpClient::Get's AnsweredUrl).
+    std::string AnsweredUrl() const;
     // No message comes after this, and the request ends as soon as WinINet lets it.
     void Cancel();
 

@@ -114,6 +114,19 @@ TElevationType ProcessElevationType() {
     }
 }
 
+bool ProcessIsElevated() {
+    if (ReadTestHook().Active)
+        return false;
+    UniqueKernelHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Put()))
+        return false;
+    TOKEN_ELEVATION elevation = {};
+    DWORD size = 0;
+    if (!GetTokenInformation(token.Get(), TokenElevation, &elevation, sizeof elevation, &size))
+        return false;
+    return elevation.TokenIsElevated != 0;
+}
+
 bool CanWriteFolder(const std::string& Folder) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (GetNamedSecurityInfoA(Folder.c_str(), SE_FILE_OBJECT,

@@ -177,4 +177,50 @@ TEST(UpdateText, TypedServerIsUsedWhenItIsAnAddress) {
         EXPECT_EQ(ChosenServer(c.Typed, c.Selected), c.Chosen) << "typed \"" << c.Typed << "\"";
 }
 
+TEST(UpdateText, AnswerIsOverHttpsOnlyWhenAskedAndAnsweredOverHttps) {
+    struct Case {
+        std::string Request, Answered;
+        bool OverHttps;
+    };
+    const Case cases[] = {
+        {"https://velmora.example/update/servers.txt", "https://velmora.example/update/servers.txt", true},
+        {"HTTPS://velmora.example/update/servers.txt", "https://velmora.example/update/servers.txt", true},
+        // Moved to another secure address by the secure server itself.
+        {"https://velmora.example/update/servers.txt", "https://www.velmora.example/servers.txt", true},
+        {"http://velmora.example/update/servers.txt", "http://velmora.example/update/servers.txt", false},
+        // Redirected from https to http: the last hop was plain.
+        {"https://velmora.example/update/servers.txt", "http://velmora.example/update/servers.txt", false},
+        // Redirected from http to https: the redirection itself came in the clear.
+        {"http://velmora.example/update/servers.txt", "https://elsewhere.example/servers.txt", false},
+        // Where the answer came from is unknown.
+        {"https://velmora.example/update/servers.txt", "", false},
+        {"", "https://velmora.example/update/servers.txt", false},
+        {"httpsx://velmora.example/", "httpsx://velmora.example/", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AnsweredOverHttps(c.Request, c.Answered), c.OverHttps) << c.Request << " -> " << c.Answered;
+}
+
+TEST(UpdateText, ServerListReplacesTheLocalOneOnlyWhenItCameOverHttps) {
+    using U = TServerListUse;
+    struct Case {
+        bool Acceptable, OverHttps, SameAsLocal;
+        U Use;
+    };
+    const Case cases[] = {
+        {true, true, false, U::Replace},
+        {true, true, true, U::Replace},
+        {true, false, false, U::Show},
+        {true, false, true, U::Keep},
+        // An entry that is no address spoils the list, however it came.
+        {false, true, false, U::Refuse},
+        {false, true, true, U::Refuse},
+        {false, false, false, U::Refuse},
+        {false, false, true, U::Refuse},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DecideServerListUse(c.Acceptable, c.OverHttps, c.SameAsLocal), c.Use)
+            << "acceptable " << c.Acceptable << " https " << c.OverHttps << " same " << c.SameAsLocal;
+}
+
 }  // namespace

@@ -1,8 +1,8 @@
 // Every window of Velmora at the display scale this process runs at: the main window, the logon
-// window and the three dialogs, made in this process as the program makes them, so that each
-// control's own font can be measured. scripts/dpi-test runs this program at 96, 120, 144 and 192
-// DPI (VELM_EXPECT_DPI says which), each time from a folder of its own: the main window keeps its
-// files beside the program.
+// window, the three dialogs and the box that shows a link's address, made in this process as the
+// program makes them, so that each control's own font can be measured. scripts/dpi-test runs this
+// program at 96, 120, 144 and 192 DPI (VELM_EXPECT_DPI says which), each time from a folder of its
+// own: the main window keeps its files beside the program.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -23,6 +23,7 @@
 #include "support/wintest.h"
 #include "ui/application.h"
 #include "ui/dpi.h"
+#include "ui/links.h"
 #include "ui/startupwindow.h"
 #include "ui/uabout.h"
 #include "ui/uedit.h"
@@ -479,4 +480,16 @@ TEST_F(Interactive, UpdateDialogAtThisScale) {
             SaveScreenshot(dlg, Tag(dpi) + "update");
         });
     DeleteFileA((Folder() + "update servers.txt").c_str());
+}
+
+TEST_F(Interactive, LinkAddressBoxAtThisScale) {
+    const int dpi = ExpectedDpi();
+    TFLinkAddress box;
+    WithDialog(
+        TFLinkAddress::kClassName,
+        [&] { box.Execute("https://velmora.example/download/Velmora-1.0.1-x64.msi", main->Window()); },
+        [&](HWND dlg) {
+            CheckWindow(dlg, dpi, {});
+            SaveScreenshot(dlg, Tag(dpi) + "link-address");
+        });
 }

@@ -49,7 +49,8 @@ TEST_F(HelpMenu, AboutShowsTheProgramsOwnVersionAndComments) {
 }
 
 TEST_F(HelpMenu, CheckForUpdatesAsksWithTheWindowTitleAndTakesTheListHome) {
-    TestHttpServer server;
+    // Over https: only a list that came so is taken home.
+    TestHttpServer server(TestHttpServer::Scheme::Https);
     ASSERT_TRUE(server.Running()) << server.Error();
     const std::string newList = server.Base() + ";http://mirror.example;";
     server.Answer("/update/Velm.txt", 200, std::string(VELM_VERSION_STRING) + ";http://i.example/;http://d.example/;");

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <wincrypt.h>
+
 #include <cstdio>
 #include <exception>
 
@@ -46,14 +48,18 @@ std::vector<std::string> Split(const std::string& S, char Sep) {
 
 TestHttpServer* HttpServerTest::server_ = nullptr;
 
-TestHttpServer::TestHttpServer() {
+TestHttpServer::TestHttpServer(Scheme Kind) : scheme_(Kind) {
     static unsigned counter = 0;
     char name[64];
-    std::snprintf(name, sizeof name, "/http-test-%lu-%u.port", GetCurrentProcessId(), ++counter);
+    std::snprintf(name, sizeof name, "/http-test-%lu-%u", GetCurrentProcessId(), ++counter);
     // The server is a Unix program: it gets Unix paths, the test reads the same file through Z:.
-    const std::string unixPortFile = std::string(VELM_BIN_DIR) + name;
+    const std::string unixPortFile = std::string(VELM_BIN_DIR) + name + ".port";
     portFile_ = WinPath(unixPortFile);
     DeleteFileA(portFile_.c_str());
+    if (scheme_ == Scheme::Https) {
+        tlsDir_ = std::string(VELM_BIN_DIR) + name + "-tls";
+        RemoveTree(WinPath(tlsDir_));
+    }
 
     const std::string python = WinPath(kPython);
     if (GetFileAttributesA(python.c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -62,6 +68,8 @@ TestHttpServer::TestHttpServer() {
     }
     std::string cmd = std::string("python3 \"") + VELM_SOURCE_DIR +
                       "/scripts/http-test-server.py\" --port 0 --port-file \"" + unixPortFile + "\" --idle 60";
+    if (!tlsDir_.empty())
+        cmd += " --tls-dir \"" + tlsDir_ + "\"";
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
@@ -84,6 +92,8 @@ TestHttpServer::TestHttpServer() {
         return;
     }
     port_ = std::atoi(text.c_str());
+    if (!tlsDir_.empty() && !TrustRoot(WinPath(tlsDir_ + "/ca.der")))
+        return;
     try {
         if (Control("ping") != "pong")
             error_ = "the test server does not answer";
@@ -102,6 +112,65 @@ TestHttpServer::~TestHttpServer() {
         }
     }
     DeleteFileA(portFile_.c_str());
+    DistrustRoot();
+    if (!tlsDir_.empty())
+        RemoveTree(WinPath(tlsDir_));
+}
+
+namespace {
+
+// The user's root store, with every change written through when it is closed. (Wine writes a
+// store's changes to the registry only when its last reference goes: a certificate context kept
+// from it would keep them from the chain engine.)
+class RootStore {
+public:
+    RootStore() : store_(CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, "Root")) {}
+    ~RootStore() {
+        if (store_)
+            CertCloseStore(store_, 0);
+    }
+    RootStore(const RootStore&) = delete;
+    RootStore& operator=(const RootStore&) = delete;
+    HCERTSTORE Get() const { return store_; }
+
+private:
+    HCERTSTORE store_;
+};
+
+}  // namespace
+
+bool TestHttpServer::TrustRoot(const std::string& RootFile) {
+    if (!ReadFileBytes(RootFile, trustedRoot_) || trustedRoot_.empty()) {
+        error_ = "the https test server made no root certificate (" + RootFile + "; is openssl there?)";
+        return false;
+    }
+    // Wine asks nobody before a root goes into the user's store (Windows would).
+    RootStore store;
+    if (!store.Get() || !CertAddEncodedCertificateToStore(
+                            store.Get(), X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(trustedRoot_.data()),
+                            static_cast<DWORD>(trustedRoot_.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr)) {
+        error_ = "cannot trust the test root (error " + std::to_string(GetLastError()) + ")";
+        trustedRoot_.clear();
+        return false;
+    }
+    return true;
+}
+
+void TestHttpServer::DistrustRoot() {
+    if (trustedRoot_.empty())
+        return;
+    PCCERT_CONTEXT root = CertCreateCertificateContext(
+        X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(trustedRoot_.data()), static_cast<DWORD>(trustedRoot_.size()));
+    trustedRoot_.clear();
+    if (!root)
+        return;
+    RootStore store;
+    if (store.Get()) {
+        if (PCCERT_CONTEXT found =
+                CertFindCertificateInStore(store.Get(), X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, root, nullptr))
+            CertDeleteCertificateFromStore(found);
+    }
+    CertFreeCertificateContext(root);
 }
 
 void TestHttpServer::Stop() {
@@ -125,6 +194,8 @@ void TestHttpServer::Stop() {
 }
 
 std::string TestHttpServer::Base() const {
+    if (scheme_ == Scheme::Https)
+        return "https://localhost:" + std::to_string(port_);
     return "http://127.0.0.1:" + std::to_string(port_);
 }
 
@@ -136,6 +207,10 @@ std::string TestHttpServer::Control(const std::string& Command) {
 
 void TestHttpServer::Answer(const std::string& Path, int Status, const std::string& Body) {
     Control("set?path=" + PercentEncoded(Path) + "&status=" + std::to_string(Status) + "&body=" + PercentEncoded(Body));
+}
+
+void TestHttpServer::Redirect(const std::string& Path, const std::string& Location) {
+    Control("set?path=" + PercentEncoded(Path) + "&status=302&location=" + PercentEncoded(Location));
 }
 
 void TestHttpServer::AnswerOfSize(const std::string& Path, size_t Size) {

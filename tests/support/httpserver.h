@@ -1,7 +1,8 @@
 // A stand-in update server on 127.0.0.1 for the tests: scripts/http-test-server.py, run by the
 // Unix python3 (Wine starts ELF programs natively). The test sets the answers and reads the
 // requests the server saw; the server is stopped when the object goes, and stops by itself
-// when nobody talks to it for a minute.
+// when nobody talks to it for a minute. An https server makes a test root certificate of its
+// own, which the current user's root store of the Wine prefix trusts while the server lives.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,7 +23,9 @@ public:
         std::string CacheControl;  // Cache-Control and Pragma, joined
     };
 
-    TestHttpServer();
+    enum class Scheme { Http, Https };
+
+    explicit TestHttpServer(Scheme Kind = Scheme::Http);
     ~TestHttpServer();
     TestHttpServer(const TestHttpServer&) = delete;
     TestHttpServer& operator=(const TestHttpServer&) = delete;
@@ -32,10 +35,15 @@ public:
     const std::string& Error() const { return error_; }
     int Port() const { return port_; }
     // "http://127.0.0.1:<port>", without a trailing slash: a base address of the server list.
+    // An https server is "https://localhost:<port>": Wine's WinINet matches a certificate's
+    // names against DNS names only, never against an IP address.
     std::string Base() const;
 
     // From now on a GET of Path answers Status with Body (bytes as they are).
     void Answer(const std::string& Path, int Status, const std::string& Body);
+
+    // From now on a GET of Path is redirected (302) to Location.
+    void Redirect(const std::string& Path, const std::string& Location);
 
     // From now on a GET of Path answers 200 with Size bytes "x" and their length.
     void AnswerOfSize(const std::string& Path, size_t Size);
@@ -58,10 +66,17 @@ public:
 private:
     std::string Control(const std::string& Command);
 
+    // The user's root store trusts the server's root while the server lives.
+    bool TrustRoot(const std::string& RootFile);
+    void DistrustRoot();
+
+    Scheme scheme_;
     int port_ = 0;
     bool running_ = false;
     std::string error_;
     std::string portFile_;
+    std::string tlsDir_;       // Unix path; empty for http
+    std::string trustedRoot_;  // the root certificate the user's root store holds for the server (DER)
 };
 
 // A suite whose tests share one server, which is cleared before each test.

@@ -29,6 +29,7 @@ ProbeRecord ParseRecord(const std::string& Line) {
     r.Arg1 = Field(Line, "arg1");
     r.Cwd = Field(Line, "cwd");
     r.Exe = Field(Line, "exe");
+    r.ParentExe = Field(Line, "parent");
     r.CommandLine = Field(Line, "cmd", true);
     return r;
 }
@@ -59,9 +60,13 @@ ProbeLog::~ProbeLog() {
 }
 
 std::vector<ProbeRecord> ProbeLog::Records() const {
+    return ProbeRecordsIn(path_);
+}
+
+std::vector<ProbeRecord> ProbeRecordsIn(const std::string& LogFile) {
     std::vector<ProbeRecord> records;
     std::string data;
-    if (!ReadFileBytes(path_, data))
+    if (!ReadFileBytes(LogFile, data))
         return records;
     size_t start = 0;
     for (;;) {

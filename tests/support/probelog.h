@@ -22,6 +22,7 @@ struct ProbeRecord {
     std::string Arg1;
     std::string Cwd;
     std::string Exe;
+    std::string ParentExe;  // file name of the program that started it ("explorer.exe")
     std::string CommandLine;
 };
 
@@ -48,6 +49,10 @@ private:
     std::string oldValue_;
     bool hadValue_ = false;
 };
+
+// The records of a probe log file (one beside a copy of the probe that was started without
+// VELM_PROBE_LOG, for instance).
+std::vector<ProbeRecord> ProbeRecordsIn(const std::string& LogFile);
 
 // The probe as built, and its folder (ending in a backslash).
 std::string ProbeExe();

@@ -4,6 +4,8 @@
 // name=value fields; the command line comes last, as it may hold anything but a line break.
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <cstdio>
 #include <string>
 
@@ -28,6 +30,26 @@ std::string Number(unsigned long long Value) {
     return std::to_string(Value);
 }
 
+// The file name of the program that started this one ("explorer.exe"), empty when it has gone.
+std::string ParentName() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return std::string();
+    DWORD parent = 0;
+    std::string name;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (entry.th32ProcessID == GetCurrentProcessId())
+            parent = entry.th32ParentProcessID;
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more && parent; more = Process32Next(snapshot, &entry))
+        if (entry.th32ProcessID == parent)
+            name = entry.szExeFile;
+    CloseHandle(snapshot);
+    return name;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -50,7 +72,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     std::string line = "pid=" + Number(GetCurrentProcessId()) + "\tcreated=" + Number(createdAt) +
                        "\tpriority=" + Number(priority) + "\tshow=" + std::to_string(show) +
                        "\targc=" + std::to_string(__argc) + "\targ1=" + (__argc > 1 ? __argv[1] : "") + "\tcwd=" + cwd +
-                       "\texe=" + OwnPath() + "\tcmd=" + GetCommandLineA() + "\r\n";
+                       "\texe=" + OwnPath() + "\tparent=" + ParentName() + "\tcmd=" + GetCommandLineA() + "\r\n";
 
     // Several probes may write at the same moment: each line goes out in one appending write.
     HANDLE log = CreateFileA(LogPath().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

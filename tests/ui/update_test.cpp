@@ -11,17 +11,33 @@
 #include "support/dialogdriver.h"
 #include "support/httpserver.h"
 #include "support/linkcatcher.h"
+#include "support/scopedenv.h"
 #include "support/wintest.h"
 #include "ui/application.h"
 #include "ui/links.h"
 #include "ui/update.h"
 #include "win/ceversioninfo.h"
+#include "win/processrights.h"
 
 using namespace wintest;
 
 namespace {
 
 using U = TFUpdate;
+
+std::string ClipboardText() {
+    std::string text;
+    if (OpenClipboard(nullptr)) {
+        if (HANDLE h = GetClipboardData(CF_TEXT)) {
+            if (const char* p = static_cast<const char*>(GlobalLock(h))) {
+                text = p;
+                GlobalUnlock(h);
+            }
+        }
+        CloseClipboard();
+    }
+    return text;
+}
 
 // The dialog as the second thread sees it.
 struct Driver : DialogDriver {
@@ -77,6 +93,20 @@ struct Driver : DialogDriver {
 
 class UpdateDialog : public HttpServerTest {
 protected:
+    static void TearDownTestSuite() {
+        delete secure_;
+        secure_ = nullptr;
+        HttpServerTest::TearDownTestSuite();
+    }
+    // An https server of the suite's, made at its first use: it makes a certificate of its own.
+    static TestHttpServer& Secure() {
+        if (!secure_)
+            secure_ = new TestHttpServer(TestHttpServer::Scheme::Https);
+        EXPECT_TRUE(secure_->Running()) << secure_->Error();
+        secure_->Clear();
+        return *secure_;
+    }
+
     void SetUp() override {
         HttpServerTest::SetUp();
         if (HasFatalFailure())
@@ -102,10 +132,13 @@ protected:
     TempDir dir_{"velm-update"};
     THttpClient web_;
     std::string version_;
+    LinkCatcher links_;
 
 private:
-    LinkCatcher links_;
+    static TestHttpServer* secure_;
 };
+
+TestHttpServer* UpdateDialog::secure_ = nullptr;
 
 }  // namespace
 
@@ -170,10 +203,12 @@ TEST_F(UpdateDialog, MissingListIsReportedAndTheDialogStillOpens) {
 }
 
 TEST_F(UpdateDialog, SameVersionMeansNoUpdateAndTheServersListIsTakenHome) {
-    const std::string newList = "http://mirror.example/velm;" + server_->Base() + ";";
-    server_->Answer("/update/Velm.txt", 200, version_ + ";I;D;");
-    server_->Answer("/update/servers.txt", 200, newList);
-    WriteList("http://unused.example;" + server_->Base() + ";");
+    // Over https: a list that came over plain http is never taken (see below).
+    TestHttpServer& server = Secure();
+    const std::string newList = "https://mirror.example/velm;" + server.Base() + ";";
+    server.Answer("/update/Velm.txt", 200, version_ + ";I;D;");
+    server.Answer("/update/servers.txt", 200, newList);
+    WriteList("https://unused.example;" + server.Base() + ";");
     Run([&](const Driver& d) {
         d.Select(1);
         std::vector<MessageBoxInfo> boxes = d.Press(U::IDC_BCHECK, 1);
@@ -190,13 +225,87 @@ TEST_F(UpdateDialog, SameVersionMeansNoUpdateAndTheServersListIsTakenHome) {
     });
     EXPECT_EQ(FileText(ListPath()), newList);
 
-    std::vector<TestHttpServer::Request> seen = server_->Requests();
+    std::vector<TestHttpServer::Request> seen = server.Requests();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].Path, "/update/Velm.txt");
     EXPECT_EQ(seen[1].Path, "/update/servers.txt");
     for (const TestHttpServer::Request& r : seen) {
         EXPECT_EQ(r.UserAgent, "Windows Velmora Version " + version_);
         EXPECT_EQ(r.Accept, "text/html, */*");
+    }
+}
+
+TEST_F(UpdateDialog, ServerListOverHttpIsShownButNeverWritten) {
+    const std::string list = server_->Base() + ";";
+    server_->Answer("/update/Velm.txt", 200, version_ + ";I;D;");
+    server_->Answer("/update/servers.txt", 200, "http://mirror.example/velm;\r\n" + server_->Base() + ";\r\n");
+    WriteList(list);
+    Run([&](const Driver& d) {
+        Click(d.Item(U::IDC_BCHECK));
+        MessageBoxInfo first = d.NextBox();
+        EXPECT_EQ(first.Text, "No updates available");
+        MessageBoxInfo box;
+        ASSERT_TRUE(WaitForMessageBox(GetCurrentProcessId(), box, 40000));
+        SaveScreenshot(box.Wnd, "update-list-over-http");
+        PressButton(box.Wnd, "OK");
+        WaitUntil([&] { return !IsWindow(box.Wnd); }, 5000);
+        d.Settle();
+        EXPECT_EQ(box.Text,
+                  "The update server's list of servers came over http, where anybody on the way could have "
+                  "changed it, so \"update servers.txt\" was left as it was; only a list that comes over "
+                  "https replaces it. The server lists:\n\nhttp://mirror.example/velm\n" +
+                      server_->Base());
+        EXPECT_EQ(box.Caption, "Windows Velmora");
+        EXPECT_EQ(box.Buttons, std::vector<std::string>{"OK"});
+        EXPECT_TRUE(d.Usable());
+    });
+    EXPECT_EQ(FileText(ListPath()), list);
+
+    // The servers the local list names already, in other bytes: nothing to show, nothing written.
+    server_->Answer("/update/servers.txt", 200, " " + server_->Base() + ";\r\n");
+    Run([&](const Driver& d) { EXPECT_EQ(d.Press(U::IDC_BCHECK, 1).size(), 1u); });
+    EXPECT_EQ(FileText(ListPath()), list);
+    EXPECT_EQ(server_->Requests().size(), 4u);
+}
+
+TEST_F(UpdateDialog, ServerListIsTakenHomeOnlyWhenItCameOverHttpsAllTheWay) {
+    TestHttpServer& secure = Secure();
+    struct Case {
+        const char* Name;
+        TestHttpServer* Asked;
+        // Where the asked server sends a request for its list; empty: it answers it itself.
+        std::string RedirectTo;
+        bool Written;
+    };
+    const Case cases[] = {
+        {"https", &secure, "", true},
+        {"https redirected to https", &secure, secure.Base() + "/moved/servers.txt", true},
+        {"https redirected to http", &secure, server_->Base() + "/moved/servers.txt", false},
+        {"http redirected to https", server_, secure.Base() + "/moved/servers.txt", false},
+        {"http", server_, "", false},
+    };
+    for (const Case& c : cases) {
+        for (TestHttpServer* server : {server_, &secure}) {
+            server->Clear();
+            server->Answer("/update/Velm.txt", 200, version_ + ";I;D;");
+            server->Answer("/update/servers.txt", 200, "https://velmora.example;" + server->Base() + ";");
+            server->Answer("/moved/servers.txt", 200, "https://velmora.example;" + server->Base() + ";");
+        }
+        if (!c.RedirectTo.empty())
+            c.Asked->Redirect("/update/servers.txt", c.RedirectTo);
+        const std::string list = c.Asked->Base() + ";";
+        WriteList(list);
+        Run([&](const Driver& d) {
+            std::vector<MessageBoxInfo> boxes = d.Press(U::IDC_BCHECK, c.Written ? 1 : 2);
+            ASSERT_EQ(boxes.size(), c.Written ? 1u : 2u) << c.Name;
+            EXPECT_EQ(boxes[0].Text, "No updates available") << c.Name;
+            if (!c.Written) {
+                EXPECT_NE(boxes[1].Text.find("came over http"), std::string::npos) << c.Name << ": " << boxes[1].Text;
+            }
+        });
+        const std::string servedFrom =
+            c.RedirectTo.empty() ? c.Asked->Base() : c.RedirectTo.substr(0, c.RedirectTo.find("/moved"));
+        EXPECT_EQ(FileText(ListPath()), c.Written ? "https://velmora.example;" + servedFrom + ";" : list) << c.Name;
     }
 }
 
@@ -289,11 +398,13 @@ TEST_F(UpdateDialog, IncompleteVersionFileIsShownAsFarAsItGoes) {
         {version_ + ";I;", "I", "", "Latest version " + version_, true, "the download link is missing."},
         {version_ + ";I;D", "I", "", "Latest version " + version_, true, "the final \";\" is missing."},
     };
-    const std::string list = server_->Base() + ";";
+    // Over https, where a check that goes on takes the server's list home.
+    TestHttpServer& server = Secure();
+    const std::string list = server.Base() + ";";
     for (const Case& c : cases) {
-        server_->Clear();
-        server_->Answer("/update/Velm.txt", 200, c.Body);
-        server_->Answer("/update/servers.txt", 200, "http://elsewhere.example;");
+        server.Clear();
+        server.Answer("/update/Velm.txt", 200, c.Body);
+        server.Answer("/update/servers.txt", 200, "http://elsewhere.example;");
         WriteList(list);
         Run([&](const Driver& d) {
             std::vector<MessageBoxInfo> boxes = d.Press(U::IDC_BCHECK, c.GoesOn ? 2 : 1);
@@ -309,13 +420,15 @@ TEST_F(UpdateDialog, IncompleteVersionFileIsShownAsFarAsItGoes) {
             EXPECT_TRUE(d.Usable());
         });
         EXPECT_EQ(FileText(ListPath()), c.GoesOn ? "http://elsewhere.example;" : list) << c.Body;
-        EXPECT_EQ(server_->Requests().size(), c.GoesOn ? 2u : 1u) << c.Body;
+        EXPECT_EQ(server.Requests().size(), c.GoesOn ? 2u : 1u) << c.Body;
     }
 }
 
 TEST_F(UpdateDialog, ServerListIsTakenOnlyWhenEveryEntryIsAWebAddress) {
-    const std::string list = server_->Base() + ";";
-    server_->Answer("/update/Velm.txt", 200, version_ + ";I;D;");
+    // Over https, where an acceptable list is taken home.
+    TestHttpServer& server = Secure();
+    const std::string list = server.Base() + ";";
+    server.Answer("/update/Velm.txt", 200, version_ + ";I;D;");
     const std::string tooLong = "http://velmora.example/" + std::string(2048, 'a') + ";";
     for (const std::string& answer :
          {std::string(""), std::string(";"), std::string("\r\n"), std::string("ftp://files.example;C:\\Velmora;"),
@@ -323,7 +436,7 @@ TEST_F(UpdateDialog, ServerListIsTakenOnlyWhenEveryEntryIsAWebAddress) {
           std::string("ftp://files.example;\r\nhttps://velmora.example;"),
           std::string("https://velmora.example;;http://mirror.example;"),
           std::string("https://velmora.example;http://mirror.example/a b;"), "https://velmora.example;" + tooLong}) {
-        server_->Answer("/update/servers.txt", 200, answer);
+        server.Answer("/update/servers.txt", 200, answer);
         WriteList(list);
         Run([&](const Driver& d) {
             std::vector<MessageBoxInfo> boxes = d.Press(U::IDC_BCHECK, 2);
@@ -336,7 +449,7 @@ TEST_F(UpdateDialog, ServerListIsTakenOnlyWhenEveryEntryIsAWebAddress) {
     // Every entry an address, the longest allowed among them: kept byte for byte.
     const std::string good =
         "https://velmora.example;\r\nhttp://mirror.example/" + std::string(2048 - 22, 'a') + ";\r\n";
-    server_->Answer("/update/servers.txt", 200, good);
+    server.Answer("/update/servers.txt", 200, good);
     Run([&](const Driver& d) { EXPECT_EQ(d.Press(U::IDC_BCHECK, 1).size(), 1u); });
     EXPECT_EQ(FileText(ListPath()), good);
 }
@@ -376,30 +489,106 @@ TEST_F(UpdateDialog, OpenLinkOpensOnlyWebAddresses) {
     EXPECT_EQ(Links(), (std::vector<std::string>{"http://velmora.example/news", "HTTPS://velmora.example/get"}));
 }
 
+TEST_F(UpdateDialog, OpenLinkGoesThroughTheDesktopWhenElevatedAndStraightToTheShellOtherwise) {
+    WriteList(server_->Base() + ";");
+    server_->Answer("/update/servers.txt", 200, server_->Base() + ";");
+    server_->Answer("/update/Velm.txt", 200, version_ + ";http://velmora.example/news;https://velmora.example/get;");
+    // Wine runs every program elevated, as an administrator's Velmora is after the consent prompt.
+    ASSERT_TRUE(ProcessIsElevated());
+    Run([&](const Driver& d) {
+        d.Press(U::IDC_BCHECK, 1);
+        d.Press(U::IDC_BOPENINFO, 0);
+        // The same administrator's Velmora before the prompt, as the test hook makes it: its
+        // rights are the user's own.
+        TempDir dir("runas");
+        ScopedEnv hook(kElevationTestHook, "decline:" + (dir / "runas.txt"));
+        ASSERT_FALSE(ProcessIsElevated());
+        d.Press(U::IDC_BOPENDOWN, 0);
+    });
+    EXPECT_EQ(Links(), (std::vector<std::string>{"http://velmora.example/news", "https://velmora.example/get"}));
+    EXPECT_EQ(links_.Ways(), (std::vector<TLinkWay>{TLinkWay::DesktopShell, TLinkWay::Shell}));
+}
+
+TEST_F(UpdateDialog, LinkTheDesktopCannotOpenIsShownWithItsAddressToCopy) {
+    const std::string info = "http://velmora.example/news?a=1&b=2", down = "https://velmora.example/get";
+    WriteList(server_->Base() + ";");
+    server_->Answer("/update/servers.txt", 200, server_->Base() + ";");
+    server_->Answer("/update/Velm.txt", 200, version_ + ";" + info + ";" + down + ";");
+    // As when no Explorer runs the desktop, or it refuses.
+    links_.RefuseDesktopShell();
+    auto openBox = [](const Driver& d, int Button) -> HWND {
+        Click(d.Item(Button));
+        HWND box = nullptr;
+        WaitUntil(
+            [&] {
+                box = FindWindowA(TFLinkAddress::kClassName, nullptr);
+                return box && IsWindowVisible(box) && GetDlgItem(box, TFLinkAddress::IDC_BCLOSE);
+            },
+            10000);
+        return box;
+    };
+    Run([&](const Driver& d) {
+        d.Press(U::IDC_BCHECK, 1);
+        HWND box = openBox(d, U::IDC_BOPENDOWN);
+        ASSERT_NE(box, nullptr);
+        DialogDriver b(box);
+        EXPECT_EQ(WindowText(box), "Open Link");
+        EXPECT_EQ(b.Text(TFLinkAddress::IDC_LTEXT),
+                  "Velmora runs as administrator, and a browser it started would too, so it asks the desktop to open "
+                  "links. The desktop could not open this one: copy the address and open it yourself.");
+        EXPECT_EQ(b.Text(TFLinkAddress::IDC_EADDRESS), down);
+        EXPECT_TRUE(GetWindowLongA(b.Item(TFLinkAddress::IDC_EADDRESS), GWL_STYLE) & ES_READONLY);
+        EXPECT_EQ(WindowText(b.Item(TFLinkAddress::IDC_BCOPY)), "Copy");
+        EXPECT_EQ(WindowText(b.Item(TFLinkAddress::IDC_BCLOSE)), "Close");
+        // Modal over the update dialog, with the address selected for Ctrl+C.
+        EXPECT_EQ(GetWindow(box, GW_OWNER), d.Dlg);
+        EXPECT_FALSE(IsWindowEnabled(d.Dlg));
+        EXPECT_EQ(b.Focus(), b.Item(TFLinkAddress::IDC_EADDRESS));
+        SaveScreenshot(box, "link-address");
+
+        Click(b.Item(TFLinkAddress::IDC_BCOPY));
+        EXPECT_TRUE(WaitUntil([&] { return ClipboardText() == down; }, 5000)) << ClipboardText();
+        EXPECT_TRUE(IsWindow(box));
+        Click(b.Item(TFLinkAddress::IDC_BCLOSE));
+        EXPECT_TRUE(b.WaitClosed());
+        d.Settle();
+        EXPECT_TRUE(d.Usable());
+
+        // Escape closes it too.
+        box = openBox(d, U::IDC_BOPENINFO);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(DialogDriver(box).Text(TFLinkAddress::IDC_EADDRESS), info);
+        PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_TRUE(DialogDriver(box).WaitClosed());
+        d.Settle();
+        EXPECT_TRUE(d.Usable());
+    });
+    // Nothing was opened: an elevated Velmora never falls back to opening a link itself.
+    EXPECT_TRUE(Links().empty());
+
+    // Not elevated, the desktop is never asked: the shell opens the link.
+    TempDir dir("runas");
+    ScopedEnv hook(kElevationTestHook, "decline:" + (dir / "runas.txt"));
+    Run([&](const Driver& d) {
+        d.Press(U::IDC_BCHECK, 1);
+        d.Press(U::IDC_BOPENINFO, 0);
+        EXPECT_EQ(FindWindowA(TFLinkAddress::kClassName, nullptr), nullptr);
+    });
+    EXPECT_EQ(Links(), std::vector<std::string>{info});
+    EXPECT_EQ(links_.Ways(), std::vector<TLinkWay>{TLinkWay::Shell});
+}
+
 TEST_F(UpdateDialog, CopyLinkPutsTheWholeLinkOnTheClipboard) {
     WriteList(server_->Base() + ";");
     server_->Answer("/update/servers.txt", 200, server_->Base() + ";");
     // Copying is harmless whatever the text is, so it is not examined.
     server_->Answer("/update/Velm.txt", 200, version_ + ";http://velmora.example/news?a=1&b=2;C:\\setup.exe;");
-    auto clipboard = [] {
-        std::string text;
-        if (OpenClipboard(nullptr)) {
-            if (HANDLE h = GetClipboardData(CF_TEXT)) {
-                if (const char* p = static_cast<const char*>(GlobalLock(h))) {
-                    text = p;
-                    GlobalUnlock(h);
-                }
-            }
-            CloseClipboard();
-        }
-        return text;
-    };
     Run([&](const Driver& d) {
         d.Press(U::IDC_BCHECK, 1);
         d.Press(U::IDC_BCOPYINFO, 0);
-        EXPECT_EQ(clipboard(), "http://velmora.example/news?a=1&b=2");
+        EXPECT_EQ(ClipboardText(), "http://velmora.example/news?a=1&b=2");
         d.Press(U::IDC_BCOPYDOWN, 0);
-        EXPECT_EQ(clipboard(), "C:\\setup.exe");
+        EXPECT_EQ(ClipboardText(), "C:\\setup.exe");
     });
     EXPECT_TRUE(Links().empty());
 }
@@ -531,9 +720,11 @@ TEST_F(UpdateDialog, TypedServerIsAskedWhenItIsAWebAddress) {
     WriteList(server_->Base() + ";");
     Run([&](const Driver& d) {
         d.Type(typed.Base());
-        std::vector<MessageBoxInfo> boxes = d.Press(U::IDC_BCHECK, 1);
-        ASSERT_EQ(boxes.size(), 1u);
+        std::vector<MessageBoxInfo> boxes = d.Press(U::IDC_BCHECK, 2);
+        ASSERT_EQ(boxes.size(), 2u);
         EXPECT_EQ(boxes[0].Text, "Update available!");
+        // Its list, over http, names another server than the local list: shown, not taken.
+        EXPECT_NE(boxes[1].Text.find(typed.Base()), std::string::npos) << boxes[1].Text;
         // An entry picked from the list after typing is the server again.
         d.Select(0);
         boxes = d.Press(U::IDC_BCHECK, 1);

@@ -241,6 +241,39 @@ TEST_F(HttpClient, BackgroundRequestsPostTheirEndAndACancelledOnePostsNothing) {
         EXPECT_EQ(r.UserAgent, "Windows Velmora Version 0.9");
 }
 
+TEST_F(HttpClient, AnswerTellsWhereItCameFromAfterRedirections) {
+    TestHttpServer secure(TestHttpServer::Scheme::Https);
+    ASSERT_TRUE(secure.Running()) << secure.Error();
+    for (TestHttpServer* server : {server_, &secure})
+        server->Answer("/update/servers.txt", 200, "list of " + server->Base());
+    struct Case {
+        std::string Asked, Answered;
+    };
+    const Case cases[] = {
+        {server_->Base() + "/update/servers.txt", server_->Base() + "/update/servers.txt"},
+        {secure.Base() + "/update/servers.txt", secure.Base() + "/update/servers.txt"},
+        {server_->Base() + "/to-https", secure.Base() + "/update/servers.txt"},
+        // WinINet under Wine follows a redirection from https to plain http without a word.
+        {secure.Base() + "/to-http", server_->Base() + "/update/servers.txt"},
+    };
+    server_->Redirect("/to-https", secure.Base() + "/update/servers.txt");
+    secure.Redirect("/to-http", server_->Base() + "/update/servers.txt");
+    THttpClient web;
+    for (const Case& c : cases) {
+        std::string answered = "(not set)";
+        const std::string body = web.Get(c.Asked, &answered);
+        EXPECT_EQ(answered, c.Answered) << c.Asked;
+        EXPECT_EQ(body, "list of " + c.Answered.substr(0, c.Answered.find("/update/"))) << c.Asked;
+    }
+
+    // The same through a request on a thread of its own.
+    MessageSink sink;
+    TBackgroundGet get(web, server_->Base() + "/to-https", sink.Wnd(), MessageSink::kDone);
+    ASSERT_EQ(sink.Collect(20000, 1), std::vector<WPARAM>{get.Id()});
+    EXPECT_EQ(get.Result(), "list of " + secure.Base());
+    EXPECT_EQ(get.AnsweredUrl(), secure.Base() + "/update/servers.txt");
+}
+
 TEST(HttpClientBadServers, EachEndsWithAnErrorInWordsWithinTheDeadline) {
     TestHttpServer server;
     ASSERT_TRUE(server.Running()) << server.Error();

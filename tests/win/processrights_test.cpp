@@ -29,6 +29,19 @@ TEST(ProcessRights, TokenAsWindowsReportsItAndAsTheTestHookShowsIt) {
     EXPECT_EQ(ProcessElevationType(), TElevationType::Limited);
 }
 
+TEST(ProcessRights, ElevatedAsWindowsReportsItAndNeverUnderTheTestHook) {
+    {
+        bool hooked = false;
+        ScopedEnv::Get(kElevationTestHook, hooked);
+        ASSERT_FALSE(hooked);
+        // Wine's token is an elevated administrator's.
+        EXPECT_TRUE(ProcessIsElevated());
+    }
+    TempDir dir("hook");
+    ScopedEnv hook(kElevationTestHook, "decline:" + (dir / "runas.txt"));
+    EXPECT_FALSE(ProcessIsElevated());
+}
+
 TEST(ProcessRights, FolderIsWritableOnlyWhereItsAccessListLetsThisProcessAddFiles) {
     TempDir dir("writable");
     EXPECT_TRUE(CanWriteFolder(dir.Path()));
