@@ -22,6 +22,7 @@
 #include "ui/update.h"
 #include "win/ceversioninfo.h"
 #include "win/executable.h"
+#include "win/filesecurity.h"
 #include "win/registry.h"
 #include "win/runcommand.h"
 #include "win/scans.h"
@@ -424,6 +425,10 @@ void TFMain::FormCreate() {
         Store->SetReadOnly(needsRights ? kNeedsRightsReason : kCannotWriteReason);
         ShowNotice(needsRights ? kNeedsRightsNotice : kCannotWriteNotice, needsRights && AskForRights);
     } else {
+        // Files stored before Velmora secured what it stores keep the owner and access of the
+        // Startup folder they came from, which other users' logon runs refuse: mended first, so
+        // that the check before self-registration sees them as they now are.
+        GuardHandler([] { MendStoredFiles(AppDir); });
         // Without administrator rights the value cannot be written; the rest works all the same.
         GuardHandler([this] { RegisterSelf(); });
     }

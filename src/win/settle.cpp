@@ -7,6 +7,7 @@
 #include "core/locations.h"
 #include "core/stringutils.h"
 #include "core/trustpaths.h"
+#include "win/filesecurity.h"
 #include "win/registry.h"
 #include "win/startup_locations.h"
 #include "win/takeover.h"
@@ -55,9 +56,13 @@ void Carry(const TJournal& J, TSettleAction Action, TCommandList& List, TRegistr
                 Registry.Flush();
             } else {
                 Move(StartupPath(J), StoredFilePath(J.Origin, J.FileName));
+                SecureStoredFile(StoredFilePath(J.Origin, J.FileName));
             }
             return;
-        case TSettleAction::PutBack: Move(StoredFilePath(J.Origin, J.FileName), StartupPath(J)); return;
+        case TSettleAction::PutBack:
+            Move(StoredFilePath(J.Origin, J.FileName), StartupPath(J));
+            GiveFolderAccess(StartupPath(J));
+            return;
         case TSettleAction::DropCommand:
             List.GoTo(J.Position);
             List.DeleteCurrent();

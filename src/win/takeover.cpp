@@ -14,6 +14,7 @@
 #include "core/priority.h"
 #include "core/startplaces.h"
 #include "core/stringutils.h"
+#include "win/filesecurity.h"
 #include "win/registry.h"
 #include "win/scans.h"
 #include "win/widetext.h"
@@ -91,8 +92,11 @@ void StoreStartupFile(TCommand& Command) {
     std::string From = StartupFolderOf(Command, "manage") + Command.FileName;
     std::string To = StoredFilePath(Command.Origin, Command.FileName);
     // A plain move: it never overwrites a stored file.
-    if (MoveFileA(From.c_str(), To.c_str()))
+    if (MoveFileA(From.c_str(), To.c_str())) {
+        // What this cannot do now, the next start with administrator rights mends.
+        SecureStoredFile(To);
         return;
+    }
     DWORD Error = GetLastError();
     std::string Why;
     if (FileExists(To))
@@ -178,8 +182,10 @@ void StoreStartupFileOver(TCommand& Command, const std::string& Name) {
     std::string From = StartupFolderOf(Command, "manage") + Name;
     std::string To = StoredFilePath(Command.Origin, Command.FileName);
     if (MoveFileExA(From.c_str(), To.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH))
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
+        SecureStoredFile(To);
         return;
+    }
     DWORD Error = GetLastError();
     throw EFileError("Cannot manage " + Quoted(Name, '\'') + ": " +
                      (FileExists(From) ? SystemErrorText(Error)
@@ -212,8 +218,10 @@ void Restore(TCommand& Command, TRegistry& Registry) {
         case ckStartMenu: {
             std::string To = StartupFolderOf(Command, "unmanage") + Command.FileName;
             std::string From = StoredFilePath(Command.Origin, Command.FileName);
-            if (MoveFileA(From.c_str(), To.c_str()))
+            if (MoveFileA(From.c_str(), To.c_str())) {
+                GiveFolderAccess(To);
                 break;
+            }
             DWORD Error = GetLastError();
             std::string Why;
             if (FileExists(To))
