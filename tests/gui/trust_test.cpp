@@ -179,6 +179,8 @@ TEST(LogonTrust, RunStartsNothingFromANetworkShare) {
         std::string text;
         ASSERT_TRUE(WaitUntil([&] { return !(text = RefusalText(form)).empty(); })) << c.exe;
         EXPECT_NE(text.find("\"" + c.named + "\" is on a network share."), std::string::npos) << text;
+        if (c.named == drive.Root())
+            SaveScreenshot(form, "startup-refused-network");
         PostMessageA(form, WM_CLOSE, 0, 0);
         ASSERT_TRUE(p.Wait(10000)) << c.exe;
         EXPECT_EQ(p.ExitCode(), 2u) << c.exe;
