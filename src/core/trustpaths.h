@@ -46,8 +46,9 @@ struct TStoredFolder {
 };
 
 // What the logon run and self-registration check: LogonTrustPaths, with Velmora's own program
-// (Executable, a full path) right after AppDir, and every file of a numbered storage folder right
-// after its folder. Both are started at logon: whoever may replace one runs code in the session.
+// (Executable, a full path; none when empty) right after AppDir, and every file of a numbered
+// storage folder right after its folder. Both are started at logon: whoever may replace one runs
+// code in the session.
 std::vector<TTrustPath> LogonTrustPaths(const std::string& AppDir,
                                         const std::string& Executable,
                                         const std::string& CommandFile,
