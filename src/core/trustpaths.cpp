@@ -46,7 +46,24 @@ bool SameFolder(const std::string& A, const std::string& B) {
     return true;
 }
 
-bool IsNumber(const std::string& Name) {
+bool IsSeparator(char C) {
+    return C == '\\' || C == '/';
+}
+
+// Whether Path begins with Prefix, "\\" matching either separator and letters either case.
+bool BeginsWith(const std::string& Path, const std::string& Prefix) {
+    if (Path.size() < Prefix.size())
+        return false;
+    for (size_t i = 0; i < Prefix.size(); ++i) {
+        if (Prefix[i] == '\\' ? !IsSeparator(Path[i]) : !CharsMatch(Path[i], Prefix[i], false))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsStorageFolderName(const std::string& Name) {
     if (Name.empty())
         return false;
     for (char c : Name)
@@ -54,8 +71,6 @@ bool IsNumber(const std::string& Name) {
             return false;
     return true;
 }
-
-}  // namespace
 
 bool IsOwnFolderFileName(const std::string& Name) {
     return !Name.empty() && Name.find_first_of("\\/:") == std::string::npos && Name.find("..") == std::string::npos;
@@ -77,23 +92,61 @@ std::vector<std::string> ParentFolders(const std::string& Folder) {
     return parents;
 }
 
-std::vector<TTrustPath> LogonTrustPaths(const std::string& AppDir,
+std::vector<TTrustPath> LogonTrustPaths(const std::string& Folder,
                                         const std::string& CommandFile,
                                         const std::vector<std::string>& StorageNames) {
-    const std::string folder = WithoutTrailingBackslashes(AppDir);
+    std::vector<TStoredFolder> storage;
+    for (const std::string& name : StorageNames)
+        storage.push_back({name, {}});
+    return LogonTrustPaths(Folder, std::string(), CommandFile, storage);
+}
+
+std::vector<TTrustPath> LogonTrustPaths(const std::string& Folder,
+                                        const std::string& Executable,
+                                        const std::string& CommandFile,
+                                        const std::vector<TStoredFolder>& Storage) {
+    const std::string folder = WithoutTrailingBackslashes(Folder);
     std::vector<TTrustPath> paths;
     for (std::string& parent : ParentFolders(folder))
         paths.push_back({std::move(parent), TTrustKind::Parent});
     paths.push_back({folder, TTrustKind::Folder});
+    if (!Executable.empty())
+        paths.push_back({Executable, TTrustKind::File});
     const std::string dir = !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
     paths.push_back({dir + kOptionsFileName, TTrustKind::File});
     paths.push_back({dir + CommandFile, TTrustKind::File});
     const std::string storage = dir + kStorageFolderName;
     paths.push_back({storage, TTrustKind::Folder});
-    for (const std::string& name : StorageNames)
-        if (IsNumber(name))
-            paths.push_back({storage + "\\" + name, TTrustKind::Folder});
+    for (const TStoredFolder& stored : Storage) {
+        if (!IsStorageFolderName(stored.Name))
+            continue;
+        const std::string numbered = storage + "\\" + stored.Name;
+        paths.push_back({numbered, TTrustKind::Folder});
+        for (const std::string& file : stored.Files)
+            paths.push_back({numbered + "\\" + file, TTrustKind::File});
+    }
     return paths;
+}
+
+bool IsNetworkPath(const std::string& Path) {
+    if (BeginsWith(Path, "\\\\?\\") || BeginsWith(Path, "\\\\.\\"))
+        return BeginsWith(Path.substr(4), "UNC\\");
+    return BeginsWith(Path, "\\\\");
+}
+
+std::string DriveRootOf(const std::string& Path) {
+    const size_t at = BeginsWith(Path, "\\\\?\\") || BeginsWith(Path, "\\\\.\\") ? 4 : 0;
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (Path.size() < at + 2 || !letter(Path[at]) || Path[at + 1] != ':')
+        return std::string();
+    return Path.substr(at, 2) + "\\";
+}
+
+bool IsNetworkDevicePath(const std::string& DevicePath) {
+    for (const char* redirector : {"\\Device\\Mup\\", "\\Device\\LanmanRedirector\\", "\\Device\\WebDavRedirector\\"})
+        if (BeginsWith(DevicePath, redirector))
+            return true;
+    return false;
 }
 
 std::vector<std::string> ProgramSearchFolders(const std::string& SystemDir,

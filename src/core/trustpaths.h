@@ -27,13 +27,44 @@ struct TTrustPath {
     TTrustKind Kind;
 };
 
-// The paths the logon run checks, in this order: the folders above AppDir from the root down,
-// AppDir itself, options.ini, the command file (a name in AppDir), the storage root and those of
+// The paths the logon run checks, in this order: the folders above Folder from the root down,
+// Folder itself, options.ini, the command file (a name in Folder), the storage root and those of
 // the folders found in it (StorageNames) whose names are numbers. Folders are given without a
 // trailing backslash, except a root ("C:\", "\\server\share\").
-std::vector<TTrustPath> LogonTrustPaths(const std::string& AppDir,
+std::vector<TTrustPath> LogonTrustPaths(const std::string& Folder,
                                         const std::string& CommandFile,
                                         const std::vector<std::string>& StorageNames);
+
+// Whether a folder in the storage root is one of the storage folders: its name is a number, as
+// the index of a Startup folder is written.
+bool IsStorageFolderName(const std::string& Name);
+
+// One numbered storage folder as found on disk, with the names of the files in it.
+struct TStoredFolder {
+    std::string Name;
+    std::vector<std::string> Files;
+};
+
+// What the logon run and self-registration check: LogonTrustPaths, with Velmora's own program
+// (Executable, a full path; none when empty) right after Folder, and every file of a numbered
+// storage folder right after its folder. Both are started at logon: whoever may replace one runs
+// code in the session.
+std::vector<TTrustPath> LogonTrustPaths(const std::string& Folder,
+                                        const std::string& Executable,
+                                        const std::string& CommandFile,
+                                        const std::vector<TStoredFolder>& Storage);
+
+// Whether Path names a place on a network share by its text alone: "\\server\share\...",
+// "\\?\UNC\..." or "\\.\UNC\..." ("/" counts as "\"). A drive letter may stand for a share
+// too; only Windows can tell (DriveRootOf gives the root to ask about).
+bool IsNetworkPath(const std::string& Path);
+
+// The root of Path's drive letter ("C:\"), also behind "\\?\" or "\\.\"; empty when Path has none.
+std::string DriveRootOf(const std::string& Path);
+
+// Whether a path in Windows' device namespace ("\Device\Mup\server\share\...") lies behind
+// the network redirector.
+bool IsNetworkDevicePath(const std::string& DevicePath);
 
 // The folders above Folder, from the root down; none when Folder is a root or has no root that
 // Velmora knows ("C:\", "\\server\share\", "\\?\C:\").

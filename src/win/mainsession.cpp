@@ -12,6 +12,7 @@
 #include "core/stringutils.h"
 #include "win/entryscans.h"
 #include "win/executable.h"
+#include "win/filesecurity.h"
 #include "win/selfregistration.h"
 #include "win/settle.h"
 #include "win/startupfolders.h"
@@ -65,9 +66,14 @@ void TMainSession::Open(TMissingRights Rights) {
     if (Rights != HasRights)
         // Nothing that would be refused is tried: the value stays as it is.
         store_.SetReadOnly(Rights == NeedsRights ? kNeedsRightsReason : kCannotWriteReason);
-    else
+    else {
+        // Files stored before Velmora secured what it stores keep the owner and access of the
+        // Startup folder they came from, which other users' logon runs refuse: mended first, so
+        // that the check before self-registration sees them as they now are.
+        Told([this] { MendStoredFiles(places_.Folder); });
         // Without administrator rights the value cannot be written; the rest works all the same.
         Told([this] { RegisterSelf(); });
+    }
     Told([this] { CreateStorageFolders(places_); });
     TakeListLock();
     // Before the scans, so that they show every entry where it ends up.

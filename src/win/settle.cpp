@@ -7,6 +7,7 @@
 #include "core/listplaces.h"
 #include "core/stringutils.h"
 #include "core/trustpaths.h"
+#include "win/filesecurity.h"
 #include "win/registry.h"
 #include "win/takeover.h"
 
@@ -58,9 +59,13 @@ void Carry(const TJournal& J,
                 Registry.Flush();
             } else {
                 Move(StartupPath(J, Places), Places.StoredFilePath(J.Origin, J.FileName));
+                SecureStoredFile(Places.StoredFilePath(J.Origin, J.FileName));
             }
             return;
-        case TSettleAction::PutBack: Move(Places.StoredFilePath(J.Origin, J.FileName), StartupPath(J, Places)); return;
+        case TSettleAction::PutBack:
+            Move(Places.StoredFilePath(J.Origin, J.FileName), StartupPath(J, Places));
+            GiveFolderAccess(StartupPath(J, Places));
+            return;
         case TSettleAction::DropCommand:
             List.GoTo(J.Position);
             List.DeleteCurrent();

@@ -14,6 +14,7 @@
 #include "core/priority.h"
 #include "core/windowsplaces.h"
 #include "core/stringutils.h"
+#include "win/filesecurity.h"
 #include "win/registry.h"
 #include "win/entryscans.h"
 #include "win/widetext.h"
@@ -106,8 +107,11 @@ void StoreStartupFile(TCommand& Command, const TListPlaces& Places) {
     std::string From = StartupFolderOf(Command, Places, "manage") + Command.FileName;
     std::string To = Places.StoredFilePath(Command.Origin, Command.FileName);
     // A plain move: it never overwrites a stored file.
-    if (MoveFileA(From.c_str(), To.c_str()))
+    if (MoveFileA(From.c_str(), To.c_str())) {
+        // What this cannot do now, the next start with administrator rights mends.
+        SecureStoredFile(To);
         return;
+    }
     DWORD Error = GetLastError();
     std::string Why;
     if (FileExists(To))
@@ -193,8 +197,10 @@ void StoreStartupFileOver(TCommand& Command, const std::string& Name, const TLis
     std::string From = StartupFolderOf(Command, Places, "manage") + Name;
     std::string To = Places.StoredFilePath(Command.Origin, Command.FileName);
     if (MoveFileExA(From.c_str(), To.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH))
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
+        SecureStoredFile(To);
         return;
+    }
     DWORD Error = GetLastError();
     throw EFileError("Cannot manage " + Quoted(Name, '\'') + ": " +
                      (FileExists(From) ? SystemErrorText(Error)
@@ -219,8 +225,10 @@ void Restore(TCommand& Command, TRegistry& Registry, const TListPlaces& Places) 
         case ckStartMenu: {
             std::string To = StartupFolderOf(Command, Places, "unmanage") + Command.FileName;
             std::string From = Places.StoredFilePath(Command.Origin, Command.FileName);
-            if (MoveFileA(From.c_str(), To.c_str()))
+            if (MoveFileA(From.c_str(), To.c_str())) {
+                GiveFolderAccess(To);
                 break;
+            }
             DWORD Error = GetLastError();
             std::string Why;
             if (FileExists(To))

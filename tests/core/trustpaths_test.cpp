@@ -81,6 +81,91 @@ TEST(TrustPaths, LogonRunChecksParentsFolderFilesAndNumberedStorageFolders) {
     EXPECT_EQ(paths[1].Path, "D:\\options.ini");
 }
 
+TEST(TrustPaths, LogonRunAlsoChecksVelmExeAndEveryStoredFile) {
+    const std::string app = "C:\\Program Files\\Velmora";
+    std::vector<TTrustPath> paths =
+        LogonTrustPaths(app + "\\", app + "\\Velm.exe", "work.dat",
+                        {{"0", {"Notes.lnk", "tray.exe"}}, {"old", {"x.lnk"}}, {"2", {}}, {"1x", {"y.lnk"}}});
+    std::vector<std::pair<std::string, TTrustKind>> got;
+    for (const TTrustPath& p : paths)
+        got.emplace_back(p.Path, p.Kind);
+    const std::vector<std::pair<std::string, TTrustKind>> expected = {
+        {"C:\\", TTrustKind::Parent},
+        {"C:\\Program Files", TTrustKind::Parent},
+        {app, TTrustKind::Folder},
+        {app + "\\Velm.exe", TTrustKind::File},
+        {app + "\\options.ini", TTrustKind::File},
+        {app + "\\work.dat", TTrustKind::File},
+        {app + "\\startmenu", TTrustKind::Folder},
+        {app + "\\startmenu\\0", TTrustKind::Folder},
+        {app + "\\startmenu\\0\\Notes.lnk", TTrustKind::File},
+        {app + "\\startmenu\\0\\tray.exe", TTrustKind::File},
+        {app + "\\startmenu\\2", TTrustKind::Folder},
+    };
+    EXPECT_EQ(got, expected);
+
+    // At the root of a drive, and a Velm.exe of another name.
+    got.clear();
+    for (const TTrustPath& p : LogonTrustPaths("D:\\", "D:\\velm-1.2.exe", "comms.dat", {{"1", {"n.lnk"}}}))
+        got.emplace_back(p.Path, p.Kind);
+    const std::vector<std::pair<std::string, TTrustKind>> atRoot = {
+        {"D:\\", TTrustKind::Folder},
+        {"D:\\velm-1.2.exe", TTrustKind::File},
+        {"D:\\options.ini", TTrustKind::File},
+        {"D:\\comms.dat", TTrustKind::File},
+        {"D:\\startmenu", TTrustKind::Folder},
+        {"D:\\startmenu\\1", TTrustKind::Folder},
+        {"D:\\startmenu\\1\\n.lnk", TTrustKind::File},
+    };
+    EXPECT_EQ(got, atRoot);
+}
+
+TEST(TrustPaths, NetworkSharesAreToldByTheirNames) {
+    struct Case {
+        const char* path;
+        bool network;
+        const char* driveRoot;
+    };
+    const Case cases[] = {
+        {"\\\\server\\share\\Velmora", true, ""},
+        {"\\\\server\\share\\", true, ""},
+        {"//server/share/Velmora", true, ""},
+        {"\\\\?\\UNC\\server\\share\\Velmora", true, ""},
+        {"\\\\?\\unc\\server\\share", true, ""},
+        {"\\\\.\\UNC\\server\\share", true, ""},
+        {"\\\\?\\C:\\Program Files\\Velmora", false, "C:\\"},
+        {"\\\\.\\d:\\Velmora", false, "d:\\"},
+        {"\\\\?\\Volume{12345678-0000-0000-0000-000000000000}\\Velmora", false, ""},
+        {"\\\\?\\UNCLE\\x", false, ""},
+        {"C:\\Program Files\\Velmora", false, "C:\\"},
+        {"x:\\", false, "x:\\"},
+        {"X:relative", false, "X:\\"},
+        {"\\Program Files", false, ""},
+        {"Velmora", false, ""},
+        {"", false, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsNetworkPath(c.path), c.network) << c.path;
+        EXPECT_EQ(DriveRootOf(c.path), c.driveRoot) << c.path;
+    }
+
+    struct Device {
+        const char* path;
+        bool network;
+    };
+    const Device devices[] = {
+        {"\\Device\\Mup\\server\\share\\Velmora", true},
+        {"\\device\\mup\\;LanmanRedirector\\;X:0000000000012345\\server\\share", true},
+        {"\\Device\\LanmanRedirector\\server\\share", true},
+        {"\\Device\\WebDavRedirector\\server\\DavWWWRoot", true},
+        {"\\Device\\HarddiskVolume2\\Program Files\\Velmora", false},
+        {"\\Device\\Mupx\\server", false},
+        {"", false},
+    };
+    for (const Device& d : devices)
+        EXPECT_EQ(IsNetworkDevicePath(d.path), d.network) << d.path;
+}
+
 TEST(TrustPaths, BareProgramNamesAreLookedForInTheSystemTheWindowsFolderAndAbsolutePathEntries) {
     struct Case {
         const char* path;

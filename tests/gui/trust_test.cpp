@@ -12,6 +12,7 @@
 #include "core/priority.h"
 #include "support/commandfiles.h"
 #include "support/mainwindow.h"
+#include "support/networkdrive.h"
 #include "support/permissions.h"
 #include "support/probelog.h"
 #include "support/scopedenv.h"
@@ -54,6 +55,8 @@ TEST(LogonTrust, RunStartsNothingWhenAnyUserMayChangeWhatItReads) {
         {".", nullptr},
         {"startmenu", nullptr},
         {"startmenu\\2", nullptr},
+        {"Velm.exe", nullptr},
+        {"startmenu\\1\\Notes.lnk", nullptr},
     };
     for (const Case& c : cases) {
         VelmCopy app;
@@ -67,6 +70,10 @@ TEST(LogonTrust, RunStartsNothingWhenAnyUserMayChangeWhatItReads) {
             ASSERT_TRUE(CreateDirectoryA(app.File(folder).c_str(), nullptr));
         const std::string unsafe =
             std::string(c.unsafe) == "." ? app.Dir().substr(0, app.Dir().size() - 1) : app.File(c.unsafe);
+        // A stored file, which the run would start.
+        if (!Exists(unsafe)) {
+            ASSERT_TRUE(WriteFileBytes(unsafe, "stored")) << unsafe;
+        }
         ASSERT_TRUE(GrantEveryoneWrite(unsafe)) << unsafe;
 
         Process p = app.Start("/S");
@@ -148,6 +155,37 @@ TEST(LogonTrust, CommandsKeyNamingAFileOutsideVelmorasFolderIsNotUsed) {
         EXPECT_EQ(log.Records().front().Arg1, "-comms") << named;
         EXPECT_EQ(log.Records().size(), 1u) << named;
     }
+}
+
+// Windows' own Administrators are not those a share's permissions name: a Velmora on a share never
+// runs, whether it is started from the mapped drive or by a path that leads there.
+TEST(LogonTrust, RunStartsNothingFromANetworkShare) {
+    VelmCopy app;
+    ProbeLog log;
+    WriteCommandFile(app.File("comms.dat"), {Program("-comms")});
+    const std::string folder = app.Dir().substr(0, app.Dir().size() - 1);
+    NetworkDrive drive(folder);
+    ASSERT_TRUE(drive.Mapped());
+    struct Case {
+        std::string exe;
+        std::string named;
+    };
+    const Case cases[] = {{drive.Root() + "Velm.exe", drive.Root()}, {app.Exe(), folder}};
+    for (const Case& c : cases) {
+        Process p = Process::Start(c.exe, "/S");
+        ASSERT_TRUE(p.Valid()) << c.exe;
+        HWND form = WaitForTopWindow(p.Id(), "TFStartup");
+        ASSERT_NE(form, nullptr) << c.exe;
+        std::string text;
+        ASSERT_TRUE(WaitUntil([&] { return !(text = RefusalText(form)).empty(); })) << c.exe;
+        EXPECT_NE(text.find("\"" + c.named + "\" is on a network share."), std::string::npos) << text;
+        if (c.named == drive.Root())
+            SaveScreenshot(form, "startup-refused-network");
+        PostMessageA(form, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(p.Wait(10000)) << c.exe;
+        EXPECT_EQ(p.ExitCode(), 2u) << c.exe;
+    }
+    EXPECT_FALSE(log.WaitForRecords(1, 1000));
 }
 
 // Wine, told to prefer a native version.dll or wininet.dll, takes one from the program's folder
@@ -384,4 +422,58 @@ TEST_F(MainWindowTrust, RunValueOfAnotherCopyIsRepointedOnlyWhenTheUserSaysYes) 
         EXPECT_EQ(Notice(), "");
         ASSERT_NO_FATAL_FAILURE(Close());
     }
+}
+
+TEST_F(MainWindowTrust, VelmExeOthersMayChangeRegistersNothing) {
+    VelmCopy copy;
+    WriteCommandFile(copy.File("comms.dat"), {Program("-comms")});
+    ASSERT_TRUE(GrantEveryoneWrite(copy.Exe()));
+    DeleteRunValue(HKEY_LOCAL_MACHINE, kOwnRunValue);
+
+    ASSERT_NO_FATAL_FAILURE(Start(copy));
+    ASSERT_NO_FATAL_FAILURE(WaitForViews());
+    EXPECT_EQ(OwnRunValue(), "(none)");
+    EXPECT_NE(Notice().find("It will not start at logon"), std::string::npos) << Notice();
+    ASSERT_NO_FATAL_FAILURE(Close());
+    EXPECT_EQ(OwnRunValue(), "(none)");
+}
+
+// A file stored before Velmora secured what it stores keeps what its Startup folder let others do:
+// the logon run refuses it until a start with administrator rights mends it, and that start
+// registers Velmora, since the check before self-registration sees the file mended.
+TEST_F(MainWindowTrust, StoredFilesOthersMayChangeAreMendedAtAStartWithRights) {
+    for (const char* folder : {"startmenu", "startmenu\\1"})
+        ASSERT_TRUE(CreateDirectoryA(app.File(folder).c_str(), nullptr));
+    const std::string stored = app.File("startmenu\\1\\stored.exe");
+    ASSERT_TRUE(CopyFileTo(ProbeExe(), stored));
+    ASSERT_TRUE(GrantEveryoneWrite(stored));
+    WriteCommandFile(app.File("comms.dat"), {{ckStartMenu, 1, "stored.exe", "", kNormalPriority, "Stored", 1}});
+    DeleteRunValue(HKEY_LOCAL_MACHINE, kOwnRunValue);
+    ProbeLog log;
+    {
+        Process run = app.Start("/S");
+        ASSERT_TRUE(run.Valid());
+        HWND form = WaitForTopWindow(run.Id(), "TFStartup");
+        ASSERT_NE(form, nullptr);
+        std::string text;
+        ASSERT_TRUE(WaitUntil([&] { return !(text = RefusalText(form)).empty(); }));
+        EXPECT_NE(text.find("\"" + stored + "\""), std::string::npos) << text;
+        PostMessageA(form, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(run.Wait(10000));
+        EXPECT_EQ(run.ExitCode(), 2u);
+    }
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(WaitForViews());
+    EXPECT_EQ(Notice(), "");
+    ASSERT_NO_FATAL_FAILURE(Close());
+    EXPECT_FALSE(EveryoneMayWrite(stored));
+    EXPECT_EQ(OwnRunValue(), "\"" + app.Exe() + "\" /S");
+
+    Process run = app.Start("/S");
+    ASSERT_TRUE(run.Valid());
+    ASSERT_TRUE(run.Wait(30000));
+    EXPECT_EQ(run.ExitCode(), 0u);
+    ASSERT_TRUE(log.WaitForRecords(1));
+    EXPECT_EQ(log.Records().front().Exe, app.File("StartMenu\\1\\stored.exe"));
 }

@@ -13,6 +13,10 @@ namespace wintest {
 // Adds an entry that lets Everyone read, write and delete Path; false when it cannot be set.
 bool GrantEveryoneWrite(const std::string& Path);
 
+// Whether Path's access list lets Everyone write to it, as GrantEveryoneWrite does (under Wine:
+// the Unix bit o+w).
+bool EveryoneMayWrite(const std::string& Path);
+
 // Takes every write permission from Path, its owner's included (under Wine: no write bit at
 // all, chmod a-w); false when it cannot be done.
 bool DenyWriteToAll(const std::string& Path);

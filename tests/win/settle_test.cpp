@@ -14,6 +14,7 @@
 #include "core/fileio.h"
 #include "support/entriesfixture.h"
 #include "support/commandfiles.h"
+#include "support/permissions.h"
 #include "win/commandstore.h"
 #include "win/takeover.h"
 
@@ -181,6 +182,35 @@ TEST_F(SettleTest, AStartupFileEndsInExactlyOnePlace) {
         EXPECT_EQ(InStartup(), c.inStartupAfter);
         EXPECT_EQ(Stored(), c.storedAfter);
         EXPECT_FALSE(FileExists(App / "comms.dat.journal"));
+    }
+}
+
+TEST_F(SettleTest, AStartupFileSettledIntoAPlaceGetsWhatThatPlacePassesDown) {
+    const CommandRecord command = FileCommand();
+    struct Case {
+        const char* what;
+        TJournalStep step;
+        bool inFile;
+        bool inStartup;  // where the file is before: else stored
+    };
+    const Case cases[] = {
+        {"take-over killed after the save", TJournalStep::TakeOver, true, true},
+        {"a stored file without its command goes back", TJournalStep::Restore, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string from = c.inStartup ? Places.StartupFolders.at(1) + kFileName : Places.StoredFilePath(1, kFileName);
+        const std::string to = c.inStartup ? Places.StoredFilePath(1, kFileName) : Places.StartupFolders.at(1) + kFileName;
+        ASSERT_TRUE(WriteFileBytes(from, "entry"));
+        ASSERT_TRUE(GrantEveryoneWrite(from));
+        ASSERT_NO_FATAL_FAILURE(WriteList(c.step, command, c.inFile));
+
+        const TSettleOutcome outcome = Settle();
+        ASSERT_EQ(outcome.Result, TSettleOutcome::Settled) << outcome.Why;
+        ASSERT_FALSE(FileExists(from));
+        ASSERT_EQ(FileText(to), "entry");
+        EXPECT_FALSE(EveryoneMayWrite(to));
+        DeleteFileA(to.c_str());
     }
 }
 

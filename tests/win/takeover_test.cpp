@@ -12,7 +12,9 @@
 #include "core/cmdline.h"
 #include "core/fileio.h"
 #include "support/entriesfixture.h"
+#include "support/permissions.h"
 #include "win/entryscans.h"
+#include "win/trust.h"
 
 using namespace wintest;
 
@@ -524,6 +526,35 @@ TEST_F(TakeOverTest, ManageAndUnmanageAStartupFile) {
     EXPECT_EQ(StartMenuList.Count(), Before);
     EXPECT_EQ(StartMenuList.GoTo(Row + 1)->Name, "Notes.lnk");
     EXPECT_EQ(RegList.Count(), 0);
+}
+
+// A move keeps a file's access list: a shortcut its Startup folder let others change would keep
+// that in storage, where the logon run refuses it, and a stored file would keep the storage
+// folder's access in the Startup folder, where its user could not delete it.
+TEST_F(TakeOverTest, AStartupFileGetsTheAccessOfEachFolderItLandsIn) {
+    const std::string Name = "Velm Shared.lnk";
+    const std::string InStartup = PutStartupFile(1, Name, "first copy");
+    const std::string Stored = Places.StoredFilePath(1, Name);
+    ASSERT_TRUE(GrantEveryoneWrite(InStartup));
+    LoadStartMenuList(StartMenuList, Places);
+    ManageStartMenuItems(Commands, StartMenuList, Places, {ItemOf(StartMenuList, Name, 1)});
+    ASSERT_TRUE(FileExists(Stored));
+    EXPECT_FALSE(EveryoneMayWrite(Stored));
+    EXPECT_FALSE(CheckLogonTrust(Places.Folder, "comms.dat", "").has_value());
+
+    // The program's own newer copy, written into the Startup folder again, replaces the stored one.
+    ASSERT_TRUE(WriteFileBytes(InStartup, "second copy"));
+    ASSERT_TRUE(GrantEveryoneWrite(InStartup));
+    LoadStartMenuList(StartMenuList, Places);
+    ManageStartMenuItems(Commands, StartMenuList, Places, {ItemOf(StartMenuList, Name, 1)});
+    ASSERT_EQ(Commands.Count(), 1);
+    EXPECT_EQ(FileText(Stored), "second copy");
+    EXPECT_FALSE(EveryoneMayWrite(Stored));
+
+    ASSERT_TRUE(GrantEveryoneWrite(Stored));
+    UnmanageCommands(Commands, RegList, StartMenuList, Registry, Places, ItemsAt(Commands, {1}));
+    ASSERT_TRUE(FileExists(InStartup));
+    EXPECT_FALSE(EveryoneMayWrite(InStartup));
 }
 
 TEST_F(TakeOverTest, StartupFileThatCannotBeStoredStaysListedWithoutACommand) {
