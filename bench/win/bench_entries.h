@@ -61,7 +61,7 @@ inline double Median(std::vector<double> V) {
 class TFixture {
 public:
     TFixture(std::vector<int> PerRoot, std::vector<int> PerFolder, std::vector<std::string> Folders)
-        : FPerRoot(std::move(PerRoot)), FPerFolder(std::move(PerFolder)), FFolders(std::move(Folders)) {}
+        : perRoot_(std::move(PerRoot)), perFolder_(std::move(PerFolder)), folders_(std::move(Folders)) {}
     // Count entries under each Run root and in each of Folders.
     TFixture(int Count, std::vector<std::string> Folders)
         : TFixture(std::vector<int>(std::size(kRoots), Count), std::vector<int>(Folders.size(), Count), Folders) {}
@@ -69,8 +69,8 @@ public:
     TFixture(const TFixture&) = delete;
     TFixture& operator=(const TFixture&) = delete;
 
-    int RunValues() const { return Sum(FPerRoot); }
-    int StartupFiles() const { return Sum(FPerFolder); }
+    int RunValues() const { return Sum(perRoot_); }
+    int StartupFiles() const { return Sum(perFolder_); }
 
     void Fill() {
         for (size_t R = 0; R < std::size(kRoots); ++R) {
@@ -92,12 +92,12 @@ public:
             }
             RegCloseKey(Key);
         }
-        for (size_t F = 0; F < FFolders.size(); ++F) {
+        for (size_t F = 0; F < folders_.size(); ++F) {
             if (FolderCount(F) == 0)
                 continue;
-            MakeFolder(FFolders[F]);
+            MakeFolder(folders_[F]);
             for (int I = 0; I < FolderCount(F); ++I) {
-                std::string Path = FFolders[F] + EntryName(I) + ".lnk";
+                std::string Path = folders_[F] + EntryName(I) + ".lnk";
                 HANDLE File =
                     CreateFileA(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
                 if (File == INVALID_HANDLE_VALUE)
@@ -117,13 +117,13 @@ public:
                 RegDeleteValueA(Key, EntryName(I).c_str());
             RegCloseKey(Key);
         }
-        for (size_t F = 0; F < FFolders.size(); ++F)
+        for (size_t F = 0; F < folders_.size(); ++F)
             for (int I = 0; I < FolderCount(F); ++I)
-                DeleteFileA((FFolders[F] + EntryName(I) + ".lnk").c_str());
+                DeleteFileA((folders_[F] + EntryName(I) + ".lnk").c_str());
         // Innermost first: they were made outermost first.
-        for (auto It = FMadeFolders.rbegin(); It != FMadeFolders.rend(); ++It)
+        for (auto It = madeFolders_.rbegin(); It != madeFolders_.rend(); ++It)
             RemoveDirectoryA(It->c_str());
-        FMadeFolders.clear();
+        madeFolders_.clear();
     }
 
 private:
@@ -133,8 +133,8 @@ private:
             S += N;
         return S;
     }
-    int RootCount(size_t R) const { return R < FPerRoot.size() ? FPerRoot[R] : 0; }
-    int FolderCount(size_t F) const { return F < FPerFolder.size() ? FPerFolder[F] : 0; }
+    int RootCount(size_t R) const { return R < perRoot_.size() ? perRoot_[R] : 0; }
+    int FolderCount(size_t F) const { return F < perFolder_.size() ? perFolder_[F] : 0; }
 
     // Makes Folder and the folders above it that are missing, noting each one made.
     void MakeFolder(const std::string& Folder) {
@@ -144,13 +144,13 @@ private:
                 continue;
             if (!CreateDirectoryA(Part.c_str(), nullptr))
                 throw std::runtime_error("cannot create " + Part);
-            FMadeFolders.push_back(Part);
+            madeFolders_.push_back(Part);
         }
     }
 
-    std::vector<int> FPerRoot, FPerFolder;
-    std::vector<std::string> FFolders;
-    std::vector<std::string> FMadeFolders;
+    std::vector<int> perRoot_, perFolder_;
+    std::vector<std::string> folders_;
+    std::vector<std::string> madeFolders_;
 };
 
 // The bare scans: every value of the Run keys (both views of the machine's) with its data, every

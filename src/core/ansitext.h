@@ -11,8 +11,8 @@
 // in every ANSI code page, so that it converts by copying, without asking Windows.
 template <class Char>
 bool IsPlainAscii(std::basic_string_view<Char> Text) {
-    for (Char C : Text)
-        if (C == 0 || static_cast<char32_t>(C) >= 0x80)
+    for (Char c : Text)
+        if (c == 0 || static_cast<char32_t>(c) >= 0x80)
             return false;
     return true;
 }

@@ -1,19 +1,19 @@
 #include "core/fileio.h"
 
 bool ReadWholeFile(const std::string& Path, std::string& Data) {
-    TFileReader Reader;
-    if (!Reader.Open(Path))
+    TFileReader reader;
+    if (!reader.Open(Path))
         return false;
-    std::string Out;
-    char Buffer[65536];
-    while (size_t N = Reader.Read(Buffer, sizeof Buffer))
-        Out.append(Buffer, N);
-    Data.swap(Out);
+    std::string out;
+    char buffer[65536];
+    while (size_t n = reader.Read(buffer, sizeof buffer))
+        out.append(buffer, n);
+    Data.swap(out);
     return true;
 }
 
 void WriteFileAtomic(const std::string& Path, const std::string& Data) {
-    TAtomicFileWriter Writer(Path);
-    Writer.Write(Data.data(), Data.size());
-    Writer.Commit();
+    TAtomicFileWriter writer(Path);
+    writer.Write(Data.data(), Data.size());
+    writer.Commit();
 }

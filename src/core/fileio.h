@@ -18,9 +18,9 @@ public:
 // The system's handle of an open file: a descriptor, or a HANDLE on Windows; -1 for none on both.
 struct TOsFileTraits {
     static intptr_t Invalid() { return -1; }
-    static bool Valid(intptr_t h) { return h != -1; }
+    static bool Valid(intptr_t H) { return H != -1; }
     // False when the system reports an error on closing (written data may be lost).
-    static bool Close(intptr_t h);
+    static bool Close(intptr_t H);
 };
 using TOsFile = UniqueHandle<intptr_t, TOsFileTraits>;
 
@@ -44,8 +44,8 @@ public:
     size_t Read(char* Buffer, size_t Size);
 
 private:
-    std::string FPath;
-    TOsFile FHandle;
+    std::string path_;
+    TOsFile handle_;
 };
 
 // Reads the whole file. Returns false when there is no such file; raises EFileError when
@@ -70,9 +70,9 @@ private:
     [[noreturn]] void Fail(const char* What, const std::string& Why);
     void CloseAndRemove();
 
-    std::string FPath;
-    std::string FTemp;
-    TOsFile FHandle;
+    std::string path_;
+    std::string temp_;
+    TOsFile handle_;
 };
 
 // Replaces Path with Data through a TAtomicFileWriter.

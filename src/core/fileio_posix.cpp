@@ -36,26 +36,26 @@ bool TFileReader::Open(const std::string& Path) {
             return false;
         throw EFileError("Cannot open file \"" + Path + "\". " + LastSystemErrorText());
     }
-    FHandle.Attach(fd);
-    FPath = Path;
+    handle_.Attach(fd);
+    path_ = Path;
     return true;
 }
 
 size_t TFileReader::Read(char* Buffer, size_t Size) {
     for (;;) {
-        ssize_t n = read(static_cast<int>(FHandle.Get()), Buffer, Size);
+        ssize_t n = read(static_cast<int>(handle_.Get()), Buffer, Size);
         if (n >= 0)
             return static_cast<size_t>(n);
         if (errno != EINTR)
-            throw EFileError("Cannot read file \"" + FPath + "\". " + LastSystemErrorText());
+            throw EFileError("Cannot read file \"" + path_ + "\". " + LastSystemErrorText());
     }
 }
 
-TAtomicFileWriter::TAtomicFileWriter(const std::string& Path) : FPath(Path), FTemp(Path + ".tmp") {
-    int fd = open(FTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+TAtomicFileWriter::TAtomicFileWriter(const std::string& Path) : path_(Path), temp_(Path + ".tmp") {
+    int fd = open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
-        throw EFileError("Cannot create file \"" + FPath + "\". " + LastSystemErrorText());
-    FHandle.Attach(fd);
+        throw EFileError("Cannot create file \"" + path_ + "\". " + LastSystemErrorText());
+    handle_.Attach(fd);
 }
 
 TAtomicFileWriter::~TAtomicFileWriter() {
@@ -63,24 +63,24 @@ TAtomicFileWriter::~TAtomicFileWriter() {
 }
 
 void TAtomicFileWriter::CloseAndRemove() {
-    if (FHandle) {
-        FHandle.Close();
-        unlink(FTemp.c_str());
+    if (handle_) {
+        handle_.Close();
+        unlink(temp_.c_str());
     }
 }
 
 void TAtomicFileWriter::Fail(const char* What, const std::string& Why) {
     CloseAndRemove();
-    unlink(FTemp.c_str());
-    throw EFileError(std::string("Cannot ") + What + " file \"" + FPath + "\". " + Why);
+    unlink(temp_.c_str());
+    throw EFileError(std::string("Cannot ") + What + " file \"" + path_ + "\". " + Why);
 }
 
 void TAtomicFileWriter::Write(const char* Data, size_t Size) {
-    if (!FHandle)
-        throw EFileError("Cannot write file \"" + FPath + "\". It is closed.");
+    if (!handle_)
+        throw EFileError("Cannot write file \"" + path_ + "\". It is closed.");
     size_t done = 0;
     while (done < Size) {
-        ssize_t n = write(static_cast<int>(FHandle.Get()), Data + done, Size - done);
+        ssize_t n = write(static_cast<int>(handle_.Get()), Data + done, Size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -90,13 +90,13 @@ void TAtomicFileWriter::Write(const char* Data, size_t Size) {
 }
 
 void TAtomicFileWriter::Commit() {
-    if (!FHandle)
-        throw EFileError("Cannot write file \"" + FPath + "\". It is closed.");
-    if (fsync(static_cast<int>(FHandle.Get())) != 0)
+    if (!handle_)
+        throw EFileError("Cannot write file \"" + path_ + "\". It is closed.");
+    if (fsync(static_cast<int>(handle_.Get())) != 0)
         Fail("write", LastSystemErrorText());
     // Closing can report a failed write of its own: the temporary file stays out of place then.
-    if (!TOsFileTraits::Close(FHandle.Detach()))
+    if (!TOsFileTraits::Close(handle_.Detach()))
         Fail("write", LastSystemErrorText());
-    if (rename(FTemp.c_str(), FPath.c_str()) != 0)
+    if (rename(temp_.c_str(), path_.c_str()) != 0)
         Fail("replace", LastSystemErrorText());
 }

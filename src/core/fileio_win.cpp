@@ -13,8 +13,8 @@ namespace {
 // What FormatMessage allocated for the caller.
 struct SystemAllocation {
     static char* Invalid() { return nullptr; }
-    static bool Valid(char* p) { return p != nullptr; }
-    static void Close(char* p) { LocalFree(p); }
+    static bool Valid(char* P) { return P != nullptr; }
+    static void Close(char* P) { LocalFree(P); }
 };
 
 }  // namespace
@@ -50,8 +50,8 @@ HANDLE Handle(const TOsFile& File) {
 
 }  // namespace
 
-bool TOsFileTraits::Close(intptr_t h) {
-    return CloseHandle(reinterpret_cast<HANDLE>(h)) != 0;
+bool TOsFileTraits::Close(intptr_t H) {
+    return CloseHandle(reinterpret_cast<HANDLE>(H)) != 0;
 }
 
 bool TFileReader::Open(const std::string& Path) {
@@ -63,24 +63,24 @@ bool TFileReader::Open(const std::string& Path) {
             return false;
         throw EFileError("Cannot open file \"" + Path + "\". " + SystemErrorText(err) + ".");
     }
-    FHandle.Attach(reinterpret_cast<intptr_t>(h));
-    FPath = Path;
+    handle_.Attach(reinterpret_cast<intptr_t>(h));
+    path_ = Path;
     return true;
 }
 
 size_t TFileReader::Read(char* Buffer, size_t Size) {
     DWORD n = 0;
     DWORD want = static_cast<DWORD>(std::min<size_t>(Size, 1u << 30));
-    if (!ReadFile(Handle(FHandle), Buffer, want, &n, nullptr))
-        throw EFileError("Cannot read file \"" + FPath + "\". " + LastSystemErrorText());
+    if (!ReadFile(Handle(handle_), Buffer, want, &n, nullptr))
+        throw EFileError("Cannot read file \"" + path_ + "\". " + LastSystemErrorText());
     return n;
 }
 
-TAtomicFileWriter::TAtomicFileWriter(const std::string& Path) : FPath(Path), FTemp(Path + ".tmp") {
-    HANDLE h = CreateFileA(FTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+TAtomicFileWriter::TAtomicFileWriter(const std::string& Path) : path_(Path), temp_(Path + ".tmp") {
+    HANDLE h = CreateFileA(temp_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
-        throw EFileError("Cannot create file \"" + FPath + "\". " + LastSystemErrorText());
-    FHandle.Attach(reinterpret_cast<intptr_t>(h));
+        throw EFileError("Cannot create file \"" + path_ + "\". " + LastSystemErrorText());
+    handle_.Attach(reinterpret_cast<intptr_t>(h));
 }
 
 TAtomicFileWriter::~TAtomicFileWriter() {
@@ -88,39 +88,39 @@ TAtomicFileWriter::~TAtomicFileWriter() {
 }
 
 void TAtomicFileWriter::CloseAndRemove() {
-    if (FHandle) {
-        FHandle.Close();
-        DeleteFileA(FTemp.c_str());
+    if (handle_) {
+        handle_.Close();
+        DeleteFileA(temp_.c_str());
     }
 }
 
 void TAtomicFileWriter::Fail(const char*, const std::string& Why) {
     CloseAndRemove();
-    DeleteFileA(FTemp.c_str());
-    throw EFileError("Cannot write file \"" + FPath + "\". " + Why);
+    DeleteFileA(temp_.c_str());
+    throw EFileError("Cannot write file \"" + path_ + "\". " + Why);
 }
 
 void TAtomicFileWriter::Write(const char* Data, size_t Size) {
-    if (!FHandle)
-        throw EFileError("Cannot write file \"" + FPath + "\". It is closed.");
+    if (!handle_)
+        throw EFileError("Cannot write file \"" + path_ + "\". It is closed.");
     size_t done = 0;
     while (done < Size) {
         DWORD chunk = static_cast<DWORD>(std::min<size_t>(Size - done, 1u << 20));
         DWORD n = 0;
-        if (!WriteFile(Handle(FHandle), Data + done, chunk, &n, nullptr) || n == 0)
+        if (!WriteFile(Handle(handle_), Data + done, chunk, &n, nullptr) || n == 0)
             Fail("write", LastSystemErrorText());
         done += n;
     }
 }
 
 void TAtomicFileWriter::Commit() {
-    if (!FHandle)
-        throw EFileError("Cannot write file \"" + FPath + "\". It is closed.");
-    if (!FlushFileBuffers(Handle(FHandle)))
+    if (!handle_)
+        throw EFileError("Cannot write file \"" + path_ + "\". It is closed.");
+    if (!FlushFileBuffers(Handle(handle_)))
         Fail("write", LastSystemErrorText());
     // Closing can report a failed write of its own: the temporary file stays out of place then.
-    if (!TOsFileTraits::Close(FHandle.Detach()))
+    if (!TOsFileTraits::Close(handle_.Detach()))
         Fail("write", LastSystemErrorText());
-    if (!MoveFileExA(FTemp.c_str(), FPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!MoveFileExA(temp_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         Fail("write", LastSystemErrorText());
 }

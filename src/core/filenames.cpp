@@ -11,22 +11,22 @@ char AsciiUpper(char C) {
 bool EqualsUpper(std::string_view Text, std::string_view Upper) {
     if (Text.size() != Upper.size())
         return false;
-    for (size_t I = 0; I < Text.size(); ++I)
-        if (AsciiUpper(Text[I]) != Upper[I])
+    for (size_t i = 0; i < Text.size(); ++i)
+        if (AsciiUpper(Text[i]) != Upper[i])
             return false;
     return true;
 }
 
 // Windows takes the part before the first dot, blanks at its end dropped, as the device name.
 bool IsDeviceName(std::string_view Name) {
-    std::string_view Base = Name.substr(0, Name.find('.'));
-    while (!Base.empty() && Base.back() == ' ')
-        Base.remove_suffix(1);
-    for (std::string_view Device : {"CON", "PRN", "AUX", "NUL"})
-        if (EqualsUpper(Base, Device))
+    std::string_view base = Name.substr(0, Name.find('.'));
+    while (!base.empty() && base.back() == ' ')
+        base.remove_suffix(1);
+    for (std::string_view device : {"CON", "PRN", "AUX", "NUL"})
+        if (EqualsUpper(base, device))
             return true;
-    if (Base.size() == 4 && (EqualsUpper(Base.substr(0, 3), "COM") || EqualsUpper(Base.substr(0, 3), "LPT")))
-        return Base[3] >= '1' && Base[3] <= '9';
+    if (base.size() == 4 && (EqualsUpper(base.substr(0, 3), "COM") || EqualsUpper(base.substr(0, 3), "LPT")))
+        return base[3] >= '1' && base[3] <= '9';
     return false;
 }
 
@@ -35,11 +35,11 @@ bool IsDeviceName(std::string_view Name) {
 bool IsBareFileName(std::string_view Name) {
     if (Name.empty() || Name == "." || Name == "..")
         return false;
-    for (char C : Name) {
-        const auto U = static_cast<unsigned char>(C);
-        if (U < 32)
+    for (char c : Name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32)
             return false;
-        switch (C) {
+        switch (c) {
             case '\\':
             case '/':
             case ':':

@@ -47,20 +47,20 @@ bool ParseInteger(const std::string& S, int32_t& Result) {
 }  // namespace
 
 void TIniFile::Clear() {
-    FSections.clear();
-    FIndex.clear();
+    sections_.clear();
+    index_.clear();
 }
 
 const TIniSection* TIniFile::FindSection(const std::string& Name) const {
-    auto it = FIndex.find(LowerAscii(Name));
-    return it == FIndex.end() ? nullptr : &FSections[it->second];
+    auto it = index_.find(LowerAscii(Name));
+    return it == index_.end() ? nullptr : &sections_[it->second];
 }
 
 TIniSection& TIniFile::AddSection(const std::string& Name) {
-    auto [it, added] = FIndex.emplace(LowerAscii(Name), FSections.size());
+    auto [it, added] = index_.emplace(LowerAscii(Name), sections_.size());
     if (added)
-        FSections.push_back(TIniSection{Name, {}});
-    return FSections[it->second];
+        sections_.push_back(TIniSection{Name, {}});
+    return sections_[it->second];
 }
 
 const TIniLine* TIniFile::FindKey(const std::string& Section, const std::string& Key) const {
@@ -110,7 +110,7 @@ void TIniFile::LoadFromText(const std::string& Text) {
 
 std::string TIniFile::SaveToText() const {
     std::string out;
-    for (const TIniSection& section : FSections) {
+    for (const TIniSection& section : sections_) {
         out += "[" + section.Name + "]\r\n";
         for (const TIniLine& line : section.Lines) {
             if (line.IsKey)

@@ -51,11 +51,11 @@ public:
     void WriteString(const std::string& Section, const std::string& Key, const std::string& Value);
     void WriteInteger(const std::string& Section, const std::string& Key, int32_t Value);
 
-    const std::vector<TIniSection>& Sections() const { return FSections; }
+    const std::vector<TIniSection>& Sections() const { return sections_; }
 
 private:
-    std::vector<TIniSection> FSections;
-    std::unordered_map<std::string, size_t> FIndex;  // lower-case name -> position in FSections
+    std::vector<TIniSection> sections_;
+    std::unordered_map<std::string, size_t> index_;  // lower-case name -> position in sections_
 
     const TIniSection* FindSection(const std::string& Name) const;
     TIniSection& AddSection(const std::string& Name);

@@ -20,19 +20,19 @@ const char kHex[] = "0123456789ABCDEF";
 // Control characters, "%" and bytes above 126 as %XX: a line holds exactly one value, and the
 // file stays plain ASCII whatever the code page.
 std::string Escaped(std::string_view S) {
-    std::string Out;
-    Out.reserve(S.size());
-    for (char C : S) {
-        const auto B = static_cast<unsigned char>(C);
-        if (B < 0x20 || B > 0x7E || B == '%') {
-            Out.push_back('%');
-            Out.push_back(kHex[B >> 4]);
-            Out.push_back(kHex[B & 15]);
+    std::string out;
+    out.reserve(S.size());
+    for (char c : S) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b > 0x7E || b == '%') {
+            out.push_back('%');
+            out.push_back(kHex[b >> 4]);
+            out.push_back(kHex[b & 15]);
         } else {
-            Out.push_back(C);
+            out.push_back(c);
         }
     }
-    return Out;
+    return out;
 }
 
 int HexDigit(char C) {
@@ -44,40 +44,40 @@ int HexDigit(char C) {
 }
 
 std::optional<std::string> Unescaped(std::string_view S) {
-    std::string Out;
-    Out.reserve(S.size());
-    for (size_t I = 0; I < S.size(); ++I) {
-        const auto B = static_cast<unsigned char>(S[I]);
-        if (B < 0x20 || B > 0x7E)
+    std::string out;
+    out.reserve(S.size());
+    for (size_t i = 0; i < S.size(); ++i) {
+        const auto b = static_cast<unsigned char>(S[i]);
+        if (b < 0x20 || b > 0x7E)
             return std::nullopt;
-        if (B != '%') {
-            Out.push_back(S[I]);
+        if (b != '%') {
+            out.push_back(S[i]);
             continue;
         }
-        if (S.size() - I < 3)
+        if (S.size() - i < 3)
             return std::nullopt;
-        const int Hi = HexDigit(S[I + 1]), Lo = HexDigit(S[I + 2]);
-        if (Hi < 0 || Lo < 0)
+        const int hi = HexDigit(S[i + 1]), lo = HexDigit(S[i + 2]);
+        if (hi < 0 || lo < 0)
             return std::nullopt;
-        const int Byte = Hi * 16 + Lo;
+        const int byte = hi * 16 + lo;
         // Only what Escaped writes: a byte it writes as itself is never escaped.
-        if (Byte >= 0x20 && Byte <= 0x7E && Byte != '%')
+        if (byte >= 0x20 && byte <= 0x7E && byte != '%')
             return std::nullopt;
-        Out.push_back(static_cast<char>(Byte));
-        I += 2;
+        out.push_back(static_cast<char>(byte));
+        i += 2;
     }
-    return Out;
+    return out;
 }
 
 // A decimal number without sign, blanks or leading zeros that fits Max.
 std::optional<uint32_t> Number(std::string_view S, uint32_t Max) {
     if (S.empty() || S.size() > 10 || (S.size() > 1 && S[0] == '0'))
         return std::nullopt;
-    uint32_t V = 0;
-    auto [End, Error] = std::from_chars(S.data(), S.data() + S.size(), V);
-    if (Error != std::errc() || End != S.data() + S.size() || V > Max)
+    uint32_t v = 0;
+    auto [End, Error] = std::from_chars(S.data(), S.data() + S.size(), v);
+    if (Error != std::errc() || End != S.data() + S.size() || v > Max)
         return std::nullopt;
-    return V;
+    return v;
 }
 
 // Value is a signed field of the command file; it is written as its unsigned 32-bit pattern.
@@ -93,22 +93,22 @@ bool SameCommand(const TJournal& J, const TCommand& C) {
 }  // namespace
 
 TJournal JournalOf(TJournalStep Step, int32_t Position, int32_t Count, const TCommand& Command) {
-    TJournal J;
-    J.Step = Step;
-    J.Position = Position;
-    J.Count = Count;
-    J.Kind = Command.Kind;
-    J.Origin = Command.Origin;
-    J.FileName = Command.FileName;
-    J.Params = Command.Params;
-    J.Value = Command.Value;
-    J.Caption = Command.Caption;
-    J.Enabled = Command.Enabled;
-    return J;
+    TJournal j;
+    j.Step = Step;
+    j.Position = Position;
+    j.Count = Count;
+    j.Kind = Command.Kind;
+    j.Origin = Command.Origin;
+    j.FileName = Command.FileName;
+    j.Params = Command.Params;
+    j.Value = Command.Value;
+    j.Caption = Command.Caption;
+    j.Enabled = Command.Enabled;
+    return j;
 }
 
 std::string FormatJournal(const TJournal& J) {
-    const std::array<std::string, kKeys> Values = {
+    const std::array<std::string, kKeys> values = {
         J.Step == TJournalStep::TakeOver ? "take-over" : "restore",
         std::to_string(J.Position),
         std::to_string(J.Count),
@@ -120,66 +120,66 @@ std::string FormatJournal(const TJournal& J) {
         Escaped(J.Caption),
         std::to_string(J.Enabled),
     };
-    std::string Out(kHeader);
-    Out += kEol;
-    for (size_t K = 0; K < kKeys; ++K) {
-        Out += kKeyNames[K];
-        Out += '=';
-        Out += Values[K];
-        Out += kEol;
+    std::string out(kHeader);
+    out += kEol;
+    for (size_t k = 0; k < kKeys; ++k) {
+        out += kKeyNames[k];
+        out += '=';
+        out += values[k];
+        out += kEol;
     }
-    return Out;
+    return out;
 }
 
 std::optional<TJournal> ParseJournal(std::string_view Text) {
     // Splits off the next line; false when there is none ending in CR LF.
-    auto NextLine = [&Text](std::string_view& Line) {
-        const size_t End = Text.find(kEol);
-        if (End == std::string_view::npos)
+    auto nextLine = [&Text](std::string_view& Line) {
+        const size_t end = Text.find(kEol);
+        if (end == std::string_view::npos)
             return false;
-        Line = Text.substr(0, End);
-        Text.remove_prefix(End + kEol.size());
+        Line = Text.substr(0, end);
+        Text.remove_prefix(end + kEol.size());
         return true;
     };
-    std::string_view Line;
-    if (!NextLine(Line) || Line != kHeader)
+    std::string_view line;
+    if (!nextLine(line) || line != kHeader)
         return std::nullopt;
-    std::array<std::string_view, kKeys> Raw;
-    for (size_t K = 0; K < kKeys; ++K) {
-        if (!NextLine(Line) || Line.size() <= kKeyNames[K].size() ||
-            Line.substr(0, kKeyNames[K].size()) != kKeyNames[K] || Line[kKeyNames[K].size()] != '=')
+    std::array<std::string_view, kKeys> raw;
+    for (size_t k = 0; k < kKeys; ++k) {
+        if (!nextLine(line) || line.size() <= kKeyNames[k].size() ||
+            line.substr(0, kKeyNames[k].size()) != kKeyNames[k] || line[kKeyNames[k].size()] != '=')
             return std::nullopt;
-        Raw[K] = Line.substr(kKeyNames[K].size() + 1);
+        raw[k] = line.substr(kKeyNames[k].size() + 1);
     }
     if (!Text.empty())
         return std::nullopt;
 
-    TJournal J;
-    if (Raw[kStep] == "take-over")
-        J.Step = TJournalStep::TakeOver;
-    else if (Raw[kStep] == "restore")
-        J.Step = TJournalStep::Restore;
+    TJournal j;
+    if (raw[kStep] == "take-over")
+        j.Step = TJournalStep::TakeOver;
+    else if (raw[kStep] == "restore")
+        j.Step = TJournalStep::Restore;
     else
         return std::nullopt;
-    const auto Position = Number(Raw[kPosition], INT32_MAX), Count = Number(Raw[kCount], INT32_MAX),
-               Kind = Number(Raw[kKind], 255), Origin = Number(Raw[kOrigin], UINT32_MAX),
-               Value = Number(Raw[kValue], UINT32_MAX), Enabled = Number(Raw[kEnabled], 255);
-    auto FileName = Unescaped(Raw[kFileName]), Params = Unescaped(Raw[kParams]), Caption = Unescaped(Raw[kCaption]);
-    if (!Position || !Count || !Kind || !Origin || !Value || !Enabled || !FileName || !Params || !Caption)
+    const auto position = Number(raw[kPosition], INT32_MAX), count = Number(raw[kCount], INT32_MAX),
+               kind = Number(raw[kKind], 255), origin = Number(raw[kOrigin], UINT32_MAX),
+               value = Number(raw[kValue], UINT32_MAX), enabled = Number(raw[kEnabled], 255);
+    auto fileName = Unescaped(raw[kFileName]), params = Unescaped(raw[kParams]), caption = Unescaped(raw[kCaption]);
+    if (!position || !count || !kind || !origin || !value || !enabled || !fileName || !params || !caption)
         return std::nullopt;
     // A command at a place inside the list: anything else was not written by Velmora.
-    if (*Position < 1 || *Position > *Count)
+    if (*position < 1 || *position > *count)
         return std::nullopt;
-    J.Position = static_cast<int32_t>(*Position);
-    J.Count = static_cast<int32_t>(*Count);
-    J.Kind = static_cast<uint8_t>(*Kind);
-    J.Origin = *Origin;
-    J.FileName = std::move(*FileName);
-    J.Params = std::move(*Params);
-    J.Value = static_cast<int32_t>(*Value);
-    J.Caption = std::move(*Caption);
-    J.Enabled = static_cast<uint8_t>(*Enabled);
-    return J;
+    j.Position = static_cast<int32_t>(*position);
+    j.Count = static_cast<int32_t>(*count);
+    j.Kind = static_cast<uint8_t>(*kind);
+    j.Origin = *origin;
+    j.FileName = std::move(*fileName);
+    j.Params = std::move(*params);
+    j.Value = static_cast<int32_t>(*value);
+    j.Caption = std::move(*caption);
+    j.Enabled = static_cast<uint8_t>(*enabled);
+    return j;
 }
 
 std::string JournalPathOf(const std::string& CommandFilePath) {
@@ -193,10 +193,10 @@ bool JournalCommandInList(const TJournal& Journal, TCommandList& List) {
 }
 
 bool OtherCommandHoldsFile(const TJournal& Journal, TCommandList& List) {
-    const int32_t Own = JournalCommandInList(Journal, List) ? Journal.Position : 0;
-    for (int32_t P = 1, N = List.Count(); P <= N; ++P) {
-        const TCommand* C = P == 1 ? List.First() : List.Next();
-        if (P != Own && C->Kind == ckStartMenu && C->Origin == Journal.Origin && C->FileName == Journal.FileName)
+    const int32_t own = JournalCommandInList(Journal, List) ? Journal.Position : 0;
+    for (int32_t p = 1, n = List.Count(); p <= n; ++p) {
+        const TCommand* c = p == 1 ? List.First() : List.Next();
+        if (p != own && c->Kind == ckStartMenu && c->Origin == Journal.Origin && c->FileName == Journal.FileName)
             return true;
     }
     return false;
@@ -204,16 +204,16 @@ bool OtherCommandHoldsFile(const TJournal& Journal, TCommandList& List) {
 
 TSettleAction SettleAction(const TSettleFacts& F) {
     using A = TSettleAction;
-    const bool TakeOver = F.Step == TJournalStep::TakeOver;
+    const bool takeOver = F.Step == TJournalStep::TakeOver;
     if (F.Kind == ckProgram) {
         if (!F.InList)
             return A::Nothing;  // not yet in the list (take-over) or already out of it (restore)
         switch (F.Windows) {
             // Take-over: the value is still there; finish. Restore: it is back; the command goes.
-            case TWindowsPlace::Same: return TakeOver ? A::RemoveFromWindows : A::DropCommand;
+            case TWindowsPlace::Same: return takeOver ? A::RemoveFromWindows : A::DropCommand;
             // The program wrote its value again: that value is the entry, a take-over stops; a
             // restore leaves it alone and keeps the command, as it would have uninterrupted.
-            case TWindowsPlace::Different: return TakeOver ? A::DropCommand : A::Nothing;
+            case TWindowsPlace::Different: return takeOver ? A::DropCommand : A::Nothing;
             // Take-over done; restore not begun.
             case TWindowsPlace::Absent: return A::Nothing;
         }
@@ -221,12 +221,12 @@ TSettleAction SettleAction(const TSettleFacts& F) {
     }
     if (F.Kind != ckStartMenu)
         return A::Nothing;
-    const bool InStartup = F.Windows != TWindowsPlace::Absent;
+    const bool inStartup = F.Windows != TWindowsPlace::Absent;
     if (!F.InList)
         // A stored file no command holds can only be the journal's: it goes back.
-        return !InStartup && F.Stored && !F.StoredHeldByOther ? A::PutBack : A::Nothing;
-    if (TakeOver) {
-        if (InStartup)
+        return !inStartup && F.Stored && !F.StoredHeldByOther ? A::PutBack : A::Nothing;
+    if (takeOver) {
+        if (inStartup)
             // Not moved yet; with a stored file of that name in the way it never would be.
             return F.Stored ? A::DropCommand : A::RemoveFromWindows;
         // Moved (stored), or the file is gone from both: a command without a file is no entry.
@@ -234,5 +234,5 @@ TSettleAction SettleAction(const TSettleFacts& F) {
     }
     // Restore: back in the Startup folder and out of storage means done; otherwise it stays
     // managed, as an uninterrupted restore that failed would have left it.
-    return InStartup && !F.Stored ? A::DropCommand : A::Nothing;
+    return inStartup && !F.Stored ? A::DropCommand : A::Nothing;
 }

@@ -7,20 +7,20 @@
 // drops again however the operation ends, so an error does not silence the list for good.
 class TLinkList::TUpdateScope {
 public:
-    explicit TUpdateScope(TLinkList& L) : List(&L) { ++L.UpdateLevel; }
+    explicit TUpdateScope(TLinkList& L) : list_(&L) { ++L.UpdateLevel; }
     ~TUpdateScope() { Close(); }
     TUpdateScope(const TUpdateScope&) = delete;
     TUpdateScope& operator=(const TUpdateScope&) = delete;
 
     void Close() {
-        if (List) {
-            --List->UpdateLevel;
-            List = nullptr;
+        if (list_) {
+            --list_->UpdateLevel;
+            list_ = nullptr;
         }
     }
 
 private:
-    TLinkList* List;
+    TLinkList* list_;
 };
 
 namespace {
@@ -54,36 +54,36 @@ void SortChain(TLinkNode* H, TLinkNode** Dest, TLinkNode* After, TLinkCompare C,
             *Dest = H;
             return;
         }
-        TLinkNode* Pivot = H;
-        TLinkNode* Front = nullptr;
-        TLinkNode* Back = nullptr;
-        size_t FrontCount = 0;
-        size_t BackCount = 0;
-        for (TLinkNode* X = H->NextNode; X;) {
-            TLinkNode* Following = X->NextNode;
-            TCompareResult R = C(Pivot->Item, X->Item);
+        TLinkNode* pivot = H;
+        TLinkNode* front = nullptr;
+        TLinkNode* back = nullptr;
+        size_t frontCount = 0;
+        size_t backCount = 0;
+        for (TLinkNode* x = H->NextNode; x;) {
+            TLinkNode* following = x->NextNode;
+            TCompareResult r = C(pivot->Item, x->Item);
             if (!Descending)
-                R = Reversed(R);
-            if (R == crLess) {
-                X->NextNode = Front;
-                Front = X;
-                ++FrontCount;
+                r = Reversed(r);
+            if (r == crLess) {
+                x->NextNode = front;
+                front = x;
+                ++frontCount;
             } else {
-                X->NextNode = Back;
-                Back = X;
-                ++BackCount;
+                x->NextNode = back;
+                back = x;
+                ++backCount;
             }
-            X = Following;
+            x = following;
         }
         // Sorted front, then the pivot, then the sorted back part.
-        if (FrontCount < BackCount) {
-            SortChain(Front, Dest, Pivot, C, Descending);
-            H = Back;
-            Dest = &Pivot->NextNode;
+        if (frontCount < backCount) {
+            SortChain(front, Dest, pivot, C, Descending);
+            H = back;
+            Dest = &pivot->NextNode;
         } else {
-            SortChain(Back, &Pivot->NextNode, After, C, Descending);
-            H = Front;
-            After = Pivot;
+            SortChain(back, &pivot->NextNode, After, C, Descending);
+            H = front;
+            After = pivot;
         }
     }
 }
@@ -110,14 +110,14 @@ void* TLinkList::First() {
 
 void* TLinkList::Last() {
     Cursor = Tail;
-    CursorPos = FCount;
+    CursorPos = count_;
     Changed();
     return Current();
 }
 
 void* TLinkList::Next() {
     if (Cursor == Tail)
-        throw OutOfBounds(FCount);
+        throw OutOfBounds(count_);
     Cursor = Cursor->NextNode;
     ++CursorPos;
     Changed();
@@ -134,19 +134,19 @@ void* TLinkList::Prev() {
 }
 
 void* TLinkList::DoGoTo(int32_t P) {
-    TUpdateScope Scope(*this);
+    TUpdateScope scope(*this);
     if (P == CursorPos)
         return Current();
-    if (P < 1 || P > FCount)
+    if (P < 1 || P > count_)
         throw OutOfBounds(P);
     // Start from the nearest of head, cursor and tail; a tie goes to the cursor.
-    int32_t D = P > CursorPos ? P - CursorPos : CursorPos - P;
-    if (P <= D) {
+    int32_t d = P > CursorPos ? P - CursorPos : CursorPos - P;
+    if (P <= d) {
         Cursor = Head;
         CursorPos = 1;
-    } else if (D > FCount - P) {
+    } else if (d > count_ - P) {
         Cursor = Tail;
-        CursorPos = FCount;
+        CursorPos = count_;
     }
     while (CursorPos < P) {
         Cursor = Cursor->NextNode;
@@ -158,59 +158,59 @@ void* TLinkList::DoGoTo(int32_t P) {
         --CursorPos;
         ++WalkSteps;
     }
-    Scope.Close();
+    scope.Close();
     Changed();
     return Current();
 }
 
 void TLinkList::Insert(void* Item, TInsertPos Where) {
-    TLinkNode* N = new TLinkNode{nullptr, nullptr, Item};
+    TLinkNode* n = new TLinkNode{nullptr, nullptr, Item};
     if (!Cursor) {
-        Head = Tail = Cursor = N;
-        FCount = 1;
+        Head = Tail = Cursor = n;
+        count_ = 1;
         CursorPos = 1;
     } else if (Where == ipAfter) {
-        N->PrevNode = Cursor;
-        N->NextNode = Cursor->NextNode;
+        n->PrevNode = Cursor;
+        n->NextNode = Cursor->NextNode;
         if (Cursor->NextNode)
-            Cursor->NextNode->PrevNode = N;
+            Cursor->NextNode->PrevNode = n;
         else
-            Tail = N;
-        Cursor->NextNode = N;
-        Cursor = N;
-        ++FCount;
+            Tail = n;
+        Cursor->NextNode = n;
+        Cursor = n;
+        ++count_;
         ++CursorPos;
     } else {
-        N->NextNode = Cursor;
-        N->PrevNode = Cursor->PrevNode;
+        n->NextNode = Cursor;
+        n->PrevNode = Cursor->PrevNode;
         if (Cursor->PrevNode)
-            Cursor->PrevNode->NextNode = N;
+            Cursor->PrevNode->NextNode = n;
         else
-            Head = N;
-        Cursor->PrevNode = N;
-        Cursor = N;
-        ++FCount;
+            Head = n;
+        Cursor->PrevNode = n;
+        Cursor = n;
+        ++count_;
     }
-    FSorted = false;
+    sorted_ = false;
     Changed();
 }
 
 void TLinkList::Append(void* Item) {
     {
-        TUpdateScope Scope(*this);
+        TUpdateScope scope(*this);
         Last();
     }
     Insert(Item, ipAfter);
-    FSorted = false;
+    sorted_ = false;
 }
 
 void TLinkList::Prepend(void* Item) {
     {
-        TUpdateScope Scope(*this);
+        TUpdateScope scope(*this);
         First();
     }
     Insert(Item, ipBefore);
-    FSorted = false;
+    sorted_ = false;
 }
 
 void TLinkList::ReleaseItem(void* Item) {
@@ -223,30 +223,30 @@ void TLinkList::ReleaseItem(void* Item) {
 }
 
 void TLinkList::Remove(bool KeepItem, int32_t P) {
-    TUpdateScope Scope(*this);
+    TUpdateScope scope(*this);
     GoTo(P);
     if (!Cursor)
         return;
-    TLinkNode* X = Cursor;
-    if (X == Tail)
-        Tail = X->PrevNode;
-    if (X == Head) {
-        Head = X->NextNode;
+    TLinkNode* x = Cursor;
+    if (x == Tail)
+        Tail = x->PrevNode;
+    if (x == Head) {
+        Head = x->NextNode;
         if (Head)
             Head->PrevNode = nullptr;
         Cursor = Head;
     } else {
-        X->PrevNode->NextNode = X->NextNode;
-        if (X->NextNode)
-            X->NextNode->PrevNode = X->PrevNode;
-        Cursor = X->PrevNode;
+        x->PrevNode->NextNode = x->NextNode;
+        if (x->NextNode)
+            x->NextNode->PrevNode = x->PrevNode;
+        Cursor = x->PrevNode;
         --CursorPos;
     }
-    --FCount;
+    --count_;
     if (!KeepItem)
-        ReleaseItem(X->Item);
-    delete X;
-    Scope.Close();
+        ReleaseItem(x->Item);
+    delete x;
+    scope.Close();
     Changed();
 }
 
@@ -259,134 +259,134 @@ void TLinkList::DeleteCurrent() {
 }
 
 void TLinkList::Exchange(int32_t A, int32_t B) {
-    TUpdateScope Scope(*this);
+    TUpdateScope scope(*this);
     GoTo(A);
-    TLinkNode* NodeA = Cursor;
+    TLinkNode* nodeA = Cursor;
     GoTo(B);
-    if (NodeA && Cursor)
-        std::swap(NodeA->Item, Cursor->Item);
-    Scope.Close();
+    if (nodeA && Cursor)
+        std::swap(nodeA->Item, Cursor->Item);
+    scope.Close();
     Changed();
 }
 
 void TLinkList::Clear(bool KeepItems) {
-    TLinkNode* N = Head;
+    TLinkNode* n = Head;
     Head = Tail = Cursor = nullptr;
-    FCount = 0;
+    count_ = 0;
     CursorPos = 0;
-    while (N) {
-        TLinkNode* Following = N->NextNode;
+    while (n) {
+        TLinkNode* following = n->NextNode;
         if (!KeepItems)
-            ReleaseItem(N->Item);
-        delete N;
-        N = Following;
+            ReleaseItem(n->Item);
+        delete n;
+        n = following;
     }
     Changed();
 }
 
 void TLinkList::ReplaceWithNodesOf(TLinkList& Source) {
     {
-        TUpdateScope Scope(*this);
+        TUpdateScope scope(*this);
         Clear(false);
     }
     Head = std::exchange(Source.Head, nullptr);
     Tail = std::exchange(Source.Tail, nullptr);
-    FCount = std::exchange(Source.FCount, 0);
+    count_ = std::exchange(Source.count_, 0);
     Source.Cursor = nullptr;
     Source.CursorPos = 0;
     Cursor = Tail;
-    CursorPos = FCount;
-    FSorted = false;
+    CursorPos = count_;
+    sorted_ = false;
     Changed();
 }
 
 TCompareResult TLinkList::Compare(const void* A, const void* B) const {
-    if (!FComparator)
+    if (!comparator_)
         throw EListError("List is unsorted");
-    TCompareResult R = FComparator(A, B);
-    return FDescending ? Reversed(R) : R;
+    TCompareResult r = comparator_(A, B);
+    return descending_ ? Reversed(r) : r;
 }
 
 void TLinkList::Sort(TLinkCompare C, bool Descending) {
     if (Head) {
         if (Head->NextNode && !C)
             throw EListError("List is unsorted");
-        TLinkNode* NewHead = nullptr;
+        TLinkNode* newHead = nullptr;
         try {
-            SortChain(Head, &NewHead, nullptr, C, Descending);
+            SortChain(Head, &newHead, nullptr, C, Descending);
         } catch (...) {
             // Put the old order back from the untouched PrevNode links.
-            for (TLinkNode* N = Tail; N->PrevNode; N = N->PrevNode)
-                N->PrevNode->NextNode = N;
+            for (TLinkNode* n = Tail; n->PrevNode; n = n->PrevNode)
+                n->PrevNode->NextNode = n;
             Tail->NextNode = nullptr;
             throw;
         }
-        TLinkNode* Prev = nullptr;
-        for (TLinkNode* N = NewHead; N; N = N->NextNode) {
-            N->PrevNode = Prev;
-            Prev = N;
+        TLinkNode* prev = nullptr;
+        for (TLinkNode* n = newHead; n; n = n->NextNode) {
+            n->PrevNode = prev;
+            prev = n;
         }
-        Head = NewHead;
-        Tail = Prev;
+        Head = newHead;
+        Tail = prev;
         Cursor = Head;
         CursorPos = 1;
     }
-    FSorted = true;
-    FComparator = C;
-    FDescending = Descending;
+    sorted_ = true;
+    comparator_ = C;
+    descending_ = Descending;
     Changed();
 }
 
 TCompareResult TLinkList::Find(void* Item) {
-    TUpdateScope Scope(*this);
-    if (!FSorted)
+    TUpdateScope scope(*this);
+    if (!sorted_)
         throw EListError("Cannot Binary Search Unsorted List");
-    if (FCount == 0)
+    if (count_ == 0)
         return crLess;
     // A result outside the three values ends the search as if equal, so that it always ends.
-    auto CompareWithCursor = [&] {
-        TCompareResult R = Compare(Item, Cursor->Item);
-        return R > crGreater ? crEqual : R;
+    auto compareWithCursor = [&] {
+        TCompareResult r = Compare(Item, Cursor->Item);
+        return r > crGreater ? crEqual : r;
     };
     First();
-    TCompareResult R = CompareWithCursor();
-    if (R != crEqual) {
-        TCompareResult AtFirst = R;
+    TCompareResult r = compareWithCursor();
+    if (r != crEqual) {
+        TCompareResult atFirst = r;
         Last();
-        R = CompareWithCursor();
-        if (R != crEqual) {
-            if (AtFirst == crLess) {
+        r = compareWithCursor();
+        if (r != crEqual) {
+            if (atFirst == crLess) {
                 First();
                 return crLess;
             }
-            if (R == crGreater)
+            if (r == crGreater)
                 return crGreater;
             // Halve over the whole list, as the answers at the ends are not carried over.
-            int32_t Lo = 1;
-            int32_t Hi = FCount;
-            R = crLess;
-            while (R != crEqual && Lo <= Hi) {
-                int32_t Mid = Lo + (Hi - Lo) / 2;
-                GoTo(Mid);
-                R = CompareWithCursor();
-                if (R == crLess)
-                    Hi = Mid - 1;
-                else if (R == crGreater)
-                    Lo = Mid + 1;
+            int32_t lo = 1;
+            int32_t hi = count_;
+            r = crLess;
+            while (r != crEqual && lo <= hi) {
+                int32_t mid = lo + (hi - lo) / 2;
+                GoTo(mid);
+                r = compareWithCursor();
+                if (r == crLess)
+                    hi = mid - 1;
+                else if (r == crGreater)
+                    lo = mid + 1;
             }
         }
     }
-    Scope.Close();
+    scope.Close();
     Changed();
-    return R;
+    return r;
 }
 
 void TLinkList::Add(void* Item) {
-    TUpdateScope Scope(*this);
-    bool WasSorted = FSorted;
-    if (FCount == 0) {
+    TUpdateScope scope(*this);
+    bool wasSorted = sorted_;
+    if (count_ == 0) {
         Prepend(Item);
-    } else if (FSorted) {
+    } else if (sorted_) {
         if (Find(Item) == crGreater)
             Insert(Item, ipAfter);
         else
@@ -394,7 +394,7 @@ void TLinkList::Add(void* Item) {
     } else {
         Insert(Item, ipBefore);
     }
-    FSorted = WasSorted;
-    Scope.Close();
+    sorted_ = wasSorted;
+    scope.Close();
     Changed();
 }

@@ -44,7 +44,7 @@ public:
     TLinkList(const TLinkList&) = delete;
     TLinkList& operator=(const TLinkList&) = delete;
 
-    int32_t Count() const { return FCount; }
+    int32_t Count() const { return count_; }
     void* Current() const { return Cursor ? Cursor->Item : nullptr; }
     int32_t CurrentIndex() const { return CursorPos; }
 
@@ -72,9 +72,9 @@ public:
     virtual void Add(void* Item);
     virtual void Exchange(int32_t A, int32_t B);
 
-    bool Sorted() const { return FSorted; }
-    TLinkCompare Comparator() const { return FComparator; }
-    bool Descending() const { return FDescending; }
+    bool Sorted() const { return sorted_; }
+    TLinkCompare Comparator() const { return comparator_; }
+    bool Descending() const { return descending_; }
 
     TNotifyEvent OnChange;
     // True: the items are TObject descendants, destroyed through their virtual destructor.
@@ -90,11 +90,11 @@ protected:
     TLinkNode* Head = nullptr;
     TLinkNode* Tail = nullptr;
     TLinkNode* Cursor = nullptr;
-    int32_t FCount = 0;
+    int32_t count_ = 0;
     int32_t CursorPos = 0;
-    bool FSorted = false;
-    TLinkCompare FComparator = nullptr;
-    bool FDescending = false;
+    bool sorted_ = false;
+    TLinkCompare comparator_ = nullptr;
+    bool descending_ = false;
     int32_t UpdateLevel = 0;
     // Nodes walked by GoTo since the list was made; lets tests and benchmarks see the cost of access.
     uint64_t WalkSteps = 0;

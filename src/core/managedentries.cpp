@@ -13,16 +13,16 @@ TCommand* FindCommand(const TCommandList& Commands, Match&& Matches) {
 }
 
 std::string MarksText(bool Wow32, uint32_t Marks, const TCommand* BackAs) {
-    std::string S;
+    std::string s;
     if (Wow32)
-        S += " (32-bit)";
+        s += " (32-bit)";
     if (Marks & emDisabledInWindows)
-        S += " [disabled in Windows]";
+        s += " [disabled in Windows]";
     if (Marks & emNotAnsi)
-        S += " [cannot be managed]";
+        s += " [cannot be managed]";
     if (BackAs)
-        S += " [back in Windows: managed as " + BackAs->Caption + "]";
-    return S;
+        s += " [back in Windows: managed as " + BackAs->Caption + "]";
+    return s;
 }
 
 // The marks are Velmora's own ASCII text.
@@ -53,14 +53,14 @@ TCommand* ManagedCommandOf(TCommandList& Commands, const TStartMenuItem& Item) {
 bool StartsSameProgram(const TCommand& Command,
                        const std::string& RunData,
                        void (*Split)(const std::string& Data, std::string& FileName, std::string& Params)) {
-    std::string FileName, Params;
-    Split(RunData, FileName, Params);
-    return !FileName.empty() && SameEntryName(FileName, Command.FileName);
+    std::string fileName, params;
+    Split(RunData, fileName, params);
+    return !fileName.empty() && SameEntryName(fileName, Command.FileName);
 }
 
 std::string RegItemRow(const TRegStartItem& Item, const TCommand* BackAs) {
-    const bool Wow32 = RunPlaceOf(Item.Root).value_or(TRunPlace{}).Wow32;
-    return Item.Name + MarksText(Wow32, Item.Marks, BackAs) + " (" + Item.Data + ")";
+    const bool wow32 = RunPlaceOf(Item.Root).value_or(TRunPlace{}).Wow32;
+    return Item.Name + MarksText(wow32, Item.Marks, BackAs) + " (" + Item.Data + ")";
 }
 
 std::string StartMenuItemRow(const TStartMenuItem& Item, const TCommand* BackAs) {
@@ -68,8 +68,8 @@ std::string StartMenuItemRow(const TStartMenuItem& Item, const TCommand* BackAs)
 }
 
 std::u16string RegItemRowWide(const TRegStartItem& Item) {
-    const bool Wow32 = RunPlaceOf(Item.Root).value_or(TRunPlace{}).Wow32;
-    return Item.WideName + AsciiToUtf16(MarksText(Wow32, Item.Marks, nullptr)) + u" (" + Item.WideData + u")";
+    const bool wow32 = RunPlaceOf(Item.Root).value_or(TRunPlace{}).Wow32;
+    return Item.WideName + AsciiToUtf16(MarksText(wow32, Item.Marks, nullptr)) + u" (" + Item.WideData + u")";
 }
 
 std::u16string StartMenuItemRowWide(const TStartMenuItem& Item) {

@@ -19,7 +19,7 @@ constexpr int32_t kHighPriority = 0x80;
 constexpr int32_t kRealtimePriority = 0x100;
 
 // All six classes in the order the edit dialog offers them.
-inline constexpr std::array<TPriorityClass, 6> PriorityClasses = {{
+inline constexpr std::array<TPriorityClass, 6> kPriorityClasses = {{
     {kIdlePriority, "Idle"},
     {kBelowNormalPriority, "Below Normal"},
     {kNormalPriority, "Normal"},
@@ -40,7 +40,7 @@ std::vector<TPriorityClass> OfferedPriorities(uint8_t OsKind);
 
 // Names of the internal commands; the index is the code a ckInternal command keeps in Origin.
 // A Velmora that does not know a code does nothing for it, so new commands only ever add codes.
-extern const std::vector<std::string> InternalCommandNames;
+extern const std::vector<std::string> kInternalCommandNames;
 constexpr uint32_t kDelayCommand = 0;           // waits Value ms
 constexpr uint32_t kWaitUntilReadyCommand = 1;  // waits for the previous program, at most Value ms
 

@@ -14,32 +14,32 @@ TCompareResult FromSign(int Sign) {
 }  // namespace
 
 int CompareOrdinal(const std::string& A, const std::string& B) {
-    size_t Common = A.size() < B.size() ? A.size() : B.size();
+    size_t common = A.size() < B.size() ? A.size() : B.size();
     // memcmp compares as unsigned bytes, as the order needs.
-    int R = Common ? std::memcmp(A.data(), B.data(), Common) : 0;
-    if (R != 0)
-        return R;
+    int r = common ? std::memcmp(A.data(), B.data(), common) : 0;
+    if (r != 0)
+        return r;
     return A.size() < B.size() ? -1 : A.size() == B.size() ? 0 : 1;
 }
 
 TCompareResult CompareRegItems(const void* A, const void* B) {
-    auto* X = static_cast<const TRegStartItem*>(A);
-    auto* Y = static_cast<const TRegStartItem*>(B);
-    if (X->Root != Y->Root)
-        return X->Root < Y->Root ? crLess : crGreater;
-    if (int R = CompareOrdinal(X->Name, Y->Name))
-        return FromSign(R);
-    return FromSign(X->WideName.compare(Y->WideName));
+    auto* x = static_cast<const TRegStartItem*>(A);
+    auto* y = static_cast<const TRegStartItem*>(B);
+    if (x->Root != y->Root)
+        return x->Root < y->Root ? crLess : crGreater;
+    if (int r = CompareOrdinal(x->Name, y->Name))
+        return FromSign(r);
+    return FromSign(x->WideName.compare(y->WideName));
 }
 
 TCompareResult CompareStartMenuItems(const void* A, const void* B) {
-    auto* X = static_cast<const TStartMenuItem*>(A);
-    auto* Y = static_cast<const TStartMenuItem*>(B);
-    if (X->Folder != Y->Folder)
-        return X->Folder < Y->Folder ? crLess : crGreater;
-    if (int R = CompareOrdinal(X->Name, Y->Name))
-        return FromSign(R);
-    return FromSign(X->WideName.compare(Y->WideName));
+    auto* x = static_cast<const TStartMenuItem*>(A);
+    auto* y = static_cast<const TStartMenuItem*>(B);
+    if (x->Folder != y->Folder)
+        return x->Folder < y->Folder ? crLess : crGreater;
+    if (int r = CompareOrdinal(x->Name, y->Name))
+        return FromSign(r);
+    return FromSign(x->WideName.compare(y->WideName));
 }
 
 bool IsDesktopIni(const std::string& Name) {
@@ -52,13 +52,13 @@ TRegList::TRegList() {
 }
 
 void TRegList::AddItem(const std::string& Name, const std::string& Data, uint32_t Root, uint32_t Marks) {
-    auto Item = std::make_unique<TRegStartItem>();
-    Item->Name = Name;
-    Item->Data = Data;
-    Item->Root = Root;
-    Item->Marks = Marks;
-    Add(Item.get());
-    Item.release();
+    auto item = std::make_unique<TRegStartItem>();
+    item->Name = Name;
+    item->Data = Data;
+    item->Root = Root;
+    item->Marks = Marks;
+    Add(item.get());
+    item.release();
 }
 
 TStartMenuList::TStartMenuList() {
@@ -67,10 +67,10 @@ TStartMenuList::TStartMenuList() {
 }
 
 void TStartMenuList::AddItem(const std::string& Name, int32_t Folder, uint32_t Marks) {
-    auto Item = std::make_unique<TStartMenuItem>();
-    Item->Name = Name;
-    Item->Folder = Folder;
-    Item->Marks = Marks;
-    Add(Item.get());
-    Item.release();
+    auto item = std::make_unique<TStartMenuItem>();
+    item->Name = Name;
+    item->Folder = Folder;
+    item->Marks = Marks;
+    Add(item.get());
+    item.release();
 }

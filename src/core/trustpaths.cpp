@@ -6,7 +6,7 @@
 namespace {
 
 bool IsDriveRoot(const std::string& Path, size_t At) {
-    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    auto letter = [](char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z'); };
     return Path.size() >= At + 3 && letter(Path[At]) && Path[At + 1] == ':' && Path[At + 2] == '\\';
 }
 
@@ -136,7 +136,7 @@ bool IsNetworkPath(const std::string& Path) {
 
 std::string DriveRootOf(const std::string& Path) {
     const size_t at = BeginsWith(Path, "\\\\?\\") || BeginsWith(Path, "\\\\.\\") ? 4 : 0;
-    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    auto letter = [](char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z'); };
     if (Path.size() < at + 2 || !letter(Path[at]) || Path[at + 1] != ':')
         return std::string();
     return Path.substr(at, 2) + "\\";
@@ -154,11 +154,11 @@ std::vector<std::string> ProgramSearchFolders(const std::string& SystemDir,
                                               const std::string& PathValue,
                                               const std::string& OwnDir) {
     std::vector<std::string> folders;
-    auto add = [&](std::string folder) {
-        folder = WithoutTrailingBackslashes(folder);
-        if (RootLength(folder) == 0 || (!OwnDir.empty() && SameFolder(folder, OwnDir)))
+    auto add = [&](std::string Folder) {
+        Folder = WithoutTrailingBackslashes(Folder);
+        if (RootLength(Folder) == 0 || (!OwnDir.empty() && SameFolder(Folder, OwnDir)))
             return;
-        folders.push_back(std::move(folder));
+        folders.push_back(std::move(Folder));
     };
     add(SystemDir);
     add(WindowsDir);

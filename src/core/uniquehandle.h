@@ -9,12 +9,12 @@ template <class H, class Traits>
 class UniqueHandle {
 public:
     UniqueHandle() = default;
-    explicit UniqueHandle(H h) : h_(h) {}
+    explicit UniqueHandle(H Handle) : h_(Handle) {}
     ~UniqueHandle() { Close(); }
-    UniqueHandle(UniqueHandle&& o) noexcept : h_(o.Detach()) {}
-    UniqueHandle& operator=(UniqueHandle&& o) noexcept {
-        if (this != &o)
-            Attach(o.Detach());
+    UniqueHandle(UniqueHandle&& Other) noexcept : h_(Other.Detach()) {}
+    UniqueHandle& operator=(UniqueHandle&& Other) noexcept {
+        if (this != &Other)
+            Attach(Other.Detach());
         return *this;
     }
     UniqueHandle(const UniqueHandle&) = delete;
@@ -27,9 +27,9 @@ public:
             Traits::Close(h_);
         h_ = Traits::Invalid();
     }
-    void Attach(H h) {
+    void Attach(H Handle) {
         Close();
-        h_ = h;
+        h_ = Handle;
     }
     H Detach() { return std::exchange(h_, Traits::Invalid()); }
     // For out-parameters: closes what is held and hands out the slot.

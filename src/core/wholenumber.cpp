@@ -4,7 +4,7 @@
 #include <limits>
 
 std::optional<int64_t> ParseWholeNumber(std::string_view Text) {
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    auto blank = [](char C) { return C == ' ' || C == '\t'; };
     while (!Text.empty() && blank(Text.front()))
         Text.remove_prefix(1);
     while (!Text.empty() && blank(Text.back()))

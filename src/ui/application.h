@@ -46,12 +46,12 @@ void RemoveModeless(HWND Dialog);
 
 }  // namespace Application
 
-// Runs F and shows any error it raises in the error box; for handlers that are not
+// Runs Handler and shows any error it raises in the error box; for handlers that are not
 // reached through a window procedure of ours.
 template <class F>
-void GuardHandler(F&& f) {
+void GuardHandler(F&& Handler) {
     try {
-        f();
+        Handler();
     } catch (const std::exception& e) {
         Application::ShowException(e);
     } catch (...) {

@@ -13,13 +13,13 @@ namespace {
 // their sizes in pixels are known.
 std::vector<WORD> BuildTemplate(const char* ClassName, const std::string& Caption, DWORD Style) {
     std::vector<WORD> t;
-    auto word = [&](WORD w) { t.push_back(w); };
-    auto dword = [&](DWORD d) {
-        word(LOWORD(d));
-        word(HIWORD(d));
+    auto word = [&](WORD W) { t.push_back(W); };
+    auto dword = [&](DWORD D) {
+        word(LOWORD(D));
+        word(HIWORD(D));
     };
-    auto text = [&](const std::wstring& s) {
-        for (wchar_t c : s)
+    auto text = [&](const std::wstring& S) {
+        for (wchar_t c : S)
             word(static_cast<WORD>(c));
         word(0);
     };
@@ -71,7 +71,7 @@ int Dialog::ShowModal(const char* ClassName, const std::string& Caption, int Cli
     const INT_PTR result =
         DialogBoxIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(t.data()), owner,
                                 DialogProc, reinterpret_cast<LPARAM>(this));
-    return result == mrOK ? mrOK : mrCancel;
+    return result == kResultOK ? kResultOK : kResultCancel;
 }
 
 void Dialog::End(INT_PTR Result) {

@@ -19,16 +19,16 @@ public:
     Dialog(const Dialog&) = delete;
     Dialog& operator=(const Dialog&) = delete;
 
-    // The modal results: mrOK only when the dialog ended with it, mrCancel for every other end.
-    static constexpr int mrOK = 1;
-    static constexpr int mrCancel = 2;
+    // The modal results: kResultOK only when the dialog ended with it, kResultCancel for every other end.
+    static constexpr int kResultOK = 1;
+    static constexpr int kResultCancel = 2;
 
     // The dialog's window while it is shown, nullptr otherwise.
     HWND Window() const { return hwnd_; }
 
 protected:
     // Shows the dialog modally over the main window (centred over it, or on the screen without
-    // one) with a fixed dialog border, and returns mrOK when End(mrOK) closed it, else mrCancel
+    // one) with a fixed dialog border, and returns kResultOK when End(kResultOK) closed it, else kResultCancel
     // (also when it could not be shown). ClassName, when given, names a dialog class of its own
     // so that the window can be found.
     int ShowModal(const char* ClassName, const std::string& Caption, int ClientWidth, int ClientHeight);
@@ -44,8 +44,8 @@ protected:
     virtual void OnCancel() {}
     // WM_NOTIFY; true when handled, with Result as the message's result.
     virtual bool OnNotify(NMHDR* Header, LRESULT& Result) { return false; }
-    // The close box (and Alt+F4): ends the dialog with mrCancel unless overridden.
-    virtual void OnClose() { End(mrCancel); }
+    // The close box (and Alt+F4): ends the dialog with kResultCancel unless overridden.
+    virtual void OnClose() { End(kResultCancel); }
     // Any other message; true when handled.
     virtual bool OnMessage(UINT Msg, WPARAM wParam, LPARAM lParam, INT_PTR& Result) { return false; }
 

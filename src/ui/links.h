@@ -39,7 +39,7 @@ public:
 protected:
     bool OnInit() override;
     bool OnCommand(int Id, int Code, HWND Control) override;
-    void OnCancel() override { End(mrCancel); }
+    void OnCancel() override { End(kResultCancel); }
 
 private:
     void BCopyClick();

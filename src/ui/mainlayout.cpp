@@ -49,9 +49,9 @@ bool TFMain::Create(TMainSession::TMissingRights Rights) {
 void TFMain::CreateControls() {
     HINSTANCE inst = GetModuleHandleA(nullptr);
     // Made at no place: LayoutControls places and sizes everything for the window's DPI.
-    auto make = [&](DWORD exStyle, const char* cls, const char* text, DWORD style, int id) {
-        return CreateWindowExA(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, hwnd_,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), inst, nullptr);
+    auto make = [&](DWORD ExStyle, const char* Cls, const char* Text, DWORD Style, int Id) {
+        return CreateWindowExA(ExStyle, Cls, Text, WS_CHILD | WS_VISIBLE | Style, 0, 0, 0, 0, hwnd_,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), inst, nullptr);
     };
 
     // Created in keyboard focus order: the list view, Edit, the page control, Test.
@@ -80,9 +80,9 @@ void TFMain::CreateControls() {
 
     const DWORD lbStyle = WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY;
     // Unicode list boxes: an entry whose name the ANSI code page cannot hold is shown as it is.
-    auto makeWide = [&](int id) {
+    auto makeWide = [&](int Id) {
         return CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"", WS_CHILD | WS_VISIBLE | lbStyle, 0, 0, 0, 0, hwnd_,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), inst, nullptr);
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), inst, nullptr);
     };
     LBStart = makeWide(IDC_LBSTART);
     LBRegs = makeWide(IDC_LBREGS);
@@ -162,12 +162,12 @@ void TFMain::LayoutControls(int Top) {
     // Bottom and right edges of the controls that follow the window's edges.
     const int bottom = client.bottom - Scale(bottomMargin_);
     const int right = client.right - Scale(rightMargin_);
-    auto place = [&](HWND c, int x, int y, int w, int h) {
-        SetWindowPos(c, nullptr, Scale(x), Scale(Top + y), Scale(w), Scale(h), SWP_NOZORDER | SWP_NOACTIVATE);
+    auto place = [&](HWND C, int X, int Y, int W, int H) {
+        SetWindowPos(C, nullptr, Scale(X), Scale(Top + Y), Scale(W), Scale(H), SWP_NOZORDER | SWP_NOACTIVATE);
     };
-    auto placeToEdges = [&](HWND c, int x, int y, int r, int b) {
-        const int left = Scale(x), top = Scale(Top + y);
-        SetWindowPos(c, nullptr, left, top, std::max(r - left, 0), std::max(b - top, 0), SWP_NOZORDER | SWP_NOACTIVATE);
+    auto placeToEdges = [&](HWND C, int X, int Y, int R, int B) {
+        const int left = Scale(X), top = Scale(Top + Y);
+        SetWindowPos(C, nullptr, left, top, std::max(R - left, 0), std::max(B - top, 0), SWP_NOZORDER | SWP_NOACTIVATE);
     };
 
     placeToEdges(PCMain, 0, 8, Scale(329), bottom);

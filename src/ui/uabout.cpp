@@ -164,7 +164,7 @@ void TFAbout::Image2Click() {
 }
 
 void TFAbout::BOKClick() {
-    End(mrOK);
+    End(kResultOK);
 }
 
 bool TFAbout::IsLink(HWND Control) const {

@@ -26,7 +26,7 @@ public:
 
     TFAbout() = default;
 
-    // Shows the box modally, centred over the main window; mrOK when BOK closed it, mrCancel
+    // Shows the box modally, centred over the main window; kResultOK when BOK closed it, kResultCancel
     // for the close box.
     int Execute();
 

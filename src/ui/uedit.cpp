@@ -41,14 +41,14 @@ RECT PlaceOf(HWND Child) {
 
 int TFEdit::Execute(TCommand* Command) {
     if (!Command)
-        return mrCancel;
+        return kResultCancel;
     EditedCommand = Command;
     // Only OK says the command changed; a dialog that could not be shown changed nothing.
     return ShowModal(kClassName, kCaption, 421, 146);
 }
 
 std::string TFEdit::CommandName(uint32_t Code) {
-    return Code < InternalCommandNames.size() ? InternalCommandNames[Code] : std::string();
+    return Code < kInternalCommandNames.size() ? kInternalCommandNames[Code] : std::string();
 }
 
 bool TFEdit::OnInit() {
@@ -77,7 +77,7 @@ void TFEdit::CreateControls() {
     PCommand.push_back(AddControl("STATIC", "Command", label, 8, 56, 0, 0, IDC_LCOMMAND));
     CBCommand = AddControl("COMBOBOX", "", list, 8, 72, 145, 150, IDC_CBCOMMAND);
     PCommand.push_back(CBCommand);
-    for (const std::string& name : InternalCommandNames)
+    for (const std::string& name : kInternalCommandNames)
         SendMessageA(CBCommand, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
     SendMessageA(CBCommand, CB_SETCURSEL, 0, 0);
     PCommand.push_back(AddControl("STATIC", "Time (ms)", label, 176, 56, 0, 0, IDC_LTIME));
@@ -167,7 +167,7 @@ void TFEdit::FormShow() {
             ShowGroup(PCommand, true);
             SendMessageA(
                 CBCommand, CB_SETCURSEL,
-                c.Origin < InternalCommandNames.size() ? static_cast<WPARAM>(c.Origin) : static_cast<WPARAM>(-1), 0);
+                c.Origin < kInternalCommandNames.size() ? static_cast<WPARAM>(c.Origin) : static_cast<WPARAM>(-1), 0);
             SetEParI(c.Value);
             break;
         default:
@@ -211,11 +211,11 @@ void TFEdit::BOKClick() {
             c.Value = DelayTimeFromText(ItemText(IDC_EPARI));
             break;
     }
-    End(mrOK);
+    End(kResultOK);
 }
 
 void TFEdit::BCancelClick() {
-    End(mrCancel);
+    End(kResultCancel);
 }
 
 void TFEdit::EParIStep(int Direction) {

@@ -40,8 +40,8 @@ public:
     // OsKind is the Windows family, which decides the priority classes offered.
     explicit TFEdit(uint8_t OsKind = osOther) : osKind_(OsKind) {}
 
-    // Shows the dialog for Command over the main window and returns mrOK or mrCancel; nullptr
-    // gives mrCancel without showing anything.
+    // Shows the dialog for Command over the main window and returns kResultOK or kResultCancel; nullptr
+    // gives kResultCancel without showing anything.
     int Execute(TCommand* Command);
 
     // The name of internal command Code as CBCommand lists it ("Delay" for 0); empty when

@@ -36,7 +36,7 @@ protected:
     bool OnInit() override;
     bool OnCommand(int Id, int Code, HWND Control) override;
     // Escape and the Close button (IDCANCEL) close the view.
-    void OnCancel() override { End(mrCancel); }
+    void OnCancel() override { End(kResultCancel); }
     bool OnMessage(UINT Msg, WPARAM wParam, LPARAM lParam, INT_PTR& Result) override;
 
 private:

@@ -522,7 +522,7 @@ void TFMain::AddNewCommand(uint8_t Kind) {
         return;
     TCommand* command = session_.AddCommand(Kind);
     TFEdit edit(session_.Places().OsKind);
-    const bool confirmed = edit.Execute(command) == TFEdit::mrOK;
+    const bool confirmed = edit.Execute(command) == TFEdit::kResultOK;
     Changing([&] {
         if (confirmed)
             session_.AddedCommandKept();
@@ -549,7 +549,7 @@ void TFMain::BEditClick() {
         return;
     TCommand* command = RowCommand(rows.front());
     TFEdit edit(session_.Places().OsKind);
-    const bool changed = edit.Execute(command) == TFEdit::mrOK;
+    const bool changed = edit.Execute(command) == TFEdit::kResultOK;
     Changing([&] {
         if (changed)
             session_.CommandEdited();

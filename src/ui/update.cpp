@@ -234,7 +234,7 @@ bool TFUpdate::OnCommand(int Id, int Code, HWND Control) {
         case IDC_BOPENINFO: OpenLinkOf(IDC_EINFO); return true;
         case IDC_BCOPYDOWN: CopyLink(IDC_EDOWN); return true;
         case IDC_BOPENDOWN: OpenLinkOf(IDC_EDOWN); return true;
-        case IDC_BOK: End(mrOK); return true;
+        case IDC_BOK: End(kResultOK); return true;
     }
     return false;
 }

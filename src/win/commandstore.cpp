@@ -23,8 +23,8 @@ std::string TaggedName(const std::string& Name, const std::string& Tag) {
 
 }  // namespace
 
-TCommandStore::TCommandStore(std::string Folder) : FFolder(std::move(Folder)) {
-    FColumnWidths.fill(kDefaultColumnWidth);
+TCommandStore::TCommandStore(std::string Folder) : folder_(std::move(Folder)) {
+    columnWidths_.fill(kDefaultColumnWidth);
     Adopt(std::make_unique<TCommandList>());
 }
 
@@ -38,11 +38,11 @@ void TCommandStore::Adopt(std::unique_ptr<TCommandList> List) {
     List->Persist = [this](TCommandList& Changed) { WriteList(Changed); };
     List->StepBegins = [this](const TJournal& Journal) { WriteJournal(Journal); };
     List->StepDone = [this] { RemoveJournal(); };
-    FList = std::move(List);
+    list_ = std::move(List);
 }
 
 std::string TCommandStore::ListPath() const {
-    return FFolder + FList->ListFileName;
+    return folder_ + list_->ListFileName;
 }
 
 std::string TCommandStore::JournalPath() const {
@@ -50,13 +50,13 @@ std::string TCommandStore::JournalPath() const {
 }
 
 void TCommandStore::SetReadOnly(const std::string& Reason) {
-    if (FReadOnlyReason.empty())
-        FReadOnlyReason = Reason.empty() ? std::string("The command list cannot be changed now.") : Reason;
+    if (readOnlyReason_.empty())
+        readOnlyReason_ = Reason.empty() ? std::string("The command list cannot be changed now.") : Reason;
 }
 
 void TCommandStore::RefuseWhileReadOnly() const {
     if (ReadOnly())
-        throw ECommandListReadOnly(FReadOnlyReason);
+        throw ECommandListReadOnly(readOnlyReason_);
 }
 
 void TCommandStore::WriteJournal(const TJournal& Journal) {
@@ -73,7 +73,7 @@ void TCommandStore::RemoveJournal() {
 }
 
 std::string TCommandStore::OptionsPath() const {
-    return FFolder + kOptionsFileName;
+    return folder_ + kOptionsFileName;
 }
 
 void TCommandStore::Open() {
@@ -84,7 +84,7 @@ void TCommandStore::Open() {
         Tell(e.what(), true);
     }
     const std::string named = ini.ReadString("", kCommandsKey, kDefaultCommandFile);
-    FOptionsCommands = ini.ValueExists("", kCommandsKey) ? named : std::string();
+    optionsCommands_ = ini.ValueExists("", kCommandsKey) ? named : std::string();
     // The logon run reads only a file in Velmora's own folder; the window shows and keeps that
     // same list, and the name goes out of options.ini at the first save.
     const std::string listName = CommandFileNameOf(named);
@@ -94,46 +94,46 @@ void TCommandStore::Open() {
                  " instead, as it does when Windows starts it at logon.",
              false);
     try {
-        FList->LoadFromFile(FFolder + listName);
+        list_->LoadFromFile(folder_ + listName);
     } catch (const std::exception& e) {
         // The file holds the user's commands: an empty list must never be saved over it, and an
         // entry managed now would land in a list that no logon run reads.
-        FKeptOff = true;
-        FList->ListFileName = listName;
-        SetReadOnly("Velmora cannot read its command file " + Quoted(FFolder + listName) + ": " + e.what() +
+        keptOff_ = true;
+        list_->ListFileName = listName;
+        SetReadOnly("Velmora cannot read its command file " + Quoted(folder_ + listName) + ": " + e.what() +
                     "\n\nUntil it can be read, nothing can be managed or unmanaged and the list cannot be "
                     "changed. Close Velmora, make the file readable (another program may hold it open) and "
                     "start Velmora again.");
-        Tell(FReadOnlyReason, true);
+        Tell(readOnlyReason_, true);
     }
     // Earlier versions saved the changes of such a run beside the file; the logon run never
     // started what they hold.
     const std::string unsaved = TaggedName(listName, " (unsaved changes)");
-    if (FileExists(FFolder + unsaved))
-        Tell("Commands managed while the command file could not be read are kept in " + Quoted(FFolder + unsaved) +
+    if (FileExists(folder_ + unsaved))
+        Tell("Commands managed while the command file could not be read are kept in " + Quoted(folder_ + unsaved) +
                  ". Windows does not start them at logon: open that file from the File menu to take them into "
                  "the list, or delete it when it is no longer needed.",
              false);
     for (int i = 0; i < kColumnCount; ++i)
-        FColumnWidths[i] = ini.ReadInteger("Columns", std::to_string(i), kDefaultColumnWidth);
+        columnWidths_[i] = ini.ReadInteger("Columns", std::to_string(i), kDefaultColumnWidth);
 }
 
 void TCommandStore::Save() {
-    WriteList(*FList);
+    WriteList(*list_);
 }
 
 void TCommandStore::WriteList(TCommandList& List) {
     RefuseWhileReadOnly();
     const std::string name = List.ListFileName;
-    List.SaveToFile(FFolder + name);
+    List.SaveToFile(folder_ + name);
     // options.ini names the list the logon run is to start.
-    if (FOptionsCommands != name)
+    if (optionsCommands_ != name)
         WriteOptions();
 }
 
 void TCommandStore::SaveOptions(const TColumnWidths& Widths) {
     RefuseWhileReadOnly();
-    FColumnWidths = Widths;
+    columnWidths_ = Widths;
     WriteOptions();
 }
 
@@ -141,11 +141,11 @@ void TCommandStore::WriteOptions() {
     TIniFile ini;
     const std::string path = OptionsPath();
     ini.LoadFromFile(path);
-    ini.WriteString("", kCommandsKey, FList->ListFileName);
+    ini.WriteString("", kCommandsKey, list_->ListFileName);
     for (int i = 0; i < kColumnCount; ++i)
-        ini.WriteInteger("Columns", std::to_string(i), FColumnWidths[i]);
+        ini.WriteInteger("Columns", std::to_string(i), columnWidths_[i]);
     ini.SaveToFile(path);
-    FOptionsCommands = FList->ListFileName;
+    optionsCommands_ = list_->ListFileName;
 }
 
 void TCommandStore::OpenFile(const std::string& Path) {
@@ -158,7 +158,7 @@ void TCommandStore::OpenFile(const std::string& Path) {
     const std::string name = opened->ListFileName;
     // From now on the list lives in the folder under its own name. A different file there (the
     // list being replaced, or an older one) is kept as a copy first.
-    if (!SamePath(FFolder + name, Path))
+    if (!SamePath(folder_ + name, Path))
         KeepCopyOf(name, opened->SaveToBytes());
     Adopt(std::move(opened));
     Save();
@@ -168,16 +168,16 @@ void TCommandStore::SaveAs(const std::string& Path) {
     RefuseWhileReadOnly();
     // The chosen file may hold another list, with the entries it manages: it is kept beside it.
     const std::string chosen = FullPath(Path);
-    KeepCopyOf(DirectoryOf(chosen), ExtractFileName(chosen), FList->SaveToBytes());
-    FList->SaveToFile(Path);
-    const std::string name = FList->ListFileName;
-    if (!SamePath(FFolder + name, Path))
-        KeepCopyOf(FFolder, name, FList->SaveToBytes());
+    KeepCopyOf(DirectoryOf(chosen), ExtractFileName(chosen), list_->SaveToBytes());
+    list_->SaveToFile(Path);
+    const std::string name = list_->ListFileName;
+    if (!SamePath(folder_ + name, Path))
+        KeepCopyOf(folder_, name, list_->SaveToBytes());
     Save();
 }
 
 void TCommandStore::KeepCopyOf(const std::string& Name, const std::string& Incoming) {
-    KeepCopyOf(FFolder, Name, Incoming);
+    KeepCopyOf(folder_, Name, Incoming);
 }
 
 void TCommandStore::KeepCopyOf(const std::string& Folder, const std::string& Name, const std::string& Incoming) {
@@ -194,7 +194,7 @@ void TCommandStore::KeepCopyOf(const std::string& Folder, const std::string& Nam
     }
     WriteFileAtomic(Folder + copy, data);
     // In Velmora's own folder the names say enough; elsewhere the user needs the folder too.
-    const bool own = SamePath(Folder, FFolder);
+    const bool own = SamePath(Folder, folder_);
     Tell("The command list that was in " + Quoted(own ? Name : Folder + Name) + " is kept in " +
              Quoted(own ? copy : Folder + copy) + ": open it from the File menu to use it again.",
          false);
@@ -233,7 +233,7 @@ bool TCommandStore::InstallPreparedList(const std::string& Folder, const std::st
 }
 
 bool TCommandStore::RemoveEmptyList() {
-    if (FKeptOff || FList->Count() != 0)
+    if (keptOff_ || list_->Count() != 0)
         return false;
     // A journal left of the last step names nothing any more: every command went back.
     for (const std::string& path : {ListPath(), JournalPath(), OptionsPath()}) {

@@ -46,9 +46,9 @@ public:
     // by an earlier version of this rule is named to the user.
     void Open();
 
-    TCommandList& List() { return *FList; }
-    const TColumnWidths& ColumnWidths() const { return FColumnWidths; }
-    bool KeptOff() const { return FKeptOff; }
+    TCommandList& List() { return *list_; }
+    const TColumnWidths& ColumnWidths() const { return columnWidths_; }
+    bool KeptOff() const { return keptOff_; }
     // Where Save writes the list, and where options.ini lies.
     std::string ListPath() const;
     std::string OptionsPath() const;
@@ -58,8 +58,8 @@ public:
     // Read-only: the lists may be shown, but nothing may move an entry or write the list or
     // options.ini; every write raises ECommandListReadOnly with the reason. The first reason
     // given stays (the command file kept off, another copy of Velmora editing the list, ...).
-    bool ReadOnly() const { return !FReadOnlyReason.empty(); }
-    const std::string& ReadOnlyReason() const { return FReadOnlyReason; }
+    bool ReadOnly() const { return !readOnlyReason_.empty(); }
+    const std::string& ReadOnlyReason() const { return readOnlyReason_; }
     void SetReadOnly(const std::string& Reason);
 
     // Saves the list after a change: into its file, then options.ini when the name it holds is not
@@ -111,11 +111,11 @@ private:
     void KeepCopyOf(const std::string& Folder, const std::string& Name, const std::string& Incoming);
     void Tell(const std::string& Text, bool Error) const;
 
-    std::string FFolder;
-    std::unique_ptr<TCommandList> FList;
-    TColumnWidths FColumnWidths;
+    std::string folder_;
+    std::unique_ptr<TCommandList> list_;
+    TColumnWidths columnWidths_;
     // The name options.ini holds for the command file, as last written or read.
-    std::string FOptionsCommands;
-    bool FKeptOff = false;
-    std::string FReadOnlyReason;
+    std::string optionsCommands_;
+    bool keptOff_ = false;
+    std::string readOnlyReason_;
 };

@@ -33,13 +33,13 @@ public:
             return;
         for (auto& [Name, Data] : Registry.GetRawValues())
             if (IsDisabledInWindows(Data))
-                Names.insert(LowerAscii(Name));
+                names_.insert(LowerAscii(Name));
         Registry.CloseKey();
     }
-    bool Has(const std::string& Name) const { return !Names.empty() && Names.count(LowerAscii(Name)) != 0; }
+    bool Has(const std::string& Name) const { return !names_.empty() && names_.count(LowerAscii(Name)) != 0; }
 
 private:
-    std::unordered_set<std::string> Names;
+    std::unordered_set<std::string> names_;
 };
 
 // Added in the list's own order, each item goes in after the last one at once instead of being
@@ -48,44 +48,44 @@ template <class TItem, class TList>
 void AddInOrder(TList& Target, std::vector<std::unique_ptr<TItem>>& Items, TLinkCompare Compare) {
     std::sort(Items.begin(), Items.end(),
               [Compare](const auto& A, const auto& B) { return Compare(A.get(), B.get()) == crLess; });
-    for (auto& Item : Items)
-        Target.Add(Item.release());
+    for (auto& item : Items)
+        Target.Add(item.release());
 }
 
 }  // namespace
 
 void LoadRegList(TRegList& List, TRegistry& Registry) {
     List.Clear();
-    std::vector<uint32_t> Places = {HKCU_ROOT, HKLM_ROOT};
+    std::vector<uint32_t> places = {HKCU_ROOT, HKLM_ROOT};
     if (HasTwoRegistryViews())
-        Places.push_back(HKLM32_ROOT);
-    std::vector<std::unique_ptr<TRegStartItem>> Items;
-    for (uint32_t Place : Places) {
-        const uint32_t Root = RunPlaceOf(Place)->Root;
-        TDisabledNames Disabled(Registry, Root, ApprovedRunKeyOf(Place));
+        places.push_back(HKLM32_ROOT);
+    std::vector<std::unique_ptr<TRegStartItem>> items;
+    for (uint32_t place : places) {
+        const uint32_t root = RunPlaceOf(place)->Root;
+        TDisabledNames disabled(Registry, root, ApprovedRunKeyOf(place));
         // Read only: a standard user may read the machine's keys but not write them. A key that
         // cannot be opened gives no entries; never list another key instead.
-        if (!OpenRunKeyOf(Registry, Place, true))
+        if (!OpenRunKeyOf(Registry, place, true))
             continue;
         // Read in UTF-16, so that a name or a path the ANSI code page cannot hold is shown as it
         // is and marked, never taken for the mangled text an ANSI read would give.
-        Items.clear();
+        items.clear();
         Registry.ForEachStringValueW([&](std::wstring_view Name, std::wstring_view Data) {
-            auto Item = std::make_unique<TRegStartItem>();
-            Item->Root = Place;
-            const bool NameFits = ToAnsiExactly(Name, Item->Name);
-            const bool DataFits = ToAnsiExactly(Data, Item->Data);
-            if (NameFits && DataFits) {
-                if (Disabled.Has(Item->Name))
-                    Item->Marks |= emDisabledInWindows;
+            auto item = std::make_unique<TRegStartItem>();
+            item->Root = place;
+            const bool nameFits = ToAnsiExactly(Name, item->Name);
+            const bool dataFits = ToAnsiExactly(Data, item->Data);
+            if (nameFits && dataFits) {
+                if (disabled.Has(item->Name))
+                    item->Marks |= emDisabledInWindows;
             } else {
-                Item->Marks |= emNotAnsi;
-                Item->WideName = AsUtf16(Name);
-                Item->WideData = AsUtf16(Data);
+                item->Marks |= emNotAnsi;
+                item->WideName = AsUtf16(Name);
+                item->WideData = AsUtf16(Data);
             }
-            Items.push_back(std::move(Item));
+            items.push_back(std::move(item));
         });
-        AddInOrder(List, Items, CompareRegItems);
+        AddInOrder(List, items, CompareRegItems);
     }
     // Callers find the machine's Run key open, as before there were two views.
     OpenRunKeyOf(Registry, HKLM_ROOT);
@@ -93,39 +93,39 @@ void LoadRegList(TRegList& List, TRegistry& Registry) {
 
 void LoadStartMenuList(TStartMenuList& List, const TListPlaces& Places) {
     List.Clear();
-    TRegistry Registry;
-    std::vector<std::unique_ptr<TStartMenuItem>> Items;
-    for (size_t I = 0; I < Places.StartupFolders.size(); ++I) {
-        if (Places.StartupFolders[I].empty())
+    TRegistry registry;
+    std::vector<std::unique_ptr<TStartMenuItem>> items;
+    for (size_t i = 0; i < Places.StartupFolders.size(); ++i) {
+        if (Places.StartupFolders[i].empty())
             continue;
-        std::wstring Folder = AnsiToWide(Places.StartupFolders[I]);
-        if (Folder.empty())
+        std::wstring folder = AnsiToWide(Places.StartupFolders[i]);
+        if (folder.empty())
             continue;
-        if (Folder.back() != L'\\')
-            Folder += L'\\';
-        TDisabledNames Disabled(Registry, ApprovedFolderRootOf(Places.OsKind, I), kApprovedFolderKey);
-        Items.clear();
+        if (folder.back() != L'\\')
+            folder += L'\\';
+        TDisabledNames disabled(registry, ApprovedFolderRootOf(Places.OsKind, i), kApprovedFolderKey);
+        items.clear();
         // Files of every attribute, folders left out; in UTF-16, as the Run values.
-        WIN32_FIND_DATAW Found;
-        UniqueFindHandle Find(FindFirstFileW((Folder + L"*.*").c_str(), &Found));
-        if (!Find)
+        WIN32_FIND_DATAW found;
+        UniqueFindHandle find(FindFirstFileW((folder + L"*.*").c_str(), &found));
+        if (!find)
             continue;
         do {
-            if (Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 continue;
-            auto Item = std::make_unique<TStartMenuItem>();
-            Item->Folder = static_cast<int32_t>(I);
-            if (!ToAnsiExactly(Found.cFileName, Item->Name)) {
-                Item->Marks |= emNotAnsi;
-                Item->WideName = AsUtf16(Found.cFileName);
-            } else if (IsDesktopIni(Item->Name)) {
+            auto item = std::make_unique<TStartMenuItem>();
+            item->Folder = static_cast<int32_t>(i);
+            if (!ToAnsiExactly(found.cFileName, item->Name)) {
+                item->Marks |= emNotAnsi;
+                item->WideName = AsUtf16(found.cFileName);
+            } else if (IsDesktopIni(item->Name)) {
                 continue;
-            } else if (Disabled.Has(Item->Name)) {
-                Item->Marks |= emDisabledInWindows;
+            } else if (disabled.Has(item->Name)) {
+                item->Marks |= emDisabledInWindows;
             }
-            Items.push_back(std::move(Item));
-        } while (FindNextFileW(Find.Get(), &Found));
-        AddInOrder(List, Items, CompareStartMenuItems);
+            items.push_back(std::move(item));
+        } while (FindNextFileW(find.Get(), &found));
+        AddInOrder(List, items, CompareStartMenuItems);
     }
 }
 

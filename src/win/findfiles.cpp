@@ -13,9 +13,9 @@ bool IsDotEntry(const char* Name) {
 void Advance(HWND Progress) {
     if (!Progress)
         return;
-    auto Position = static_cast<int>(SendMessageA(Progress, PBM_GETPOS, 0, 0));
-    auto Maximum = static_cast<int>(SendMessageA(Progress, PBM_GETRANGE, FALSE, 0));
-    if (Position == Maximum)
+    auto position = static_cast<int>(SendMessageA(Progress, PBM_GETPOS, 0, 0));
+    auto maximum = static_cast<int>(SendMessageA(Progress, PBM_GETRANGE, FALSE, 0));
+    if (position == maximum)
         SendMessageA(Progress, PBM_SETPOS, SendMessageA(Progress, PBM_GETRANGE, TRUE, 0), 0);
     else
         SendMessageA(Progress, PBM_DELTAPOS, 1, 0);
@@ -29,35 +29,35 @@ void Search(const std::string& Folder,
             HWND Progress,
             std::vector<std::string>& Results) {
     Advance(Progress);
-    WIN32_FIND_DATAA Found;
+    WIN32_FIND_DATAA found;
 
     if (Recurse) {
         // Every kind of entry is listed here; only folders are kept.
-        std::vector<std::string> Subfolders;
-        UniqueFindHandle Find(FindFirstFileA((Folder + "*").c_str(), &Found));
-        if (Find) {
+        std::vector<std::string> subfolders;
+        UniqueFindHandle find(FindFirstFileA((Folder + "*").c_str(), &found));
+        if (find) {
             do {
-                if ((Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsDotEntry(Found.cFileName))
-                    Subfolders.push_back(Folder + Found.cFileName + "\\");
-            } while (FindNextFileA(Find.Get(), &Found));
+                if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsDotEntry(found.cFileName))
+                    subfolders.push_back(Folder + found.cFileName + "\\");
+            } while (FindNextFileA(find.Get(), &found));
         }
-        Find.Close();
-        for (const std::string& Sub : Subfolders)
-            Search(Sub, Masks, Recurse, StopAtFirst, Progress, Results);
+        find.Close();
+        for (const std::string& sub : subfolders)
+            Search(sub, Masks, Recurse, StopAtFirst, Progress, Results);
     }
 
-    for (const std::string& Mask : Masks) {
+    for (const std::string& mask : Masks) {
         // Files of every attribute, folders left out.
-        UniqueFindHandle Find(FindFirstFileA((Folder + Mask).c_str(), &Found));
-        if (!Find)
+        UniqueFindHandle find(FindFirstFileA((Folder + mask).c_str(), &found));
+        if (!find)
             continue;
         do {
-            if (Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 continue;
-            Results.push_back(Folder + Found.cFileName);
+            Results.push_back(Folder + found.cFileName);
             if (StopAtFirst)
                 return;
-        } while (FindNextFileA(Find.Get(), &Found));
+        } while (FindNextFileA(find.Get(), &found));
     }
 }
 
@@ -71,10 +71,10 @@ void FindFiles(const std::string& Folder,
                std::vector<std::string>& Results) {
     if (Folder.empty())
         return;
-    std::string Start = Folder;
-    if (Start.back() != '\\')
-        Start += '\\';
-    Search(Start, Masks, Recurse, StopAtFirst, Progress, Results);
+    std::string start = Folder;
+    if (start.back() != '\\')
+        start += '\\';
+    Search(start, Masks, Recurse, StopAtFirst, Progress, Results);
 }
 
 void FindFiles(const std::string& Folder,

@@ -12,51 +12,51 @@
 
 struct KernelHandleTraits {  // CreateProcess, CreateSemaphore, OpenProcess...: null when missing
     static HANDLE Invalid() { return nullptr; }
-    static bool Valid(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-    static void Close(HANDLE h) { ::CloseHandle(h); }
+    static bool Valid(HANDLE H) { return H != nullptr && H != INVALID_HANDLE_VALUE; }
+    static void Close(HANDLE H) { ::CloseHandle(H); }
 };
 struct FileHandleTraits {  // CreateFile: INVALID_HANDLE_VALUE when missing
     static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
-    static bool Valid(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-    static void Close(HANDLE h) { ::CloseHandle(h); }
+    static bool Valid(HANDLE H) { return H != nullptr && H != INVALID_HANDLE_VALUE; }
+    static void Close(HANDLE H) { ::CloseHandle(H); }
 };
 struct FindHandleTraits {
     static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
-    static bool Valid(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-    static void Close(HANDLE h) { ::FindClose(h); }
+    static bool Valid(HANDLE H) { return H != nullptr && H != INVALID_HANDLE_VALUE; }
+    static void Close(HANDLE H) { ::FindClose(H); }
 };
 struct KeyHandleTraits {
     static HKEY Invalid() { return nullptr; }
-    static bool Valid(HKEY h) { return h != nullptr; }
-    static void Close(HKEY h) { ::RegCloseKey(h); }
+    static bool Valid(HKEY H) { return H != nullptr; }
+    static void Close(HKEY H) { ::RegCloseKey(H); }
 };
 struct InternetHandleTraits {
     static HINTERNET Invalid() { return nullptr; }
-    static bool Valid(HINTERNET h) { return h != nullptr; }
-    static void Close(HINTERNET h) { ::InternetCloseHandle(h); }
+    static bool Valid(HINTERNET H) { return H != nullptr; }
+    static void Close(HINTERNET H) { ::InternetCloseHandle(H); }
 };
 template <class H>
 struct GdiObjectTraits {  // fonts, bitmaps, brushes: made by the program, so deleted by it
     static H Invalid() { return nullptr; }
-    static bool Valid(H h) { return h != nullptr; }
-    static void Close(H h) { ::DeleteObject(h); }
+    static bool Valid(H Handle) { return Handle != nullptr; }
+    static void Close(H Handle) { ::DeleteObject(Handle); }
 };
 struct IconTraits {  // icons loaded at a size of their own (LR_SHARED icons are never owned)
     static HICON Invalid() { return nullptr; }
-    static bool Valid(HICON h) { return h != nullptr; }
-    static void Close(HICON h) { ::DestroyIcon(h); }
+    static bool Valid(HICON H) { return H != nullptr; }
+    static void Close(HICON H) { ::DestroyIcon(H); }
 };
 template <class T>
 struct LocalMemoryTraits {  // what the system allocated for the caller with LocalAlloc
     static T Invalid() { return nullptr; }
-    static bool Valid(T h) { return h != nullptr; }
-    static void Close(T h) { ::LocalFree(h); }
+    static bool Valid(T H) { return H != nullptr; }
+    static void Close(T H) { ::LocalFree(H); }
 };
 
 struct GlobalMemoryTraits {  // GlobalAlloc: what the clipboard takes over once SetClipboardData took it
     static HGLOBAL Invalid() { return nullptr; }
-    static bool Valid(HGLOBAL h) { return h != nullptr; }
-    static void Close(HGLOBAL h) { ::GlobalFree(h); }
+    static bool Valid(HGLOBAL H) { return H != nullptr; }
+    static void Close(HGLOBAL H) { ::GlobalFree(H); }
 };
 
 using UniqueKernelHandle = UniqueHandle<HANDLE, KernelHandleTraits>;
@@ -110,11 +110,11 @@ class ComPtr {
 public:
     ComPtr() = default;
     ~ComPtr() { Reset(); }
-    ComPtr(ComPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-    ComPtr& operator=(ComPtr&& o) noexcept {
-        if (this != &o) {
+    ComPtr(ComPtr&& O) noexcept : p_(std::exchange(O.p_, nullptr)) {}
+    ComPtr& operator=(ComPtr&& O) noexcept {
+        if (this != &O) {
             Reset();
-            p_ = std::exchange(o.p_, nullptr);
+            p_ = std::exchange(O.p_, nullptr);
         }
         return *this;
     }

@@ -25,44 +25,44 @@ std::string ListLockName(const std::string& Folder) {
 TListLock::TState TListLock::Take(const std::string& Folder) {
     Release();
     const std::string name = ListLockName(Folder);
-    FMutex.Attach(CreateMutexA(nullptr, FALSE, name.c_str()));
-    if (!FMutex) {
+    mutex_.Attach(CreateMutexA(nullptr, FALSE, name.c_str()));
+    if (!mutex_) {
         const DWORD error = GetLastError();
         // Made by another user, whose copy is running: it is not ours to open.
         if (error == ERROR_ACCESS_DENIED) {
-            FState = Elsewhere;
-            FWhy = "Another copy of Velmora, started by another user, is open on this computer.";
+            state_ = Elsewhere;
+            why_ = "Another copy of Velmora, started by another user, is open on this computer.";
         } else {
-            FState = Failed;
-            FWhy = "Velmora cannot make sure that no other copy of it changes the command list at the same time: " +
+            state_ = Failed;
+            why_ = "Velmora cannot make sure that no other copy of it changes the command list at the same time: " +
                    LastSystemErrorText() + ".";
         }
-        return FState;
+        return state_;
     }
-    switch (WaitForSingleObject(FMutex.Get(), 0)) {
+    switch (WaitForSingleObject(mutex_.Get(), 0)) {
         case WAIT_OBJECT_0:
-        case WAIT_ABANDONED: FState = Held; break;
+        case WAIT_ABANDONED: state_ = Held; break;
         case WAIT_TIMEOUT:
-            FState = Elsewhere;
-            FWhy =
+            state_ = Elsewhere;
+            why_ =
                 "Another copy of Velmora is open on this computer, in another user's session or another session "
                 "of yours, and may change the command list.";
-            FMutex.Close();
+            mutex_.Close();
             break;
         default:
-            FState = Failed;
-            FWhy = "Velmora cannot make sure that no other copy of it changes the command list at the same time: " +
+            state_ = Failed;
+            why_ = "Velmora cannot make sure that no other copy of it changes the command list at the same time: " +
                    LastSystemErrorText() + ".";
-            FMutex.Close();
+            mutex_.Close();
             break;
     }
-    return FState;
+    return state_;
 }
 
 void TListLock::Release() {
-    if (FState == Held && FMutex)
-        ReleaseMutex(FMutex.Get());
-    FMutex.Close();
-    FState = Free;
-    FWhy.clear();
+    if (state_ == Held && mutex_)
+        ReleaseMutex(mutex_.Get());
+    mutex_.Close();
+    state_ = Free;
+    why_.clear();
 }

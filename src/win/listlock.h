@@ -27,14 +27,14 @@ public:
     // died holding it has left it to the next one.
     TState Take(const std::string& Folder);
     void Release();
-    TState State() const { return FState; }
+    TState State() const { return state_; }
     // Why the lock is not held, in words for the user (Elsewhere, Failed).
-    const std::string& Why() const { return FWhy; }
+    const std::string& Why() const { return why_; }
 
 private:
-    UniqueKernelHandle FMutex;
-    TState FState = Free;
-    std::string FWhy;
+    UniqueKernelHandle mutex_;
+    TState state_ = Free;
+    std::string why_;
 };
 
 // "Global\Velmora command list " and a hash of the folder's name in capitals: the same folder

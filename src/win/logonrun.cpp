@@ -74,9 +74,9 @@ void SettleBeforeTheRun(TCommandList& CommandList, const std::string& CommandFil
 
 // What the run's thread takes over: the list, the record and the clock.
 struct TLogonRunner::TState {
-    TRunClock clock;
-    TLogonRun record;
-    TCommandList commands;
+    TRunClock Clock;
+    TLogonRun Record;
+    TCommandList Commands;
 };
 
 TLogonRunner::TLogonRunner(TListPlaces Places, TLogonRunView& View)
@@ -141,27 +141,27 @@ void RunCommands(TLogonRunView& View,
 
 void TLogonRunner::Start() {
     TState& state = *state_;
-    state.record.Began = FileTimeNow();
+    state.Record.Began = FileTimeNow();
     const std::string listName = TCommandStore::ListFileNameIn(places_.Folder);
     // Windows starts this run in every user's logon, administrators' included: nothing is started
     // that somebody else could have put there.
     if (std::optional<TTrustProblem> problem = CheckLogonTrust(places_.Folder, listName)) {
         view_.Refuse(problem->Text);
-        state.record.Note = problem->Text;
-        state.record.TotalMs = state.clock.Ms();
-        AppendLogonRun(LogonRecordPath(), state.record);
+        state.Record.Note = problem->Text;
+        state.Record.TotalMs = state.Clock.Ms();
+        AppendLogonRun(LogonRecordPath(), state.Record);
         return;
     }
-    state.commands.LoadFromFile(places_.Folder + listName);
-    SettleBeforeTheRun(state.commands, places_.Folder + listName, places_);
+    state.Commands.LoadFromFile(places_.Folder + listName);
+    SettleBeforeTheRun(state.Commands, places_.Folder + listName, places_);
 
-    view_.Begin(state.commands.Count());
+    view_.Begin(state.Commands.Count());
     // The commands run on a thread of their own: painting the window costs about as much as
     // starting a program, and the calling thread paints while the run starts the next one.
     thread_ = std::thread([this, state = state_] {
         bool failed = false;
         try {
-            RunCommands(view_, state->commands, places_, state->record, state->clock);
+            RunCommands(view_, state->Commands, places_, state->Record, state->Clock);
         } catch (const std::exception& e) {
             view_.ShowError(e.what());
             failed = true;
@@ -170,9 +170,9 @@ void TLogonRunner::Start() {
         view_.RunDone(failed);
         if (failed)
             return;
-        state->record.TotalMs = state->clock.Ms();
+        state->Record.TotalMs = state->Clock.Ms();
         // Everything has been started and the window goes: the record costs the logon nothing,
         // and a record that cannot be written changes nothing of the run.
-        AppendLogonRun(LogonRecordPath(), state->record);
+        AppendLogonRun(LogonRecordPath(), state->Record);
     });
 }

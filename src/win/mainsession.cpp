@@ -136,14 +136,14 @@ void TMainSession::ManageStartupFiles(const std::vector<TStartMenuItem*>& Items,
 
 void TMainSession::Unmanage(const std::vector<TCommand*>& Selected) {
     // An entry its program put back is started by Windows anyway: restoring would write over it.
-    auto dropInstead = [this](const TCommand& command) {
+    auto dropInstead = [this](const TCommand& Command) {
         // A value of that name may start another program (an added program's caption can name
         // any value): the user must see what would stay and what would go before answering.
         std::string present;
-        if (command.Kind == ckProgram && OpenRunKeyOf(registry_, command.Origin, true) &&
-            registry_.TryReadString(command.Caption, present) && !StartsSameProgram(command, present, SplitCommandLine))
-            return user_.DropInsteadOfRestoring(command, present);
-        return user_.DropInsteadOfRestoring(command, std::string());
+        if (Command.Kind == ckProgram && OpenRunKeyOf(registry_, Command.Origin, true) &&
+            registry_.TryReadString(Command.Caption, present) && !StartsSameProgram(Command, present, SplitCommandLine))
+            return user_.DropInsteadOfRestoring(Command, present);
+        return user_.DropInsteadOfRestoring(Command, std::string());
     };
     UnmanageCommands(Commands(), runValues_, startupFiles_, registry_, places_, Selected, dropInstead);
 }

@@ -28,28 +28,28 @@ bool ReadText(HKEY Key, std::basic_string<TChar>& Buffer, std::basic_string<TCha
     if (!Key)
         return true;
     for (;;) {
-        DWORD ValueType = REG_NONE;
-        DWORD Size = static_cast<DWORD>((Buffer.size() - 1) * sizeof(TChar));
-        LONG R = Query(&ValueType, reinterpret_cast<BYTE*>(Buffer.data()), &Size);
-        if (R == ERROR_MORE_DATA) {
-            if (!IsStringType(ValueType) && Size > 0) {
+        DWORD valueType = REG_NONE;
+        DWORD size = static_cast<DWORD>((Buffer.size() - 1) * sizeof(TChar));
+        LONG r = Query(&valueType, reinterpret_cast<BYTE*>(Buffer.data()), &size);
+        if (r == ERROR_MORE_DATA) {
+            if (!IsStringType(valueType) && size > 0) {
                 if (Type)
-                    *Type = ValueType;
+                    *Type = valueType;
                 return false;
             }
             // Room for the reported size and our own zero; the value may grow again meanwhile.
-            Buffer.resize(std::max<size_t>(Buffer.size() * 2, Size / sizeof(TChar) + 2));
+            Buffer.resize(std::max<size_t>(Buffer.size() * 2, size / sizeof(TChar) + 2));
             continue;
         }
-        if (R != ERROR_SUCCESS)
+        if (r != ERROR_SUCCESS)
             return true;  // no such value
         if (Type)
-            *Type = ValueType;
-        if (Size == 0)
+            *Type = valueType;
+        if (size == 0)
             return true;
-        if (!IsStringType(ValueType))
+        if (!IsStringType(valueType))
             return false;
-        Buffer[Size / sizeof(TChar)] = TChar(0);
+        Buffer[size / sizeof(TChar)] = TChar(0);
         Data.assign(Buffer.c_str());
         return true;
     }
@@ -60,29 +60,29 @@ bool ReadText(HKEY Key, std::basic_string<TChar>& Buffer, std::basic_string<TCha
 // terminating zero. Values gets room for as many values as the key reports.
 template <class TTake>
 void EnumValues(HKEY Key, std::vector<std::pair<std::string, std::string>>& Values, TTake&& Take) {
-    DWORD Count = 0, MaxName = 0, MaxData = 0;
-    if (!Key || RegQueryInfoKeyA(Key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &Count, &MaxName, &MaxData,
+    DWORD count = 0, maxName = 0, maxData = 0;
+    if (!Key || RegQueryInfoKeyA(Key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &maxName, &maxData,
                                  nullptr, nullptr) != ERROR_SUCCESS)
         return;
-    Values.reserve(Count);
-    std::string Name(static_cast<size_t>(MaxName) + 1, '\0');
-    std::string Data(static_cast<size_t>(MaxData) + 2, '\0');
-    for (DWORD I = 0; I < Count;) {
-        DWORD NameLength = static_cast<DWORD>(Name.size());
-        DWORD Size = static_cast<DWORD>(Data.size() - 1);
-        DWORD Type = REG_NONE;
-        LONG R = RegEnumValueA(Key, I, Name.data(), &NameLength, nullptr, &Type, reinterpret_cast<BYTE*>(Data.data()),
-                               &Size);
-        if (R == ERROR_MORE_DATA && Name.size() < 65536) {
+    Values.reserve(count);
+    std::string name(static_cast<size_t>(maxName) + 1, '\0');
+    std::string data(static_cast<size_t>(maxData) + 2, '\0');
+    for (DWORD i = 0; i < count;) {
+        DWORD nameLength = static_cast<DWORD>(name.size());
+        DWORD size = static_cast<DWORD>(data.size() - 1);
+        DWORD type = REG_NONE;
+        LONG r = RegEnumValueA(Key, i, name.data(), &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                               &size);
+        if (r == ERROR_MORE_DATA && name.size() < 65536) {
             // A longer name or more data than the key reported (a value changed meanwhile).
-            Name.resize(Name.size() * 2);
-            Data.resize(std::max<size_t>(Data.size() * 2, static_cast<size_t>(Size) + 2));
+            name.resize(name.size() * 2);
+            data.resize(std::max<size_t>(data.size() * 2, static_cast<size_t>(size) + 2));
             continue;
         }
-        if (R != ERROR_SUCCESS)
+        if (r != ERROR_SUCCESS)
             break;
-        ++I;
-        Take(std::string(Name.data(), NameLength), Type, Data, Size);
+        ++i;
+        Take(std::string(name.data(), nameLength), type, data, size);
     }
 }
 
@@ -128,13 +128,13 @@ REGSAM ViewFlagOf(bool Wow32) {
 }
 
 bool OpenRunKeyOf(TRegistry& Registry, uint32_t Origin, bool ReadOnly) {
-    std::optional<TRunPlace> Place = RunPlaceOf(Origin);
-    if (!Place) {
+    std::optional<TRunPlace> place = RunPlaceOf(Origin);
+    if (!place) {
         Registry.CloseKey();
         return false;
     }
-    Registry.SetRootKey(RootKeyOf(Place->Root));
-    Registry.SetView(ViewFlagOf(Place->Wow32));
+    Registry.SetRootKey(RootKeyOf(place->Root));
+    Registry.SetView(ViewFlagOf(place->Wow32));
     if (ReadOnly ? Registry.OpenKeyReadOnly(kRunKeyPath) : Registry.OpenKey(kRunKeyPath, true))
         return true;
     Registry.CloseKey();
@@ -142,16 +142,16 @@ bool OpenRunKeyOf(TRegistry& Registry, uint32_t Origin, bool ReadOnly) {
 }
 
 void TRegistry::SetView(REGSAM View) {
-    if (View == FView)
+    if (View == view_)
         return;
-    FView = View;
+    view_ = View;
     CloseKey();
 }
 
 void TRegistry::SetRootKey(HKEY Root) {
-    if (Root == FRootKey)
+    if (Root == rootKey_)
         return;
-    FRootKey = Root;
+    rootKey_ = Root;
     CloseKey();
 }
 
@@ -164,35 +164,35 @@ bool TRegistry::OpenKeyReadOnly(const std::string& Path) {
 }
 
 bool TRegistry::Open(const std::string& Path, bool CanCreate, REGSAM Access) {
-    HKEY Parent = FRootKey;
-    std::string Sub = Path;
-    if (!Sub.empty() && Sub[0] == '\\')
-        Sub.erase(0, 1);
-    else if (FCurrentKey)
-        Parent = FCurrentKey.Get();
-    if (!Parent)
+    HKEY parent = rootKey_;
+    std::string sub = Path;
+    if (!sub.empty() && sub[0] == '\\')
+        sub.erase(0, 1);
+    else if (currentKey_)
+        parent = currentKey_.Get();
+    if (!parent)
         return false;
 
-    HKEY Key = nullptr;
-    LONG R;
+    HKEY key = nullptr;
+    LONG r;
     if (CanCreate)
-        R = RegCreateKeyExA(Parent, Sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, Access | FView, nullptr, &Key,
+        r = RegCreateKeyExA(parent, sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, Access | view_, nullptr, &key,
                             nullptr);
     else
-        R = RegOpenKeyExA(Parent, Sub.c_str(), 0, Access | FView, &Key);
-    if (R != ERROR_SUCCESS)
+        r = RegOpenKeyExA(parent, sub.c_str(), 0, Access | view_, &key);
+    if (r != ERROR_SUCCESS)
         return false;
-    FCurrentKey.Attach(Key);
+    currentKey_.Attach(key);
     return true;
 }
 
 void TRegistry::WriteTyped(const std::string& Name, const std::string& Value, DWORD Type) {
     // The terminating zero is part of a string value's data.
-    LONG R = ERROR_INVALID_HANDLE;
-    if (FCurrentKey)
-        R = RegSetValueExA(FCurrentKey.Get(), Name.c_str(), 0, Type, reinterpret_cast<const BYTE*>(Value.c_str()),
+    LONG r = ERROR_INVALID_HANDLE;
+    if (currentKey_)
+        r = RegSetValueExA(currentKey_.Get(), Name.c_str(), 0, Type, reinterpret_cast<const BYTE*>(Value.c_str()),
                            static_cast<DWORD>(Value.size() + 1));
-    if (R != ERROR_SUCCESS)
+    if (r != ERROR_SUCCESS)
         throw ERegistryException(Formatted("Failed to set data for '%s'", Name));
 }
 
@@ -205,71 +205,71 @@ void TRegistry::WriteExpandString(const std::string& Name, const std::string& Va
 }
 
 bool TRegistry::TryReadString(const std::string& Name, std::string& Data, DWORD* Type) {
-    if (FBuffer.size() < 1024)
-        FBuffer.resize(1024);
-    return ReadText(FCurrentKey.Get(), FBuffer, Data, Type, [&](DWORD* ValueType, BYTE* Into, DWORD* Size) {
-        return RegQueryValueExA(FCurrentKey.Get(), Name.c_str(), nullptr, ValueType, Into, Size);
+    if (buffer_.size() < 1024)
+        buffer_.resize(1024);
+    return ReadText(currentKey_.Get(), buffer_, Data, Type, [&](DWORD* ValueType, BYTE* Into, DWORD* Size) {
+        return RegQueryValueExA(currentKey_.Get(), Name.c_str(), nullptr, ValueType, Into, Size);
     });
 }
 
 bool TRegistry::ValueExists(const std::string& Name) {
-    return FCurrentKey &&
-           RegQueryValueExA(FCurrentKey.Get(), Name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    return currentKey_ &&
+           RegQueryValueExA(currentKey_.Get(), Name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
 bool TRegistry::Flush() {
-    return FCurrentKey && RegFlushKey(FCurrentKey.Get()) == ERROR_SUCCESS;
+    return currentKey_ && RegFlushKey(currentKey_.Get()) == ERROR_SUCCESS;
 }
 
 bool TRegistry::DeleteValue(const std::string& Name) {
-    return FCurrentKey && RegDeleteValueA(FCurrentKey.Get(), Name.c_str()) == ERROR_SUCCESS;
+    return currentKey_ && RegDeleteValueA(currentKey_.Get(), Name.c_str()) == ERROR_SUCCESS;
 }
 
 std::vector<std::pair<std::string, std::string>> TRegistry::GetRawValues() {
-    std::vector<std::pair<std::string, std::string>> Values;
-    EnumValues(FCurrentKey.Get(), Values, [&](std::string Name, DWORD, std::string& Data, DWORD Size) {
-        Values.emplace_back(std::move(Name), std::string(Data.data(), Size));
+    std::vector<std::pair<std::string, std::string>> values;
+    EnumValues(currentKey_.Get(), values, [&](std::string Name, DWORD, std::string& Data, DWORD Size) {
+        values.emplace_back(std::move(Name), std::string(Data.data(), Size));
     });
-    return Values;
+    return values;
 }
 
 bool TRegistry::TryReadStringW(const std::wstring& Name, std::wstring& Data, DWORD* Type) {
-    std::wstring Buffer(512, L'\0');
-    return ReadText(FCurrentKey.Get(), Buffer, Data, Type, [&](DWORD* ValueType, BYTE* Into, DWORD* Size) {
-        return RegQueryValueExW(FCurrentKey.Get(), Name.c_str(), nullptr, ValueType, Into, Size);
+    std::wstring buffer(512, L'\0');
+    return ReadText(currentKey_.Get(), buffer, Data, Type, [&](DWORD* ValueType, BYTE* Into, DWORD* Size) {
+        return RegQueryValueExW(currentKey_.Get(), Name.c_str(), nullptr, ValueType, Into, Size);
     });
 }
 
 void TRegistry::ForEachStringValueW(const std::function<void(std::wstring_view Name, std::wstring_view Data)>& Visit) {
-    DWORD Count = 0, MaxName = 0, MaxData = 0;
-    if (!FCurrentKey || RegQueryInfoKeyW(FCurrentKey.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                         &Count, &MaxName, &MaxData, nullptr, nullptr) != ERROR_SUCCESS)
+    DWORD count = 0, maxName = 0, maxData = 0;
+    if (!currentKey_ || RegQueryInfoKeyW(currentKey_.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         &count, &maxName, &maxData, nullptr, nullptr) != ERROR_SUCCESS)
         return;
-    std::wstring Name(static_cast<size_t>(MaxName) + 1, L'\0');
+    std::wstring name(static_cast<size_t>(maxName) + 1, L'\0');
     // One character stays free: the stored text may lack its terminating zero.
-    std::wstring Data(static_cast<size_t>(MaxData) / sizeof(wchar_t) + 2, L'\0');
-    for (DWORD I = 0; I < Count;) {
-        DWORD NameLength = static_cast<DWORD>(Name.size());
-        DWORD Size = static_cast<DWORD>((Data.size() - 1) * sizeof(wchar_t));
-        DWORD Type = REG_NONE;
-        LONG R = RegEnumValueW(FCurrentKey.Get(), I, Name.data(), &NameLength, nullptr, &Type,
-                               reinterpret_cast<BYTE*>(Data.data()), &Size);
-        if (R == ERROR_MORE_DATA && Name.size() < 65536) {
+    std::wstring data(static_cast<size_t>(maxData) / sizeof(wchar_t) + 2, L'\0');
+    for (DWORD i = 0; i < count;) {
+        DWORD nameLength = static_cast<DWORD>(name.size());
+        DWORD size = static_cast<DWORD>((data.size() - 1) * sizeof(wchar_t));
+        DWORD type = REG_NONE;
+        LONG r = RegEnumValueW(currentKey_.Get(), i, name.data(), &nameLength, nullptr, &type,
+                               reinterpret_cast<BYTE*>(data.data()), &size);
+        if (r == ERROR_MORE_DATA && name.size() < 65536) {
             // A longer name or more data than the key reported (a value changed meanwhile).
-            Name.resize(Name.size() * 2);
-            Data.resize(std::max<size_t>(Data.size() * 2, Size / sizeof(wchar_t) + 2));
+            name.resize(name.size() * 2);
+            data.resize(std::max<size_t>(data.size() * 2, size / sizeof(wchar_t) + 2));
             continue;
         }
-        if (R != ERROR_SUCCESS)
+        if (r != ERROR_SUCCESS)
             break;
-        ++I;
-        const std::wstring_view ValueName(Name.data(), NameLength);
-        if (Size == 0) {
-            Visit(ValueName, std::wstring_view());
-        } else if (IsStringType(Type)) {
+        ++i;
+        const std::wstring_view valueName(name.data(), nameLength);
+        if (size == 0) {
+            Visit(valueName, std::wstring_view());
+        } else if (IsStringType(type)) {
             // The text up to its first zero, as the ANSI reads give it.
-            Data[Size / sizeof(wchar_t)] = L'\0';
-            Visit(ValueName, std::wstring_view(Data.c_str()));
+            data[size / sizeof(wchar_t)] = L'\0';
+            Visit(valueName, std::wstring_view(data.c_str()));
         }
     }
 }

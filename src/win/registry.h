@@ -28,7 +28,7 @@ public:
     TRegistry(const TRegistry&) = delete;
     TRegistry& operator=(const TRegistry&) = delete;
 
-    HKEY RootKey() const { return FRootKey; }
+    HKEY RootKey() const { return rootKey_; }
     // A different root closes the open key; the same root changes nothing.
     void SetRootKey(HKEY Root);
 
@@ -43,8 +43,8 @@ public:
     // The same for reading only, never creating: what a user without administrator rights may do
     // under HKEY_LOCAL_MACHINE.
     bool OpenKeyReadOnly(const std::string& Path);
-    void CloseKey() { FCurrentKey.Close(); }
-    HKEY CurrentKey() const { return FCurrentKey.Get(); }
+    void CloseKey() { currentKey_.Close(); }
+    HKEY CurrentKey() const { return currentKey_.Get(); }
 
     // Writes a REG_SZ value (or REG_EXPAND_SZ); raises "Failed to set data for '%s'".
     void WriteString(const std::string& Name, const std::string& Value);
@@ -75,10 +75,10 @@ private:
     void WriteTyped(const std::string& Name, const std::string& Value, DWORD Type);
     bool Open(const std::string& Path, bool CanCreate, REGSAM Access);
 
-    HKEY FRootKey = HKEY_CURRENT_USER;
-    REGSAM FView = 0;
-    UniqueKey FCurrentKey;
-    std::string FBuffer;  // reused by the reads: a scan reads a thousand values in a row
+    HKEY rootKey_ = HKEY_CURRENT_USER;
+    REGSAM view_ = 0;
+    UniqueKey currentKey_;
+    std::string buffer_;  // reused by the reads: a scan reads a thousand values in a row
 };
 
 // The root key an Origin or Root field names (0x80000001 is HKEY_CURRENT_USER); null for a

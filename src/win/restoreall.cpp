@@ -21,25 +21,25 @@ namespace {
 void RemoveOwnRunValue(TRegistry& Registry) {
     if (!OpenRunKey(Registry, HKEY_LOCAL_MACHINE))
         return;
-    std::string Data;
-    if (Registry.TryReadString(kOwnValueName, Data) && SameTextAsWindows(Data, OwnRunData(ExecutablePath())))
+    std::string data;
+    if (Registry.TryReadString(kOwnValueName, data) && SameTextAsWindows(data, OwnRunData(ExecutablePath())))
         Registry.DeleteValue(kOwnValueName);
 }
 
 // Only empty folders go: a file that is still stored keeps its folder.
 void RemoveEmptyStorageFolders(const TListPlaces& Places) {
-    const std::string Root = Places.StorageRoot();
-    WIN32_FIND_DATAA Found;
-    UniqueFindHandle Find(FindFirstFileA((Root + "\\*").c_str(), &Found));
-    if (Find) {
+    const std::string root = Places.StorageRoot();
+    WIN32_FIND_DATAA found;
+    UniqueFindHandle find(FindFirstFileA((root + "\\*").c_str(), &found));
+    if (find) {
         do {
-            const std::string Name = Found.cFileName;
-            if ((Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && Name != "." && Name != "..")
-                RemoveDirectoryA((Root + "\\" + Name).c_str());
-        } while (FindNextFileA(Find.Get(), &Found));
+            const std::string name = found.cFileName;
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
+                RemoveDirectoryA((root + "\\" + name).c_str());
+        } while (FindNextFileA(find.Get(), &found));
     }
-    Find.Close();
-    RemoveDirectoryA(Root.c_str());
+    find.Close();
+    RemoveDirectoryA(root.c_str());
 }
 
 // A Run value of HKEY_CURRENT_USER, or a file of the user's own Startup folder (the second one of
@@ -79,64 +79,64 @@ bool SettleStepBeforeRestoring(TCommandStore& Store,
 }  // namespace
 
 bool RunsAsLocalSystem() {
-    UniqueKernelHandle Token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, Token.Put()))
+    UniqueKernelHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Put()))
         return false;
-    DWORD Size = 0;
-    GetTokenInformation(Token.Get(), TokenUser, nullptr, 0, &Size);
-    std::vector<BYTE> Buffer(Size);
-    if (Size == 0 || !GetTokenInformation(Token.Get(), TokenUser, Buffer.data(), Size, &Size))
+    DWORD size = 0;
+    GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size);
+    if (size == 0 || !GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size))
         return false;
-    return IsWellKnownSid(reinterpret_cast<TOKEN_USER*>(Buffer.data())->User.Sid, WinLocalSystemSid);
+    return IsWellKnownSid(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, WinLocalSystemSid);
 }
 
 TRestoreAllReport RestoreAll(TRegistry& Registry, const TListPlaces& Places, bool UserPlacesReachable) {
-    TRestoreAllReport Report;
-    TCommandStore Store(Places.Folder);
+    TRestoreAllReport report;
+    TCommandStore store(Places.Folder);
     // options.ini or the command file unreadable: which entries are managed is unknown, so
     // nothing may be taken for done.
-    Store.Notify = [&Report](const std::string& Text, bool Error) {
+    store.Notify = [&report](const std::string& Text, bool Error) {
         if (Error)
-            Report.Problems.push_back(Text);
+            report.Problems.push_back(Text);
     };
-    Store.Open();
+    store.Open();
     // A Startup file's step in flight moves between the storage folders and its Startup folder.
-    if (Report.AllBack() && !Store.KeptOff())
+    if (report.AllBack() && !store.KeptOff())
         CreateStorageFolders(Places);
-    if (Report.AllBack() && !Store.KeptOff() && SettleStepBeforeRestoring(Store, Registry, Places, Report)) {
-        TCommandList& List = Store.List();
+    if (report.AllBack() && !store.KeptOff() && SettleStepBeforeRestoring(store, Registry, Places, report)) {
+        TCommandList& list = store.List();
         // The main window's views, which nobody looks at here.
-        TRegList RegList;
-        TStartMenuList StartMenuList;
+        TRegList regList;
+        TStartMenuList startMenuList;
         // Commands that stay are passed over: each command is tried once, first to last.
-        int32_t Position = 1;
-        while (Position <= List.Count()) {
-            TCommand& Command = *List.GoTo(Position);
-            if (!UserPlacesReachable && InUserPlace(Command, Places)) {
-                Report.Problems.push_back(
-                    "Cannot unmanage \"" + Command.Caption + "\" here: it belongs to the user who managed it (" +
-                    (Command.Kind == ckProgram ? "HKEY_CURRENT_USER" : "the user's Startup folder") +
+        int32_t position = 1;
+        while (position <= list.Count()) {
+            TCommand& command = *list.GoTo(position);
+            if (!UserPlacesReachable && InUserPlace(command, Places)) {
+                report.Problems.push_back(
+                    "Cannot unmanage \"" + command.Caption + "\" here: it belongs to the user who managed it (" +
+                    (command.Kind == ckProgram ? "HKEY_CURRENT_USER" : "the user's Startup folder") +
                     "), and this uninstall runs as the system account");
-                ++Position;
+                ++position;
                 continue;
             }
             try {
-                UnmanageCommands(List, RegList, StartMenuList, Registry, Places, {&Command});
-            } catch (const std::exception& E) {
-                Report.Problems.push_back(E.what());
-                ++Position;
+                UnmanageCommands(list, regList, startMenuList, Registry, Places, {&command});
+            } catch (const std::exception& e) {
+                report.Problems.push_back(e.what());
+                ++position;
             } catch (...) {
-                Report.Problems.push_back("A managed entry could not be put back");
-                ++Position;
+                report.Problems.push_back("A managed entry could not be put back");
+                ++position;
             }
         }
-        if (Report.AllBack()) {
+        if (report.AllBack()) {
             try {
-                Store.RemoveEmptyList();
+                store.RemoveEmptyList();
                 DeleteIfThere(Places.Folder + kServerListFileName);
                 RemoveEmptyStorageFolders(Places);
-            } catch (const std::exception& E) {
-                Report.Problems.push_back(E.what());
+            } catch (const std::exception& e) {
+                report.Problems.push_back(e.what());
             }
         }
     }
@@ -145,31 +145,31 @@ TRestoreAllReport RestoreAll(TRegistry& Registry, const TListPlaces& Places, boo
     } catch (const std::exception&) {
         // The package removes the value it wrote in any case.
     }
-    return Report;
+    return report;
 }
 
 void ReportRestoreAll(const std::string& Folder, const TRestoreAllReport& Report) {
-    const std::string NotePath = Folder + kNotRestoredNoteName;
+    const std::string notePath = Folder + kNotRestoredNoteName;
     if (Report.AllBack()) {
-        DeleteFileA(NotePath.c_str());
+        DeleteFileA(notePath.c_str());
         return;
     }
-    std::string Text =
+    std::string text =
         "Velmora could not put every startup entry back in its place. What did not go back is kept "
         "in this folder, " +
         Folder + ": the command file names it, and the folder \"" + kStorageFolderName +
         "\" holds its Startup files.\r\n"
         "Install Velmora into this folder again to see and unmanage these entries.\r\n\r\n";
-    for (const std::string& Problem : Report.Problems)
-        Text += Problem + "\r\n";
+    for (const std::string& problem : Report.Problems)
+        text += problem + "\r\n";
     try {
-        WriteFileAtomic(NotePath, Text);
+        WriteFileAtomic(notePath, text);
     } catch (const std::exception&) {
         // The event log below still says it.
     }
-    if (HANDLE Log = RegisterEventSourceA(nullptr, "Velmora")) {
-        const char* Strings[] = {Text.c_str()};
-        ReportEventA(Log, EVENTLOG_WARNING_TYPE, 0, 1, nullptr, 1, 0, Strings, nullptr);
-        DeregisterEventSource(Log);
+    if (HANDLE log = RegisterEventSourceA(nullptr, "Velmora")) {
+        const char* strings[] = {text.c_str()};
+        ReportEventA(log, EVENTLOG_WARNING_TYPE, 0, 1, nullptr, 1, 0, strings, nullptr);
+        DeregisterEventSource(log);
     }
 }

@@ -71,7 +71,7 @@ std::string SearchBareName(const std::string& FileName, const std::string& OwnFo
 }
 
 bool IsPriorityClass(DWORD Value) {
-    for (const TPriorityClass& c : PriorityClasses)
+    for (const TPriorityClass& c : kPriorityClasses)
         if (static_cast<DWORD>(c.Value) == Value)
             return true;
     return false;

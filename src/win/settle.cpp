@@ -22,16 +22,16 @@ struct TUnsettled {
 TWindowsPlace RunValuePlace(const TJournal& J, TRegistry& Registry) {
     if (!OpenRunKey(Registry, RootKeyOf(J.Origin)))
         throw TUnsettled{"its Run key cannot be opened"};
-    std::string Data;
-    DWORD Type = REG_NONE;
-    const bool Text = Registry.TryReadString(J.Caption, Data, &Type);
-    if (Type == REG_NONE && !Registry.ValueExists(J.Caption))
+    std::string data;
+    DWORD type = REG_NONE;
+    const bool text = Registry.TryReadString(J.Caption, data, &type);
+    if (type == REG_NONE && !Registry.ValueExists(J.Caption))
         return TWindowsPlace::Absent;
-    if (!Text)
+    if (!text)
         return TWindowsPlace::Different;
-    std::string FileName, Params;
-    SplitCommandLine(Data, FileName, Params);
-    return FileName == J.FileName && Params == J.Params ? TWindowsPlace::Same : TWindowsPlace::Different;
+    std::string fileName, params;
+    SplitCommandLine(data, fileName, params);
+    return fileName == J.FileName && params == J.Params ? TWindowsPlace::Same : TWindowsPlace::Different;
 }
 
 std::string StartupPath(const TJournal& J, const TListPlaces& Places) {
@@ -81,66 +81,66 @@ TSettleOutcome SettleStepInFlight(TCommandList& List,
                                   TRegistry& Registry,
                                   const TListPlaces& Places,
                                   const std::function<bool()>& MaySettle) {
-    TSettleOutcome Outcome;
-    std::string Text;
+    TSettleOutcome outcome;
+    std::string text;
     try {
-        if (!ReadWholeFile(JournalPath, Text))
-            return Outcome;
+        if (!ReadWholeFile(JournalPath, text))
+            return outcome;
     } catch (const std::exception& e) {
-        Outcome.Result = TSettleOutcome::Unsettled;
-        Outcome.Why = e.what();
-        return Outcome;
+        outcome.Result = TSettleOutcome::Unsettled;
+        outcome.Why = e.what();
+        return outcome;
     }
-    Outcome.Journal = ParseJournal(Text);
-    if (!Outcome.Journal) {
-        Outcome.Result = TSettleOutcome::Damaged;
-        return Outcome;
+    outcome.Journal = ParseJournal(text);
+    if (!outcome.Journal) {
+        outcome.Result = TSettleOutcome::Damaged;
+        return outcome;
     }
-    const TJournal& J = *Outcome.Journal;
+    const TJournal& j = *outcome.Journal;
     if (MaySettle && !MaySettle()) {
-        Outcome.Result = TSettleOutcome::Unsettled;
-        Outcome.Why = "another copy of Velmora is changing the command list";
-        return Outcome;
+        outcome.Result = TSettleOutcome::Unsettled;
+        outcome.Why = "another copy of Velmora is changing the command list";
+        return outcome;
     }
     try {
-        TSettleFacts Facts;
-        Facts.Step = J.Step;
-        Facts.Kind = J.Kind;
-        Facts.InList = JournalCommandInList(J, List);
-        if (J.Kind == ckProgram) {
-            Facts.Windows = RunValuePlace(J, Registry);
-        } else if (J.Kind == ckStartMenu) {
+        TSettleFacts facts;
+        facts.Step = j.Step;
+        facts.Kind = j.Kind;
+        facts.InList = JournalCommandInList(j, List);
+        if (j.Kind == ckProgram) {
+            facts.Windows = RunValuePlace(j, Registry);
+        } else if (j.Kind == ckStartMenu) {
             // Only a bare name in a Startup folder this Windows has is ever joined to a folder.
-            if (!Places.HasStartupFolder(J.Origin) || !IsOwnFolderFileName(J.FileName) || J.FileName == ".")
+            if (!Places.HasStartupFolder(j.Origin) || !IsOwnFolderFileName(j.FileName) || j.FileName == ".")
                 throw TUnsettled{"it names no file of a Startup folder of this Windows"};
-            Facts.Windows = FileExists(StartupPath(J, Places)) ? TWindowsPlace::Same : TWindowsPlace::Absent;
-            Facts.Stored = FileExists(Places.StoredFilePath(J.Origin, J.FileName));
-            Facts.StoredHeldByOther = OtherCommandHoldsFile(J, List);
+            facts.Windows = FileExists(StartupPath(j, Places)) ? TWindowsPlace::Same : TWindowsPlace::Absent;
+            facts.Stored = FileExists(Places.StoredFilePath(j.Origin, j.FileName));
+            facts.StoredHeldByOther = OtherCommandHoldsFile(j, List);
         }
-        Outcome.Action = SettleAction(Facts);
-        Carry(J, Outcome.Action, List, Registry, Places);
+        outcome.Action = SettleAction(facts);
+        Carry(j, outcome.Action, List, Registry, Places);
     } catch (const TUnsettled& u) {
-        Outcome.Result = TSettleOutcome::Unsettled;
-        Outcome.Why = u.Why;
-        return Outcome;
+        outcome.Result = TSettleOutcome::Unsettled;
+        outcome.Why = u.Why;
+        return outcome;
     } catch (const std::exception& e) {
-        Outcome.Result = TSettleOutcome::Unsettled;
-        Outcome.Why = e.what();
-        return Outcome;
+        outcome.Result = TSettleOutcome::Unsettled;
+        outcome.Why = e.what();
+        return outcome;
     }
     // Settling again finds the entry in one place and does nothing more: a journal that cannot be
     // deleted now does no harm.
     DeleteFileA(JournalPath.c_str());
-    Outcome.Result = TSettleOutcome::Settled;
-    return Outcome;
+    outcome.Result = TSettleOutcome::Settled;
+    return outcome;
 }
 
 std::string UnsettledText(const TSettleOutcome& Outcome) {
-    std::string What = "an entry";
+    std::string what = "an entry";
     if (Outcome.Journal)
-        What = Quoted(Outcome.Journal->Kind == ckStartMenu ? Outcome.Journal->FileName : Outcome.Journal->Caption);
-    const bool TakeOver = Outcome.Journal && Outcome.Journal->Step == TJournalStep::TakeOver;
-    return std::string("Velmora was stopped while it was ") + (TakeOver ? "managing " : "unmanaging ") + What +
+        what = Quoted(Outcome.Journal->Kind == ckStartMenu ? Outcome.Journal->FileName : Outcome.Journal->Caption);
+    const bool takeOver = Outcome.Journal && Outcome.Journal->Step == TJournalStep::TakeOver;
+    return std::string("Velmora was stopped while it was ") + (takeOver ? "managing " : "unmanaging ") + what +
            ", and cannot finish that step now: " + Outcome.Why +
            ".\n\nUntil it can, nothing can be managed or unmanaged and the list cannot be changed; the logon run "
            "does not start that entry. Start Velmora again once the cause is gone.";

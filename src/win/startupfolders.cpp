@@ -14,57 +14,57 @@ namespace {
 
 // Read from the process environment as it is now; an unset variable is empty text.
 std::string Env(const char* Name) {
-    char Small[512];
-    DWORD N = GetEnvironmentVariableA(Name, Small, sizeof Small);
-    if (N == 0)
+    char small[512];
+    DWORD n = GetEnvironmentVariableA(Name, small, sizeof small);
+    if (n == 0)
         return std::string();
-    if (N < sizeof Small)
-        return std::string(Small, N);
-    std::string Value(N, '\0');
-    N = GetEnvironmentVariableA(Name, Value.data(), N);
-    Value.resize(N < Value.size() ? N : Value.size());
-    return Value;
+    if (n < sizeof small)
+        return std::string(small, n);
+    std::string value(n, '\0');
+    n = GetEnvironmentVariableA(Name, value.data(), n);
+    value.resize(n < value.size() ? n : value.size());
+    return value;
 }
 
 // The shell's folder with a trailing backslash; empty when the shell does not know it.
 std::string ShellFolder(int Csidl) {
-    char Path[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathA(nullptr, Csidl, nullptr, SHGFP_TYPE_CURRENT, Path)) || !Path[0])
+    char path[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathA(nullptr, Csidl, nullptr, SHGFP_TYPE_CURRENT, path)) || !path[0])
         return std::string();
-    std::string S = Path;
-    if (S.back() != '\\')
-        S += '\\';
-    return S;
+    std::string s = path;
+    if (s.back() != '\\')
+        s += '\\';
+    return s;
 }
 
 }  // namespace
 
 std::vector<std::string> StartupFoldersFor(uint32_t Platform, uint32_t Major, uint32_t Minor) {
-    uint8_t Kind = OSKindFor(Platform, Major, Minor);
-    std::vector<std::string> Folders = StartupFolderTable(Kind, Env);
-    if (Kind == osOther && Platform == kPlatformNT && Major >= 6) {
-        std::string Common = ShellFolder(CSIDL_COMMON_STARTUP);
-        std::string User = ShellFolder(CSIDL_STARTUP);
-        if (!Common.empty())
-            Folders[0] = Common;
-        if (!User.empty())
-            Folders[1] = User;
+    uint8_t kind = OSKindFor(Platform, Major, Minor);
+    std::vector<std::string> folders = StartupFolderTable(kind, Env);
+    if (kind == osOther && Platform == kPlatformNT && Major >= 6) {
+        std::string common = ShellFolder(CSIDL_COMMON_STARTUP);
+        std::string user = ShellFolder(CSIDL_STARTUP);
+        if (!common.empty())
+            folders[0] = common;
+        if (!user.empty())
+            folders[1] = user;
     }
-    return Folders;
+    return folders;
 }
 
 namespace {
 
 OSVERSIONINFOA RunningVersion() {
     // The ANSI record, 148 bytes; a failed call leaves platform 0, which is osOther.
-    OSVERSIONINFOA Info = {};
-    Info.dwOSVersionInfoSize = sizeof Info;
+    OSVERSIONINFOA info = {};
+    info.dwOSVersionInfoSize = sizeof info;
     static_assert(sizeof(OSVERSIONINFOA) == 148);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    GetVersionExA(&Info);
+    GetVersionExA(&info);
 #pragma GCC diagnostic pop
-    return Info;
+    return info;
 }
 
 }  // namespace

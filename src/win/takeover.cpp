@@ -24,9 +24,9 @@ namespace {
 bool FileExistsExpanded(const std::string& Path) {
     if (!HasEnvReference(Path))
         return FileExists(Path);
-    char Expanded[MAX_PATH * 2];
-    DWORD N = ExpandEnvironmentStringsA(Path.c_str(), Expanded, sizeof Expanded);
-    return N > 0 && N <= sizeof Expanded && FileExists(Expanded);
+    char expanded[MAX_PATH * 2];
+    DWORD n = ExpandEnvironmentStringsA(Path.c_str(), expanded, sizeof expanded);
+    return n > 0 && n <= sizeof expanded && FileExists(expanded);
 }
 
 // The Startup folder a start-menu command belongs to. A list made on another Windows family may
@@ -89,13 +89,13 @@ void ReadRunValue(TCommand& Command, TRegistry& Registry) {
                                  ": the Run value is no longer there");
     // Read in UTF-16: an ANSI read would hand over a path with "?" in place of what the code page
     // lacks, and the value would then be deleted for a command that starts nothing.
-    std::wstring Wide;
-    if (!Registry.TryReadStringW(AnsiToWide(Command.Caption), Wide))
+    std::wstring wide;
+    if (!Registry.TryReadStringW(AnsiToWide(Command.Caption), wide))
         throw ERegistryException(Formatted("Invalid data type for '%s'", Command.Caption));
-    std::string Data;
-    if (!ToAnsiExactly(Wide, Data))
+    std::string data;
+    if (!ToAnsiExactly(wide, data))
         throw ERegistryException("Cannot manage " + Quoted(Command.Caption, '\'') + ": " + kNotAnsiReason);
-    SplitCommandLine(Data, Command.FileName, Command.Params);
+    SplitCommandLine(data, Command.FileName, Command.Params);
     // An empty value starts nothing at logon: as a command it would start nothing either, and
     // its restore would write data the value never had.
     if (Command.FileName.empty())
@@ -104,23 +104,23 @@ void ReadRunValue(TCommand& Command, TRegistry& Registry) {
 
 // The file leaves the Startup folder for its storage folder.
 void StoreStartupFile(TCommand& Command, const TListPlaces& Places) {
-    std::string From = StartupFolderOf(Command, Places, "manage") + Command.FileName;
-    std::string To = Places.StoredFilePath(Command.Origin, Command.FileName);
+    std::string from = StartupFolderOf(Command, Places, "manage") + Command.FileName;
+    std::string to = Places.StoredFilePath(Command.Origin, Command.FileName);
     // A plain move: it never overwrites a stored file.
-    if (MoveFileA(From.c_str(), To.c_str())) {
+    if (MoveFileA(from.c_str(), to.c_str())) {
         // What this cannot do now, the next start with administrator rights mends.
-        SecureStoredFile(To);
+        SecureStoredFile(to);
         return;
     }
-    DWORD Error = GetLastError();
-    std::string Why;
-    if (FileExists(To))
-        Why = "a file of that name is already stored in " + Quoted(Places.StorageFolder(Command.Origin), '\'');
-    else if (!FileExists(From))
-        Why = "it is no longer in " + Quoted(Places.StartupFolders[Command.Origin], '\'');
+    DWORD error = GetLastError();
+    std::string why;
+    if (FileExists(to))
+        why = "a file of that name is already stored in " + Quoted(Places.StorageFolder(Command.Origin), '\'');
+    else if (!FileExists(from))
+        why = "it is no longer in " + Quoted(Places.StartupFolders[Command.Origin], '\'');
     else
-        Why = SystemErrorText(Error);
-    throw EFileError("Cannot manage " + Quoted(Command.FileName, '\'') + ": " + Why);
+        why = SystemErrorText(error);
+    throw EFileError("Cannot manage " + Quoted(Command.FileName, '\'') + ": " + why);
 }
 
 void DeleteRunValue(TCommand& Command, TRegistry& Registry) {
@@ -144,21 +144,21 @@ void Manage(TCommandList& Commands,
             RemoveEntry&& Remove) {
     Read(*New);
     New->Enabled = Enabled;
-    TCommand* Command = New.get();
+    TCommand* command = New.get();
     Commands.Append(New.release());
     try {
-        Commands.BeginStep(JournalOf(TJournalStep::TakeOver, Commands.Count(), Commands.Count(), *Command));
+        Commands.BeginStep(JournalOf(TJournalStep::TakeOver, Commands.Count(), Commands.Count(), *command));
         Commands.PersistNow();
     } catch (...) {
-        DropCommand(Commands, Command);
+        DropCommand(Commands, command);
         Commands.EndStep();
         throw;
     }
     try {
-        Remove(*Command);
+        Remove(*command);
     } catch (...) {
         // The entry is still where Windows finds it: the command must not stay as well.
-        DropCommand(Commands, Command);
+        DropCommand(Commands, command);
         Commands.PersistNow();
         Commands.EndStep();
         throw;
@@ -171,22 +171,22 @@ void Manage(TCommandList& Commands,
 // command keeps its place, priority, Enabled and caption; a failure gives it its old program back.
 template <class ReadEntry, class RemoveEntry>
 void Fold(TCommandList& Commands, TCommand& Command, ReadEntry&& Read, RemoveEntry&& Remove) {
-    const std::string OldFileName = Command.FileName, OldParams = Command.Params;
-    auto Undo = [&] {
-        Command.FileName = OldFileName;
-        Command.Params = OldParams;
+    const std::string oldFileName = Command.FileName, oldParams = Command.Params;
+    auto undo = [&] {
+        Command.FileName = oldFileName;
+        Command.Params = oldParams;
     };
     try {
         Read(Command);
         Commands.PersistNow();
     } catch (...) {
-        Undo();
+        undo();
         throw;
     }
     try {
         Remove(Command);
     } catch (...) {
-        Undo();
+        undo();
         Commands.PersistNow();
         throw;
     }
@@ -194,16 +194,16 @@ void Fold(TCommandList& Commands, TCommand& Command, ReadEntry&& Read, RemoveEnt
 
 // The Startup file replaces the stored one of the same name: it is the program's own newer copy.
 void StoreStartupFileOver(TCommand& Command, const std::string& Name, const TListPlaces& Places) {
-    std::string From = StartupFolderOf(Command, Places, "manage") + Name;
-    std::string To = Places.StoredFilePath(Command.Origin, Command.FileName);
-    if (MoveFileExA(From.c_str(), To.c_str(),
+    std::string from = StartupFolderOf(Command, Places, "manage") + Name;
+    std::string to = Places.StoredFilePath(Command.Origin, Command.FileName);
+    if (MoveFileExA(from.c_str(), to.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
-        SecureStoredFile(To);
+        SecureStoredFile(to);
         return;
     }
-    DWORD Error = GetLastError();
+    DWORD error = GetLastError();
     throw EFileError("Cannot manage " + Quoted(Name, '\'') + ": " +
-                     (FileExists(From) ? SystemErrorText(Error)
+                     (FileExists(from) ? SystemErrorText(error)
                                        : "it is no longer in " + Quoted(Places.StartupFolders[Command.Origin], '\'')));
 }
 
@@ -223,41 +223,41 @@ void SplitCommandLine(const std::string& Data, std::string& FileName, std::strin
 void Restore(TCommand& Command, TRegistry& Registry, const TListPlaces& Places) {
     switch (Command.Kind) {
         case ckStartMenu: {
-            std::string To = StartupFolderOf(Command, Places, "unmanage") + Command.FileName;
-            std::string From = Places.StoredFilePath(Command.Origin, Command.FileName);
-            if (MoveFileA(From.c_str(), To.c_str())) {
-                GiveFolderAccess(To);
+            std::string to = StartupFolderOf(Command, Places, "unmanage") + Command.FileName;
+            std::string from = Places.StoredFilePath(Command.Origin, Command.FileName);
+            if (MoveFileA(from.c_str(), to.c_str())) {
+                GiveFolderAccess(to);
                 break;
             }
-            DWORD Error = GetLastError();
-            std::string Why;
-            if (FileExists(To))
-                Why = "a file of that name is already in " + Quoted(Places.StartupFolders[Command.Origin], '\'');
-            else if (!FileExists(From))
-                Why = "its stored file " + Quoted(From, '\'') + " is missing";
+            DWORD error = GetLastError();
+            std::string why;
+            if (FileExists(to))
+                why = "a file of that name is already in " + Quoted(Places.StartupFolders[Command.Origin], '\'');
+            else if (!FileExists(from))
+                why = "its stored file " + Quoted(from, '\'') + " is missing";
             else
-                Why = SystemErrorText(Error);
-            throw EFileError("Cannot unmanage " + Quoted(Command.FileName, '\'') + ": " + Why);
+                why = SystemErrorText(error);
+            throw EFileError("Cannot unmanage " + Quoted(Command.FileName, '\'') + ": " + why);
         }
         case ckProgram: {
             // Without the Run key open the write fails (OpenRunKeyOf leaves none open), also for an
             // Origin that names no place this Velmora knows: never a write into another view.
             OpenRunKeyOf(Registry, Command.Origin);
-            std::string Data = QuotedCommandData(Command.FileName, Command.Params);
+            std::string data = QuotedCommandData(Command.FileName, Command.Params);
             // A value of that name written again since the take-over is never written over: with
             // the same data the entry is back already; with other data it is in the way.
             if (Registry.ValueExists(Command.Caption)) {
-                std::string Present;
-                if (Registry.TryReadString(Command.Caption, Present) && Present == Data)
+                std::string present;
+                if (Registry.TryReadString(Command.Caption, present) && present == data)
                     break;
                 throw ERegistryException("Cannot unmanage " + Quoted(Command.Caption, '\'') +
                                          ": a Run value of that name with other data is already there");
             }
             // Data with a %NAME% reference came from an expandable value: keep it working.
-            if (HasEnvReference(Data))
-                Registry.WriteExpandString(Command.Caption, Data);
+            if (HasEnvReference(data))
+                Registry.WriteExpandString(Command.Caption, data);
             else
-                Registry.WriteString(Command.Caption, Data);
+                Registry.WriteString(Command.Caption, data);
             Registry.Flush();
             break;
         }
@@ -266,25 +266,25 @@ void Restore(TCommand& Command, TRegistry& Registry, const TListPlaces& Places) 
 }
 
 void ManageRegItem(TCommandList& Commands, TRegStartItem& Item, TRegistry& Registry) {
-    auto Command = std::make_unique<TCommand>();
-    Command->Kind = ckProgram;
-    Command->Origin = Item.Root;
-    Command->Caption = Item.Name;
-    Command->Value = kNormalPriority;
+    auto command = std::make_unique<TCommand>();
+    command->Kind = ckProgram;
+    command->Origin = Item.Root;
+    command->Caption = Item.Name;
+    command->Value = kNormalPriority;
     // What Windows was not starting, the logon run does not start either.
     Manage(
-        Commands, std::move(Command), (Item.Marks & emDisabledInWindows) ? 0 : 1,
+        Commands, std::move(command), (Item.Marks & emDisabledInWindows) ? 0 : 1,
         [&](TCommand& C) { ReadRunValue(C, Registry); }, [&](TCommand& C) { DeleteRunValue(C, Registry); });
 }
 
 void ManageStartMenuItem(TCommandList& Commands, TStartMenuItem& Item, const TListPlaces& Places) {
-    auto Command = std::make_unique<TCommand>();
-    Command->Kind = ckStartMenu;
-    Command->Origin = static_cast<uint32_t>(Item.Folder);
-    Command->FileName = Item.Name;
-    Command->Value = kNormalPriority;
+    auto command = std::make_unique<TCommand>();
+    command->Kind = ckStartMenu;
+    command->Origin = static_cast<uint32_t>(Item.Folder);
+    command->FileName = Item.Name;
+    command->Value = kNormalPriority;
     Manage(
-        Commands, std::move(Command), (Item.Marks & emDisabledInWindows) ? 0 : 1,
+        Commands, std::move(command), (Item.Marks & emDisabledInWindows) ? 0 : 1,
         [&](TCommand& C) { ReadStartupFile(C, Places); }, [&](TCommand& C) { StoreStartupFile(C, Places); });
 }
 
@@ -313,12 +313,12 @@ bool EntryIsBack(const TCommand& Command, TRegistry& Registry, const TListPlaces
 bool StartedByWindows(const TCommand& Command, TRegistry& Registry) {
     if (Command.Kind != ckProgram || Command.Enabled == 0)
         return false;
-    std::string Data;
-    DWORD Type = REG_NONE;
-    if (!OpenRunKeyOf(Registry, Command.Origin, true) || !Registry.TryReadString(Command.Caption, Data, &Type) ||
-        Type == REG_NONE)
+    std::string data;
+    DWORD type = REG_NONE;
+    if (!OpenRunKeyOf(Registry, Command.Origin, true) || !Registry.TryReadString(Command.Caption, data, &type) ||
+        type == REG_NONE)
         return false;
-    if (!StartsSameProgram(Command, Data, SplitCommandLine))
+    if (!StartsSameProgram(Command, data, SplitCommandLine))
         return false;
     // Task Manager may keep the value from starting: then only Velmora starts the program.
     return !IsDisabledInWindows(Registry, Command);

@@ -84,14 +84,14 @@ ACCESS_MASK Mapped(ACCESS_MASK Mask) {
 
 // The rights that would let someone else change what the logon run does.
 ACCESS_MASK ChangingRights(TTrustKind Kind) {
-    constexpr ACCESS_MASK takeOver = DELETE | WRITE_DAC | WRITE_OWNER;
+    constexpr ACCESS_MASK kTakeOver = DELETE | WRITE_DAC | WRITE_OWNER;
     switch (Kind) {
-        case TTrustKind::File: return takeOver | FILE_WRITE_DATA | FILE_APPEND_DATA;
-        case TTrustKind::Folder: return takeOver | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD;
+        case TTrustKind::File: return kTakeOver | FILE_WRITE_DATA | FILE_APPEND_DATA;
+        case TTrustKind::Folder: return kTakeOver | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD;
         // Adding to a folder above Velmora's changes nothing of Velmora's; moving it away does.
-        case TTrustKind::Parent: return takeOver | FILE_DELETE_CHILD;
+        case TTrustKind::Parent: return kTakeOver | FILE_DELETE_CHILD;
     }
-    return takeOver;
+    return kTakeOver;
 }
 
 // Entry types of Windows 8.1 and 10 that the headers here lack; both belong in a SACL.
@@ -134,7 +134,7 @@ TAceView ViewAce(PACL Dacl, DWORD Index) {
     const auto* header = static_cast<const ACE_HEADER*>(raw);
     v.InheritOnly = (header->AceFlags & INHERIT_ONLY_ACE) != 0;
     // Header and mask come first in every entry that grants or denies.
-    constexpr size_t maskEnd = sizeof(ACE_HEADER) + sizeof(ACCESS_MASK);
+    constexpr size_t kMaskEnd = sizeof(ACE_HEADER) + sizeof(ACCESS_MASK);
     auto sid = [&](size_t Offset) {
         if (PSID found = SidAt(header, Offset))
             v.Sids.push_back(found);
@@ -145,9 +145,9 @@ TAceView ViewAce(PACL Dacl, DWORD Index) {
         // The condition that follows a callback entry's SID may keep it from applying; counted as
         // always applying, it grants at most what Velmora takes it to grant.
         case ACCESS_ALLOWED_CALLBACK_ACE_TYPE:
-            if (header->AceSize >= maskEnd) {
+            if (header->AceSize >= kMaskEnd) {
                 v.Mask = Mapped(static_cast<const ACCESS_ALLOWED_ACE*>(raw)->Mask);
-                sid(maskEnd);
+                sid(kMaskEnd);
             }
             if (v.Sids.empty())
                 return v;  // unread: a malformed entry might grant anything
@@ -157,11 +157,11 @@ TAceView ViewAce(PACL Dacl, DWORD Index) {
         case ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE: {
             // Mask, flags, then the object type and the inherited object type, each only when its
             // flag says it is there, and only then the SID.
-            constexpr size_t flagsEnd = maskEnd + sizeof(DWORD);
-            if (header->AceSize < flagsEnd)
+            constexpr size_t kFlagsEnd = kMaskEnd + sizeof(DWORD);
+            if (header->AceSize < kFlagsEnd)
                 return v;
             const DWORD flags = static_cast<const ACCESS_ALLOWED_OBJECT_ACE*>(raw)->Flags;
-            size_t offset = flagsEnd;
+            size_t offset = kFlagsEnd;
             if (flags & ACE_OBJECT_TYPE_PRESENT)
                 offset += sizeof(GUID);
             if (flags & ACE_INHERITED_OBJECT_TYPE_PRESENT)
@@ -171,10 +171,10 @@ TAceView ViewAce(PACL Dacl, DWORD Index) {
         }
         case ACCESS_ALLOWED_COMPOUND_ACE_TYPE: {
             // Mask, compound type and a reserved word, then the server's SID and the client's.
-            constexpr size_t sidsAt = maskEnd + 2 * sizeof(WORD);
-            sid(sidsAt);
+            constexpr size_t kSidsAt = kMaskEnd + 2 * sizeof(WORD);
+            sid(kSidsAt);
             if (!v.Sids.empty()) {
-                const size_t second = sidsAt + GetLengthSid(v.Sids[0]);
+                const size_t second = kSidsAt + GetLengthSid(v.Sids[0]);
                 sid(second);
                 if (v.Sids.size() < 2)
                     v.Sids.clear();

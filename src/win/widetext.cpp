@@ -17,14 +17,14 @@ std::wstring AsWide(std::u16string_view Text) {
 std::wstring AnsiToWide(std::string_view Ansi) {
     if (Ansi.empty() || Ansi.size() > INT_MAX)
         return std::wstring();
-    const int Size = static_cast<int>(Ansi.size());
-    int N = MultiByteToWideChar(CP_ACP, 0, Ansi.data(), Size, nullptr, 0);
-    if (N <= 0)
+    const int size = static_cast<int>(Ansi.size());
+    int n = MultiByteToWideChar(CP_ACP, 0, Ansi.data(), size, nullptr, 0);
+    if (n <= 0)
         return std::wstring();
-    std::wstring Wide(static_cast<size_t>(N), L'\0');
-    N = MultiByteToWideChar(CP_ACP, 0, Ansi.data(), Size, Wide.data(), N);
-    Wide.resize(N > 0 ? static_cast<size_t>(N) : 0);
-    return Wide;
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    n = MultiByteToWideChar(CP_ACP, 0, Ansi.data(), size, wide.data(), n);
+    wide.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return wide;
 }
 
 bool WideToAnsi(std::wstring_view Wide, std::string& Ansi) {
@@ -35,22 +35,22 @@ bool WideToAnsi(std::wstring_view Wide, std::string& Ansi) {
         return false;
     // With UTF-8 as the ANSI code page (a Windows 10 option) both the flag and the default-char
     // report are refused; every character fits there, and the way back catches a lone surrogate.
-    const bool Utf8 = GetACP() == CP_UTF8;
-    const DWORD Flags = Utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    const int Size = static_cast<int>(Wide.size());
-    BOOL UsedDefault = FALSE;
-    int N = WideCharToMultiByte(CP_ACP, Flags, Wide.data(), Size, nullptr, 0, nullptr, Utf8 ? nullptr : &UsedDefault);
-    if (N <= 0)
+    const bool utf8 = GetACP() == CP_UTF8;
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int size = static_cast<int>(Wide.size());
+    BOOL usedDefault = FALSE;
+    int n = WideCharToMultiByte(CP_ACP, flags, Wide.data(), size, nullptr, 0, nullptr, utf8 ? nullptr : &usedDefault);
+    if (n <= 0)
         return false;
-    Ansi.resize(static_cast<size_t>(N));
-    UsedDefault = FALSE;
-    N = WideCharToMultiByte(CP_ACP, Flags, Wide.data(), Size, Ansi.data(), N, nullptr, Utf8 ? nullptr : &UsedDefault);
-    if (N <= 0) {
+    Ansi.resize(static_cast<size_t>(n));
+    usedDefault = FALSE;
+    n = WideCharToMultiByte(CP_ACP, flags, Wide.data(), size, Ansi.data(), n, nullptr, utf8 ? nullptr : &usedDefault);
+    if (n <= 0) {
         Ansi.clear();
         return false;
     }
-    Ansi.resize(static_cast<size_t>(N));
-    return !UsedDefault;
+    Ansi.resize(static_cast<size_t>(n));
+    return !usedDefault;
 }
 
 bool ToAnsiExactly(std::wstring_view Wide, std::string& Ansi) {

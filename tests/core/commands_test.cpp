@@ -136,7 +136,7 @@ TEST(Commands, WaitUntilReadyIsAnInternalCommandOfItsOwnCode) {
     TCommand* W = Made.NewCommand(ckInternal);
     W->Origin = kWaitUntilReadyCommand;
     W->Value = 10000;
-    W->Caption = InternalCommandNames[kWaitUntilReadyCommand];
+    W->Caption = kInternalCommandNames[kWaitUntilReadyCommand];
     W->Enabled = 1;
     EXPECT_EQ(Made.SaveToBytes(), Bytes);
 

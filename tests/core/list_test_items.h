@@ -75,11 +75,11 @@ public:
         }
         if (Tail != Prev)
             return ::testing::AssertionFailure() << "Tail is not the last node";
-        if (N != FCount)
-            return ::testing::AssertionFailure() << N << " nodes but Count " << FCount;
-        if (FCount > 0 && !CursorFound)
+        if (N != count_)
+            return ::testing::AssertionFailure() << N << " nodes but Count " << count_;
+        if (count_ > 0 && !CursorFound)
             return ::testing::AssertionFailure() << "cursor not in the list";
-        if (FCount == 0 && Cursor)
+        if (count_ == 0 && Cursor)
             return ::testing::AssertionFailure() << "cursor on an empty list";
         if (UpdateLevel != 0)
             return ::testing::AssertionFailure() << "UpdateLevel " << UpdateLevel;
@@ -100,10 +100,10 @@ public:
     void SkewCursorAndTail() {
         Cursor = NodeAt(6);
         CursorPos = 5;
-        Tail = NodeAt(FCount - 2);
+        Tail = NodeAt(count_ - 2);
     }
     void Unskew() {
-        Tail = NodeAt(FCount);
+        Tail = NodeAt(count_);
         Cursor = Head;
         CursorPos = 1;
     }

@@ -17,9 +17,9 @@ TEST(Priority, NamesAndValues) {
         EXPECT_EQ(PriorityToName(value), name);
         EXPECT_EQ(NameToPriority(name), value);
     }
-    ASSERT_EQ(PriorityClasses.size(), 6u);
+    ASSERT_EQ(kPriorityClasses.size(), 6u);
     for (size_t i = 0; i < 6; ++i)  // dialog order
-        EXPECT_EQ(PriorityClasses[i].Value, table[i].first);
+        EXPECT_EQ(kPriorityClasses[i].Value, table[i].first);
 }
 
 TEST(Priority, UnknownValuesAndNames) {
@@ -48,11 +48,11 @@ TEST(Priority, OfferedByFamily) {
     EXPECT_EQ(OfferedNames(osWinNT), four);
 }
 
-TEST(Priority, InternalCommandNames) {
+TEST(Priority, kInternalCommandNames) {
     // The index is the Origin a command file stores: Delay stays 0, the wait is added after it.
-    EXPECT_EQ(InternalCommandNames, (std::vector<std::string>{"Delay", "Wait until ready"}));
-    EXPECT_EQ(InternalCommandNames[kDelayCommand], "Delay");
-    EXPECT_EQ(InternalCommandNames[kWaitUntilReadyCommand], "Wait until ready");
+    EXPECT_EQ(kInternalCommandNames, (std::vector<std::string>{"Delay", "Wait until ready"}));
+    EXPECT_EQ(kInternalCommandNames[kDelayCommand], "Delay");
+    EXPECT_EQ(kInternalCommandNames[kWaitUntilReadyCommand], "Wait until ready");
 }
 
 TEST(Priority, InternalValueTextSaysWhenTheWaitMayEndSooner) {

@@ -85,9 +85,8 @@ protected:
         }
     };
     void FindElevatedCopy(ElevatedCopy& Copy) {
-        ASSERT_TRUE(WaitUntil([&] {
-            return (Copy.Main = FindWindowA(TFMain::kClassName, nullptr)) && IsWindowVisible(Copy.Main);
-        }));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return (Copy.Main = FindWindowA(TFMain::kClassName, nullptr)) && IsWindowVisible(Copy.Main); }));
         GetWindowThreadProcessId(Copy.Main, &Copy.Id);
         ASSERT_NE(Copy.Id, proc.Id());
         Copy.Process.Attach(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, Copy.Id));

@@ -109,7 +109,7 @@ TEST_F(AboutBox, ShowsTheVersionAndCommentsOfTheMainWindowEachTimeItIsShown) {
         Click(d.Item(A::IDC_BOK));
         EXPECT_TRUE(d.WaitClosed());
     });
-    EXPECT_EQ(r, TFAbout::mrOK);
+    EXPECT_EQ(r, TFAbout::kResultOK);
 
     // The same box again shows them again.
     ASSERT_FALSE(info_.ProductVersion.empty());
@@ -222,7 +222,7 @@ TEST_F(AboutBox, OnlyOKAndTheCloseBoxCloseIt) {
         PostMessageA(d.Dlg, WM_CLOSE, 0, 0);
         EXPECT_TRUE(d.WaitClosed());
     });
-    EXPECT_EQ(r, TFAbout::mrCancel);
+    EXPECT_EQ(r, TFAbout::kResultCancel);
 }
 
 TEST_F(AboutBox, BannerHasANameThatScreenReadersRead) {

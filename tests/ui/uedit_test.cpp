@@ -84,7 +84,7 @@ protected:
 }  // namespace
 
 TEST_F(EditDialog, NoCommandGivesCancelWithoutShowing) {
-    EXPECT_EQ(dialog.Execute(nullptr), TFEdit::mrCancel);
+    EXPECT_EQ(dialog.Execute(nullptr), TFEdit::kResultCancel);
     EXPECT_EQ(FindEditDialog(), nullptr);
 }
 
@@ -107,7 +107,7 @@ TEST_F(EditDialog, NewProgramKeepsItsDefaultsAndGetsNormalPriority) {
         SaveScreenshot(d.Dlg, "edit-program-new");
         Click(d.Item(E::IDC_BOK));
     });
-    EXPECT_EQ(r, TFEdit::mrOK);
+    EXPECT_EQ(r, TFEdit::kResultOK);
     EXPECT_EQ(c->Value, 32);
     EXPECT_EQ(c->Enabled, 0);  // it does not run at logon until the user ticks it
     EXPECT_EQ(c->Caption, "New command");
@@ -135,7 +135,7 @@ TEST_F(EditDialog, ProgramTakesEverythingTyped) {
         d.Pick(E::IDC_CBPRIO, "Above Normal");
         Click(d.Item(E::IDC_BOK));
     });
-    EXPECT_EQ(r, TFEdit::mrOK);
+    EXPECT_EQ(r, TFEdit::kResultOK);
     EXPECT_EQ(c->Caption, "Mail");
     EXPECT_EQ(c->Enabled, 0);
     EXPECT_EQ(c->FileName, "C:\\Program Files\\Mail\\mail.exe");
@@ -161,7 +161,7 @@ TEST_F(EditDialog, NewDelayShowsDelayAndStoresTheTime) {
         d.Type(E::IDC_EPARI, "1500");
         Click(d.Item(E::IDC_BOK));
     });
-    EXPECT_EQ(r, TFEdit::mrOK);
+    EXPECT_EQ(r, TFEdit::kResultOK);
     EXPECT_EQ(c->Value, 1500);
     EXPECT_EQ(c->Origin, 0u);
     EXPECT_EQ(c->Enabled, 1);
@@ -176,7 +176,7 @@ TEST_F(EditDialog, WaitUntilReadyIsChosenAfterDelayWithTheSameTimeField) {
         d.Type(E::IDC_EPARI, "10000");
         Click(d.Item(E::IDC_BOK));
     });
-    EXPECT_EQ(r, TFEdit::mrOK);
+    EXPECT_EQ(r, TFEdit::kResultOK);
     EXPECT_EQ(c->Kind, ckInternal);
     EXPECT_EQ(c->Origin, kWaitUntilReadyCommand);
     EXPECT_EQ(c->Value, 10000);
@@ -219,7 +219,7 @@ TEST_F(EditDialog, StartMenuCommandChangesOnlyCaptionEnabledAndPriority) {
         d.Type(E::IDC_EPARAMS, "junk");
         Click(d.Item(E::IDC_BOK));
     });
-    EXPECT_EQ(r, TFEdit::mrOK);
+    EXPECT_EQ(r, TFEdit::kResultOK);
     EXPECT_EQ(c->Caption, "Nightly backup");
     EXPECT_EQ(c->Enabled, 0);
     EXPECT_EQ(c->Value, 128);
@@ -238,7 +238,7 @@ TEST_F(EditDialog, PriorityListFollowsTheWindowsFamily) {
         EXPECT_EQ(d.Selected(E::IDC_CBPRIO), -1);
         Click(d.Item(E::IDC_BOK));
     });
-    EXPECT_EQ(r, TFEdit::mrOK);
+    EXPECT_EQ(r, TFEdit::kResultOK);
     EXPECT_EQ(c->Value, 32);
 
     // The same class on XP is offered and selected.
@@ -248,7 +248,7 @@ TEST_F(EditDialog, PriorityListFollowsTheWindowsFamily) {
         EXPECT_EQ(d.SelectedText(E::IDC_CBPRIO), "Below Normal");
         Click(d.Item(E::IDC_BOK));
     });
-    EXPECT_EQ(r, TFEdit::mrOK);
+    EXPECT_EQ(r, TFEdit::kResultOK);
     EXPECT_EQ(c->Value, 16384);
 
     // A value with no name at all: no selection, Normal on OK.
@@ -273,7 +273,7 @@ TEST_F(EditDialog, DelayAfterAProgramShowsItsOwnFields) {
         EXPECT_FALSE(d.Visible(E::IDC_ECOMMAND));
         Click(d.Item(E::IDC_BOK));
     });
-    EXPECT_EQ(r, TFEdit::mrOK);
+    EXPECT_EQ(r, TFEdit::kResultOK);
     EXPECT_EQ(delay->Origin, 0u);
     EXPECT_EQ(delay->Value, 2500);
 
@@ -379,14 +379,14 @@ TEST_F(EditDialog, CancelAndTheCloseBoxLeaveTheCommandAsItWas) {
         changeEverything(d);
         Click(d.Item(E::IDC_BCANCEL));
     });
-    EXPECT_EQ(r, TFEdit::mrCancel);
+    EXPECT_EQ(r, TFEdit::kResultCancel);
     EXPECT_EQ(AllFields(*c), before);
 
     r = RunDialog(dialog, c, [&](const Driver& d) {
         changeEverything(d);
         PostMessageA(d.Dlg, WM_SYSCOMMAND, SC_CLOSE, 0);
     });
-    EXPECT_EQ(r, TFEdit::mrCancel);
+    EXPECT_EQ(r, TFEdit::kResultCancel);
     EXPECT_EQ(AllFields(*c), before);
 
     TCommand* delay = list.NewCommand(ckInternal);
@@ -398,7 +398,7 @@ TEST_F(EditDialog, CancelAndTheCloseBoxLeaveTheCommandAsItWas) {
         d.Type(E::IDC_EPARI, "9000");
         Click(d.Item(E::IDC_BCANCEL));
     });
-    EXPECT_EQ(r, TFEdit::mrCancel);
+    EXPECT_EQ(r, TFEdit::kResultCancel);
     EXPECT_EQ(AllFields(*delay), delayBefore);
 }
 
@@ -417,7 +417,7 @@ TEST_F(EditDialog, EnterAndEscapeDoNotCloseIt) {
         }
         Click(d.Item(E::IDC_BOK));
     });
-    EXPECT_EQ(r, TFEdit::mrOK);
+    EXPECT_EQ(r, TFEdit::kResultOK);
     EXPECT_EQ(c->Caption, "Z");
 }
 

@@ -132,10 +132,10 @@ protected:
 }  // namespace
 
 TEST_F(Launcher, EachPriorityClassArrives) {
-    for (const TPriorityClass& c : PriorityClasses)
+    for (const TPriorityClass& c : kPriorityClasses)
         RunWithPriority(ProbeExe(), std::to_string(c.Value), static_cast<DWORD>(c.Value));
-    ASSERT_TRUE(log_.WaitForRecords(PriorityClasses.size()));
-    for (const TPriorityClass& c : PriorityClasses) {
+    ASSERT_TRUE(log_.WaitForRecords(kPriorityClasses.size()));
+    for (const TPriorityClass& c : kPriorityClasses) {
         ProbeRecord r;
         ASSERT_TRUE(log_.Find(std::to_string(c.Value), r)) << c.Name;
         EXPECT_EQ(r.Priority, static_cast<DWORD>(c.Value)) << c.Name;

@@ -199,8 +199,10 @@ TEST_F(SettleTest, AStartupFileSettledIntoAPlaceGetsWhatThatPlacePassesDown) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string from = c.inStartup ? Places.StartupFolders.at(1) + kFileName : Places.StoredFilePath(1, kFileName);
-        const std::string to = c.inStartup ? Places.StoredFilePath(1, kFileName) : Places.StartupFolders.at(1) + kFileName;
+        const std::string from =
+            c.inStartup ? Places.StartupFolders.at(1) + kFileName : Places.StoredFilePath(1, kFileName);
+        const std::string to =
+            c.inStartup ? Places.StoredFilePath(1, kFileName) : Places.StartupFolders.at(1) + kFileName;
         ASSERT_TRUE(WriteFileBytes(from, "entry"));
         ASSERT_TRUE(GrantEveryoneWrite(from));
         ASSERT_NO_FATAL_FAILURE(WriteList(c.step, command, c.inFile));
