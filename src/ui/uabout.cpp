@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/about_settings.h"
+#include "ui/aboutlinks.h"
 #include "ui/application.h"
 #include "ui/links.h"
 #include "ui/picturebutton.h"

@@ -475,5 +475,5 @@ TEST_F(MainWindowTrust, StoredFilesOthersMayChangeAreMendedAtAStartWithRights) {
     ASSERT_TRUE(run.Wait(30000));
     EXPECT_EQ(run.ExitCode(), 0u);
     ASSERT_TRUE(log.WaitForRecords(1));
-    EXPECT_EQ(log.Records().front().Exe, app.File("StartMenu\\1\\stored.exe"));
+    EXPECT_EQ(log.Records().front().Exe, app.File("startmenu\\1\\stored.exe"));
 }

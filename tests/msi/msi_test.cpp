@@ -25,7 +25,7 @@
 #include "core/fileio.h"
 #include "support/commandfiles.h"
 #include "support/wintest.h"
-#include "ui/about_settings.h"
+#include "ui/aboutlinks.h"
 #include "version.h"
 #include "win/handles.h"
 #include "win/restoreall.h"

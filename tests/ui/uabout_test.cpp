@@ -13,7 +13,7 @@
 #include "support/dialogdriver.h"
 #include "support/linkcatcher.h"
 #include "support/wintest.h"
-#include "ui/about_settings.h"
+#include "ui/aboutlinks.h"
 #include "ui/application.h"
 #include "ui/links.h"
 #include "ui/uabout.h"
