@@ -13,6 +13,7 @@
 #include "win/entryscans.h"
 #include "win/executable.h"
 #include "win/filesecurity.h"
+#include "win/keeping.h"
 #include "win/selfregistration.h"
 #include "win/settle.h"
 #include "win/startupfolders.h"
@@ -169,12 +170,12 @@ bool TMainSession::MoveDown(const std::vector<TCommand*>& Selected) {
 }
 
 void TMainSession::Delete(const std::vector<TCommand*>& Selected) {
-    const std::vector<int32_t> positions = PositionsOf(Commands(), Selected);
-    // From the last one up, so that the places of the others stay as they were.
-    for (auto position = positions.rbegin(); position != positions.rend(); ++position) {
-        Commands().GoTo(*position);
-        Commands().DeleteCurrent();
-    }
+    std::vector<TCommand*> commands;
+    for (const int32_t position : PositionsOf(Commands(), Selected))
+        commands.push_back(Commands().GoTo(position));
+    // Each entry goes into the keeping before its command leaves the list, which is saved then.
+    for (TCommand* command : commands)
+        RemoveCommand(Commands(), *command, places_, kWhyCommandDeleted);
     store_.Save();
 }
 

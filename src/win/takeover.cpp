@@ -15,6 +15,7 @@
 #include "core/windowsplaces.h"
 #include "core/stringutils.h"
 #include "win/filesecurity.h"
+#include "win/keeping.h"
 #include "win/registry.h"
 #include "win/entryscans.h"
 #include "win/widetext.h"
@@ -402,10 +403,8 @@ void UnmanageCommands(TCommandList& Commands,
         if (DropInstead && EntryIsBack(*command, Registry, Places)) {
             // Windows starts the program from its own entry again: nothing is written over it,
             // and the command is only dropped when the user agrees.
-            if (DropInstead(*command)) {
-                DeleteItem(Commands, command);
-                Commands.PersistNow();
-            }
+            if (DropInstead(*command))
+                RemoveCommand(Commands, *command, Places, kWhyRemovedInstead);
             continue;
         }
         UnmanageCommand(Commands, *command, Registry, Places, [&](const TCommand& Restored) {

@@ -235,3 +235,37 @@ TEST(JournalSettle, EveryStepEndsWithTheEntryInExactlyOnePlace) {
 }
 
 }  // namespace
+
+// A command deleted with its entry kept, an entry removed from Windows' place and one put back are
+// steps of the journal too; the two about an entry alone name no place in the list.
+TEST(Journal, KeepingStepsRoundTripAndEntryStepsNameNoPlace) {
+    struct Case {
+        TJournalStep step;
+        const char* name;
+        int32_t position, count;
+    };
+    const Case cases[] = {
+        {TJournalStep::Remove, "remove", 3, 3},
+        {TJournalStep::RemoveEntry, "remove entry", 0, 0},
+        {TJournalStep::PutBack, "put back", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TJournal j = Sample();
+        j.Step = c.step;
+        j.Position = c.position;
+        j.Count = c.count;
+        const std::string text = FormatJournal(j);
+        EXPECT_NE(text.find(std::string("\r\nStep=") + c.name + "\r\n"), std::string::npos) << text;
+        EXPECT_EQ(ParseJournal(text), j);
+        // The other kind of place is not one Velmora writes.
+        j.Position = c.position ? 0 : 1;
+        j.Count = c.count ? 0 : 1;
+        EXPECT_FALSE(ParseJournal(FormatJournal(j)));
+    }
+    TCommandList list;
+    TJournal entry = Sample();
+    entry.Step = TJournalStep::RemoveEntry;
+    entry.Position = entry.Count = 0;
+    EXPECT_FALSE(JournalCommandInList(entry, list)) << "an entry step holds no command of the list";
+}
