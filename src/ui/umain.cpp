@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/cmdline.h"
+#include "core/entrycolumns.h"
 #include "core/managedentries.h"
 #include "core/priority.h"
 #include "core/stringutils.h"
@@ -57,50 +58,6 @@ bool ChooseFile(HWND Owner, const std::string& InitialDir, bool ForSaving, const
         return false;
     Path = file;
     return true;
-}
-
-// The widest row of a list box, so that its scroll bar reaches the end of every row, marks
-// included (never less than the width the boxes had before rows carried marks).
-class RowWidths {
-public:
-    explicit RowWidths(HWND ListBox) : dc_(ListBox) {
-        dc_.Select(reinterpret_cast<HGDIOBJ>(SendMessageA(ListBox, WM_GETFONT, 0, 0)));
-    }
-
-    void Add(const std::string& Row) {
-        SIZE size = {0, 0};
-        if (dc_ && GetTextExtentPoint32A(dc_.Get(), Row.c_str(), static_cast<int>(Row.size()), &size))
-            widest_ = std::max<int>(widest_, size.cx);
-    }
-    void Add(const std::wstring& Row) {
-        SIZE size = {0, 0};
-        if (dc_ && GetTextExtentPoint32W(dc_.Get(), Row.c_str(), static_cast<int>(Row.size()), &size))
-            widest_ = std::max<int>(widest_, size.cx);
-    }
-    void Apply(HWND ListBox) {
-        SendMessageA(ListBox, LB_SETHORIZONTALEXTENT, std::max(widest_ + 8, 1000), 0);
-        widest_ = 0;
-    }
-
-private:
-    WindowDC dc_;
-    int widest_ = 0;
-};
-
-// Adds a row to an entry list that carries Item, so that a selection names the entries, not
-// their places on screen.
-void AddRow(HWND ListBox, const std::string& Row, const void* Item, RowWidths& Widths) {
-    const LRESULT index = SendMessageA(ListBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Row.c_str()));
-    if (index >= 0)
-        SendMessageA(ListBox, LB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(Item));
-    Widths.Add(Row);
-}
-
-void AddWideRow(HWND ListBox, const std::wstring& Row, const void* Item, RowWidths& Widths) {
-    const LRESULT index = SendMessageW(ListBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Row.c_str()));
-    if (index >= 0)
-        SendMessageW(ListBox, LB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(Item));
-    Widths.Add(Row);
 }
 
 // Names, in one box, the entries a manage pass passed over because Velmora cannot keep them.
@@ -154,6 +111,16 @@ LRESULT TFMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
         case WM_NOTIFY: return OnNotify(reinterpret_cast<NMHDR*>(lParam));
         case WM_TELLREADONLY: RefusedWhileReadOnly(); return 0;
+        case WM_ENTRYINFO: EntryInfoArrived(); return 0;
+        case WM_NOTIFYFORMAT:
+            // The entry pages speak UTF-16: their rows may hold what the ANSI code page lacks.
+            if (lParam == NF_QUERY) {
+                const HWND from = reinterpret_cast<HWND>(wParam);
+                const int id = GetDlgCtrlID(from);
+                if (id == IDC_LBSTART || id == IDC_LBREGS)
+                    return NFR_UNICODE;
+            }
+            return Default(msg, wParam, lParam);
         case WM_CLOSE:
             FormClose();
             DestroyWindow(hwnd_);
@@ -165,7 +132,7 @@ LRESULT TFMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_ENDSESSION:
             if (wParam) {
                 const TCommandStore::TColumnWidths widths = ColumnWidths();
-                session_.SaveBeforeLogoff(&widths);
+                session_.SaveBeforeLogoff(&widths, PageWidths());
             }
             return 0;
         case WM_DESTROY:
@@ -188,6 +155,9 @@ void TFMain::FormCreate() {
 
     for (int i = 0; i < kColumnCount; ++i)
         SendMessageA(LVComms, LVM_SETCOLUMNWIDTH, i, Scale(session_.ColumnWidths()[i]));
+    for (TEntryPage* page : {&startPage_, &regPage_})
+        page->SetWidths(session_.ViewWidths(page->Section(), TEntryPage::kColumnCount), Dpi());
+    reader_ = std::make_unique<TEntryInfoReader>(hwnd_, WM_ENTRYINFO);
 
     const std::string caption = "Windows Velmora Version " + TCEVersionInfo().ProductVersion;
     SetWindowTextA(hwnd_, caption.c_str());
@@ -274,6 +244,9 @@ void TFMain::OnCommand(int Id, int Code) {
 }
 
 LRESULT TFMain::OnNotify(NMHDR* Header) {
+    LRESULT result = 0;
+    if (startPage_.OnNotify(Header, result) || regPage_.OnNotify(Header, result))
+        return result;
     if (Header->hwndFrom == PCMain && Header->code == TCN_SELCHANGE) {
         ShowPage(TabCtrl_GetCurSel(PCMain));
     } else if (Header->hwndFrom == LVComms) {
@@ -327,24 +300,8 @@ void TFMain::RefreshLists() {
 
     // A row says when its entry is one Velmora manages that came back into Windows' place.
     TCommandList& commands = session_.Commands();
-    RowWidths widths(LBStart);
-    SendMessageA(LBStart, LB_RESETCONTENT, 0, 0);
-    for (TStartMenuItem* item : session_.StartupFiles()) {
-        if (item->Marks & emNotAnsi)
-            AddWideRow(LBStart, AsWide(StartMenuItemRowWide(*item)), item, widths);
-        else
-            AddRow(LBStart, StartMenuItemRow(*item, ManagedCommandOf(commands, *item)), item, widths);
-    }
-    widths.Apply(LBStart);
-
-    SendMessageA(LBRegs, LB_RESETCONTENT, 0, 0);
-    for (TRegStartItem* item : session_.RunValues()) {
-        if (item->Marks & emNotAnsi)
-            AddWideRow(LBRegs, AsWide(RegItemRowWide(*item)), item, widths);
-        else
-            AddRow(LBRegs, RegItemRow(*item, ManagedCommandOf(commands, *item)), item, widths);
-    }
-    widths.Apply(LBRegs);
+    startPage_.FillStartupFiles(session_.StartupFiles(), commands, session_.Places(), infos_);
+    regPage_.FillRunValues(session_.RunValues(), commands, infos_);
 
     SendMessageA(LVComms, LVM_DELETEALLITEMS, 0, 0);
     SendMessageA(LVComms, LVM_SETITEMCOUNT, commands.Count(), 0);
@@ -383,20 +340,70 @@ void TFMain::RefreshLists() {
         }
         ListView_SetCheckState(LVComms, inserted, c->Enabled != 0);
     }
+    ShowManagedPublishers();
+    AskForEntryInfo();
+}
+
+std::wstring TFMain::CommandInfoKey(const TCommand& Command) const {
+    switch (Command.Kind) {
+        case ckProgram: return L"R" + AnsiToWide(QuotedCommandData(Command.FileName, Command.Params));
+        case ckStartMenu:
+            if (session_.Places().HasStartupFolder(Command.Origin))
+                return L"F" + AnsiToWide(session_.Places().StoredFilePath(Command.Origin, Command.FileName));
+            return std::wstring();
+        default: return std::wstring();
+    }
+}
+
+void TFMain::AskForEntryInfo() {
+    if (!reader_)
+        return;
+    std::vector<TEntryInfoJob> jobs = startPage_.Jobs(infos_);
+    for (TEntryInfoJob& job : regPage_.Jobs(infos_))
+        jobs.push_back(std::move(job));
+    for (const TCommand* c : session_.Commands()) {
+        const std::wstring key = CommandInfoKey(*c);
+        if (!key.empty() && !infos_.count(key))
+            jobs.push_back({key, key[0] == L'F', key.substr(1)});
+    }
+    // Asked once: a key stays known (Unknown) until its answer comes.
+    for (const TEntryInfoJob& job : jobs)
+        infos_.emplace(job.Key, TEntryInfo{});
+    reader_->Add(std::move(jobs));
+}
+
+void TFMain::EntryInfoArrived() {
+    if (!reader_)
+        return;
+    for (auto& [key, info] : reader_->Take())
+        infos_[key] = std::move(info);
+    startPage_.Update(infos_);
+    regPage_.Update(infos_);
+    ShowManagedPublishers();
+}
+
+void TFMain::ShowManagedPublishers() {
+    constexpr int kPublisherColumn = 5;
+    for (int row = 0, n = ListView_GetItemCount(LVComms); row < n; ++row) {
+        const TCommand* command = RowCommand(row);
+        if (!command)
+            continue;
+        const auto found = infos_.find(CommandInfoKey(*command));
+        std::string text;
+        if (found != infos_.end())
+            WideToAnsi(found->second.Publisher, text);
+        LVITEMA sub = {};
+        sub.iSubItem = kPublisherColumn;
+        sub.pszText = const_cast<char*>(text.c_str());
+        SendMessageA(LVComms, LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&sub));
+    }
 }
 
 template <class T>
-std::vector<T*> TFMain::SelectedItems(HWND ListBox) const {
-    const int n = static_cast<int>(SendMessageA(ListBox, LB_GETSELCOUNT, 0, 0));
-    std::vector<int> rows(static_cast<size_t>(std::max(n, 0)));
-    if (n > 0)
-        SendMessageA(ListBox, LB_GETSELITEMS, n, reinterpret_cast<LPARAM>(rows.data()));
+std::vector<T*> TFMain::SelectedItems(const TEntryPage& Page) const {
     std::vector<T*> items;
-    for (int row : rows) {
-        const LRESULT data = SendMessageA(ListBox, LB_GETITEMDATA, row, 0);
-        if (data != LB_ERR && data != 0)
-            items.push_back(reinterpret_cast<T*>(data));
-    }
+    for (void* item : Page.SelectedItems())
+        items.push_back(static_cast<T*>(item));
     return items;
 }
 
@@ -463,13 +470,23 @@ void TFMain::BManClick() {
 }
 
 void TFMain::BManSClick() {
-    const std::vector<TStartMenuItem*> items = SelectedItems<TStartMenuItem>(LBStart);
+    const std::vector<TStartMenuItem*> items = SelectedItems<TStartMenuItem>(startPage_);
     std::vector<std::wstring> refused;
     ManagingRefusing(hwnd_, refused, [&] { Changing([&] { session_.ManageStartupFiles(items, refused); }); });
 }
 
 void TFMain::BManRClick() {
-    const std::vector<TRegStartItem*> items = SelectedItems<TRegStartItem>(LBRegs);
+    std::vector<TRegStartItem*> items = SelectedItems<TRegStartItem>(regPage_);
+    // A RunOnce or policy value is listed, never managed: the user learns why.
+    std::string readOnly;
+    for (const TRegStartItem* item : items)
+        if (const std::string why = ReadOnlyReason(*item); !why.empty())
+            readOnly += "\n" + item->Name + " (" + RegItemLocation(*item) + "): " + why + ".";
+    items.erase(std::remove_if(items.begin(), items.end(),
+                               [](const TRegStartItem* Item) { return !ReadOnlyReason(*Item).empty(); }),
+                items.end());
+    if (!readOnly.empty())
+        Application::ShowMessage("These entries cannot be managed:\n" + readOnly, MB_OK | MB_ICONINFORMATION);
     std::vector<std::wstring> refused;
     ManagingRefusing(hwnd_, refused, [&] { Changing([&] { session_.ManageRunValues(items, refused); }); });
 }
@@ -613,11 +630,13 @@ void TFMain::FormClose() {
     closed_ = true;
     KillTimer(hwnd_, IDT_STARTUP);
     const TCommandStore::TColumnWidths widths = ColumnWidths();
-    // The rows point into the lists: they go first.
+    const std::vector<TCommandStore::TViewWidths> pages = PageWidths();
+    // The background look ends first; the rows point into the lists: they go next.
+    reader_.reset();
     refreshing_ = true;
     SendMessageA(LVComms, LVM_DELETEALLITEMS, 0, 0);
-    SendMessageA(LBStart, LB_RESETCONTENT, 0, 0);
-    SendMessageA(LBRegs, LB_RESETCONTENT, 0, 0);
+    startPage_.Clear();
+    regPage_.Clear();
     refreshing_ = false;
-    session_.Close(widths);
+    session_.Close(widths, pages);
 }

@@ -24,7 +24,7 @@ std::string TaggedName(const std::string& Name, const std::string& Tag) {
 }  // namespace
 
 TCommandStore::TCommandStore(std::string Folder) : folder_(std::move(Folder)) {
-    columnWidths_.fill(kDefaultColumnWidth);
+    columnWidths_.assign(kColumnCount, kDefaultColumnWidth);
     Adopt(std::make_unique<TCommandList>());
 }
 
@@ -116,6 +116,15 @@ void TCommandStore::Open() {
              false);
     for (int i = 0; i < kColumnCount; ++i)
         columnWidths_[i] = ini.ReadInteger("Columns", std::to_string(i), kDefaultColumnWidth);
+    options_ = std::make_shared<TIniFile>(std::move(ini));
+}
+
+TCommandStore::TColumnWidths TCommandStore::ViewWidths(const std::string& Section, size_t Count) const {
+    TColumnWidths widths(Count, kDefaultColumnWidth);
+    if (options_)
+        for (size_t i = 0; i < Count; ++i)
+            widths[i] = options_->ReadInteger(Section, std::to_string(i), kDefaultColumnWidth);
+    return widths;
 }
 
 void TCommandStore::Save() {
@@ -131,9 +140,11 @@ void TCommandStore::WriteList(TCommandList& List) {
         WriteOptions();
 }
 
-void TCommandStore::SaveOptions(const TColumnWidths& Widths) {
+void TCommandStore::SaveOptions(const TColumnWidths& Widths, const std::vector<TViewWidths>& Views) {
     RefuseWhileReadOnly();
     columnWidths_ = Widths;
+    if (!Views.empty())
+        viewWidths_ = Views;
     WriteOptions();
 }
 
@@ -142,8 +153,11 @@ void TCommandStore::WriteOptions() {
     const std::string path = OptionsPath();
     ini.LoadFromFile(path);
     ini.WriteString("", kCommandsKey, list_->ListFileName);
-    for (int i = 0; i < kColumnCount; ++i)
+    for (size_t i = 0; i < columnWidths_.size(); ++i)
         ini.WriteInteger("Columns", std::to_string(i), columnWidths_[i]);
+    for (const TViewWidths& view : viewWidths_)
+        for (size_t i = 0; i < view.Widths.size(); ++i)
+            ini.WriteInteger(view.Section, std::to_string(i), view.Widths[i]);
     ini.SaveToFile(path);
     optionsCommands_ = list_->ListFileName;
 }

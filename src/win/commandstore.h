@@ -13,8 +13,11 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/commands.h"
+
+class TIniFile;
 
 // Raised by every write of a read-only store; the text is the reason.
 class ECommandListReadOnly : public std::runtime_error {
@@ -24,10 +27,17 @@ public:
 
 class TCommandStore {
 public:
-    // options.ini keeps the widths of the five columns of the command view.
-    static constexpr int kColumnCount = 5;
+    // options.ini keeps the widths of the columns of the command view in its section "Columns",
+    // one key per column in the order they came: 0 "Enabled", 1 "Name", 2 "Command",
+    // 3 "Parameters", 4 "Priority", 5 "Publisher". A new column takes the next key.
+    static constexpr int kColumnCount = 6;
     static constexpr int kDefaultColumnWidth = 150;
-    using TColumnWidths = std::array<int, kColumnCount>;
+    using TColumnWidths = std::vector<int>;
+    // The widths of another view's columns, in a section of its own (keys "0" and on).
+    struct TViewWidths {
+        std::string Section;
+        TColumnWidths Widths;
+    };
 
     // Folder holds the command file, options.ini and the copies; it ends in a backslash (AppDir).
     explicit TCommandStore(std::string Folder);
@@ -48,6 +58,9 @@ public:
 
     TCommandList& List() { return *list_; }
     const TColumnWidths& ColumnWidths() const { return columnWidths_; }
+    // The widths of Count columns of the view whose section is Section, as options.ini held them
+    // when it was read (kDefaultColumnWidth for a key it lacks).
+    TColumnWidths ViewWidths(const std::string& Section, size_t Count) const;
     bool KeptOff() const { return keptOff_; }
     // Where Save writes the list, and where options.ini lies.
     std::string ListPath() const;
@@ -80,7 +93,7 @@ public:
 
     // Writes options.ini back whole: every section and key it holds stays, the command file's
     // name and Widths are set.
-    void SaveOptions(const TColumnWidths& Widths);
+    void SaveOptions(const TColumnWidths& Widths, const std::vector<TViewWidths>& Views = {});
 
     // The name of the command file the list in Folder keeps: what options.ini names, "comms.dat"
     // when it names none or names a file outside the folder. Raises EFileError when options.ini
@@ -114,6 +127,9 @@ private:
     std::string folder_;
     std::unique_ptr<TCommandList> list_;
     TColumnWidths columnWidths_;
+    // options.ini as read, for the widths of the other views, and those widths once given.
+    std::shared_ptr<TIniFile> options_;
+    std::vector<TViewWidths> viewWidths_;
     // The name options.ini holds for the command file, as last written or read.
     std::string optionsCommands_;
     bool keptOff_ = false;

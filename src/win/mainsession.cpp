@@ -215,7 +215,8 @@ void TMainSession::SaveListAs(const std::string& Path) {
     store_.SaveAs(Path);
 }
 
-void TMainSession::Close(const TCommandStore::TColumnWidths& Widths) {
+void TMainSession::Close(const TCommandStore::TColumnWidths& Widths,
+                         const std::vector<TCommandStore::TViewWidths>& Views) {
     if (closed_)
         return;
     closed_ = true;
@@ -229,7 +230,7 @@ void TMainSession::Close(const TCommandStore::TColumnWidths& Widths) {
                        TUser::Error);
         }
         try {
-            store_.SaveOptions(Widths);
+            store_.SaveOptions(Widths, Views);
         } catch (const std::exception& e) {
             user_.Tell("The settings could not be saved to " + Quoted(store_.OptionsPath()) + ": " + e.what(),
                        TUser::Error);
@@ -238,13 +239,14 @@ void TMainSession::Close(const TCommandStore::TColumnWidths& Widths) {
     lock_.Release();
 }
 
-void TMainSession::SaveBeforeLogoff(const TCommandStore::TColumnWidths* Widths) noexcept {
+void TMainSession::SaveBeforeLogoff(const TCommandStore::TColumnWidths* Widths,
+                                    const std::vector<TCommandStore::TViewWidths>& Views) noexcept {
     if (closed_ || store_.ReadOnly())
         return;
     try {
         store_.Save();
         if (Widths)
-            store_.SaveOptions(*Widths);
+            store_.SaveOptions(*Widths, Views);
     } catch (...) {
         // Windows ends the process next; the list was saved after the last change already.
     }

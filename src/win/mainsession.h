@@ -60,6 +60,9 @@ public:
     TRegList& RunValues() { return runValues_; }
     TStartMenuList& StartupFiles() { return startupFiles_; }
     const TCommandStore::TColumnWidths& ColumnWidths() const { return store_.ColumnWidths(); }
+    TCommandStore::TColumnWidths ViewWidths(const std::string& Section, size_t Count) const {
+        return store_.ViewWidths(Section, Count);
+    }
 
     bool ReadOnly() const { return store_.ReadOnly(); }
     const std::string& ReadOnlyReason() const { return store_.ReadOnlyReason(); }
@@ -93,10 +96,11 @@ public:
 
     // The window closes: the list and options.ini with Widths are written (a read-only session
     // writes nothing) and the lock goes. What cannot be written is told.
-    void Close(const TCommandStore::TColumnWidths& Widths);
+    void Close(const TCommandStore::TColumnWidths& Widths, const std::vector<TCommandStore::TViewWidths>& Views = {});
     // Windows is logging off: the list (and Widths, when given) must be on disk before the process
     // may end. Nothing is told.
-    void SaveBeforeLogoff(const TCommandStore::TColumnWidths* Widths) noexcept;
+    void SaveBeforeLogoff(const TCommandStore::TColumnWidths* Widths,
+                          const std::vector<TCommandStore::TViewWidths>& Views = {}) noexcept;
 
     // While Windows asks for administrator rights the elevated copy must find the list free;
     // when the user says No the session takes it back.

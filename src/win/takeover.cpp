@@ -210,7 +210,7 @@ void StoreStartupFileOver(TCommand& Command, const std::string& Name, const TLis
 
 bool IsListed(const TRegList& List, const std::string& Name, uint32_t Root) {
     for (const TRegStartItem* item : List)
-        if (item->Root == Root && !(item->Marks & emNotAnsi) && SameEntryName(item->Name, Name))
+        if (item->Root == Root && item->Key == rkRun && !(item->Marks & emNotAnsi) && SameEntryName(item->Name, Name))
             return true;
     return false;
 }
@@ -337,7 +337,8 @@ void ManageRegItems(TCommandList& Commands,
             if (item->Marks & emNotAnsi)
                 Refused->push_back(AsWide(item->WideName) + L" (" + AsWide(item->WideData) + L")");
     for (TRegStartItem* item : ordered) {
-        if (item->Name == kOwnValueName || (item->Marks & emNotAnsi))
+        // A RunOnce or policy value is Windows' or the administrator's: listed, never taken.
+        if (item->Name == kOwnValueName || (item->Marks & emNotAnsi) || item->Key != rkRun)
             continue;
         if (TCommand* existing = ManagedCommandOf(Commands, *item))
             FoldRegItem(Commands, *existing, Registry);
