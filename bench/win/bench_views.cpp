@@ -8,6 +8,7 @@
 // entries (500 values under each Run root, 500 files in each of the first two Startup folders)
 // and Velmora's own Run value, where Velm.exe wrote it, are removed at the end.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,15 +30,15 @@ namespace {
 
 using namespace bench;
 
-constexpr int kListBoxStart = 1002;  // TFMain's IDC_LBSTART
-constexpr int kListBoxRegs = 1003;   // TFMain's IDC_LBREGS
+constexpr int kListBoxStart = 1002;  // TFMain's IDC_LBSTART, the "Start Menu Items" list view
+constexpr int kListBoxRegs = 1003;   // TFMain's IDC_LBREGS, the "Registry Items" list view
 constexpr DWORD kGiveUpMs = 60000;
 
 // The milestones of one start, in milliseconds from CreateProcess.
 struct TStart {
     double Window = 0;  // the main window exists
     double Shown = 0;   // it is visible: the lists are loaded, the views not yet filled
-    double Filled = 0;  // both list boxes hold every row
+    double Filled = 0;  // both entry pages hold every row
 };
 
 HWND MainWindowOf(DWORD ProcessId) {
@@ -50,13 +51,13 @@ HWND MainWindowOf(DWORD ProcessId) {
     return nullptr;
 }
 
-// The rows of a list box of Main; -1 while it does not exist. The answer comes only when
+// The rows of an entry page of Main; -1 while it does not exist. The answer comes only when
 // Velm.exe's window thread takes the message, so a count asked for while the views are being
 // filled arrives when the filling is done.
 int Rows(HWND Main, int Id) {
     HWND Box = GetDlgItem(Main, Id);
     DWORD_PTR Count = 0;
-    if (!Box || !SendMessageTimeoutA(Box, LB_GETCOUNT, 0, 0, SMTO_NORMAL, kGiveUpMs, &Count))
+    if (!Box || !SendMessageTimeoutA(Box, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, kGiveUpMs, &Count))
         return -1;
     return static_cast<int>(Count);
 }

@@ -124,16 +124,9 @@ TJournal JournalOf(TJournalStep Step, int32_t Position, int32_t Count, const TCo
 
 std::string FormatJournal(const TJournal& J) {
     const std::array<std::string, kKeys> values = {
-        StepName(J.Step),
-        std::to_string(J.Position),
-        std::to_string(J.Count),
-        std::to_string(J.Kind),
-        std::to_string(J.Origin),
-        Escaped(J.FileName),
-        Escaped(J.Params),
-        std::to_string(Bits(J.Value)),
-        Escaped(J.Caption),
-        std::to_string(J.Enabled),
+        StepName(J.Step),         std::to_string(J.Position), std::to_string(J.Count), std::to_string(J.Kind),
+        std::to_string(J.Origin), Escaped(J.FileName),        Escaped(J.Params),       std::to_string(Bits(J.Value)),
+        Escaped(J.Caption),       std::to_string(J.Enabled),
     };
     std::string out(kHeader);
     out += kEol;
@@ -205,7 +198,8 @@ std::string JournalPathOf(const std::string& CommandFilePath) {
 }
 
 bool JournalCommandInList(const TJournal& Journal, TCommandList& List) {
-    if (IsEntryStep(Journal.Step) || List.Count() != Journal.Count || Journal.Position < 1 || Journal.Position > List.Count())
+    if (IsEntryStep(Journal.Step) || List.Count() != Journal.Count || Journal.Position < 1 ||
+        Journal.Position > List.Count())
         return false;
     return SameCommand(Journal, *List.GoTo(Journal.Position));
 }

@@ -9,8 +9,7 @@
 
 namespace {
 
-const wchar_t* const kCaptions[TEntryPage::kColumnCount] = {L"Name", L"Command", L"Location", L"Publisher",
-                                                            L"Status"};
+const wchar_t* const kCaptions[TEntryPage::kColumnCount] = {L"Name", L"Command", L"Location", L"Publisher", L"Status"};
 
 std::wstring Wide(const std::string& Ansi) {
     return AnsiToWide(Ansi);
@@ -80,9 +79,9 @@ void TEntryPage::FillStartupFiles(TStartMenuList& Files,
         row->File = true;
         row->Marks = item->Marks;
         row->Cells[colName] = (item->Marks & emNotAnsi) ? AsWide(item->WideName) : Wide(item->Name);
-        const std::wstring folder =
-            Places.HasStartupFolder(static_cast<size_t>(item->Folder)) ? Wide(Places.StartupFolders[item->Folder])
-                                                                       : std::wstring();
+        const std::wstring folder = Places.HasStartupFolder(static_cast<size_t>(item->Folder))
+                                        ? Wide(Places.StartupFolders[item->Folder])
+                                        : std::wstring();
         // Until the shortcut is read, the file itself is what Windows starts.
         row->Cells[colCommand] = folder + row->Cells[colName];
         row->Cells[colLocation] = Wide(StartMenuItemLocation(*item, Places.OsKind));

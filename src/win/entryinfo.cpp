@@ -140,7 +140,7 @@ std::wstring ProgramOfRunData(const std::wstring& Data) {
         // As CreateProcess reads an unquoted command line: the shortest prefix ending at a blank
         // that names a file, else the first word.
         size_t cut = std::wstring::npos;
-        for (size_t at = data.find(L' '); ; at = data.find(L' ', at + 1)) {
+        for (size_t at = data.find(L' ');; at = data.find(L' ', at + 1)) {
             const std::wstring prefix = data.substr(0, at);
             if (IsFileW(prefix) || (!HasExtension(prefix) && IsFileW(prefix + L".exe"))) {
                 cut = at;

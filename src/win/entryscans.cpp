@@ -70,7 +70,9 @@ std::unique_ptr<TRegStartItem> ItemOf(std::wstring_view Name, std::wstring_view 
 
 // The text values of Subkey's subkeys under Root, each named "subkey\\value" (RunOnceEx keeps its
 // entries so); the subkey's unnamed value is its title, not an entry.
-void ForEachSubkeyValue(HKEY Root, REGSAM View, const std::wstring& Subkey,
+void ForEachSubkeyValue(HKEY Root,
+                        REGSAM View,
+                        const std::wstring& Subkey,
                         const std::function<void(std::wstring_view Name, std::wstring_view Data)>& Visit) {
     UniqueKey key;
     if (RegOpenKeyExW(Root, Subkey.c_str(), 0, KEY_READ | View, key.Put()) != ERROR_SUCCESS)
@@ -117,7 +119,8 @@ void LoadReadOnlyPlaces(TRegList& List, TRegistry& Registry, const std::vector<u
         Registry.SetRootKey(RootKeyOf(run.Root));
         Registry.SetView(ViewFlagOf(run.Wow32));
         if (Registry.OpenKeyReadOnly(kRunOnceKeyPath))
-            Registry.ForEachStringValueW([&](std::wstring_view N, std::wstring_view D) { add(N, D, place, rkRunOnce); });
+            Registry.ForEachStringValueW(
+                [&](std::wstring_view N, std::wstring_view D) { add(N, D, place, rkRunOnce); });
         if (run.Root == HKLM_ROOT)
             ForEachSubkeyValue(HKEY_LOCAL_MACHINE, ViewFlagOf(run.Wow32), AnsiToWide(kRunOnceExKeyPath + 1),
                                [&](std::wstring_view N, std::wstring_view D) { add(N, D, place, rkRunOnceEx); });

@@ -46,7 +46,8 @@ TEST(RemovedEntry, RoundTripsEveryByteAndShape) {
     EXPECT_EQ(FormatRemovedEntry(RunSample()),
               "Velmora removed entry 1\r\nKind=run value\r\nOrigin=2147483649\r\nName=Updater\r\nType=2\r\n"
               "Data=2500500072006F006700720061006D00460069006C006500730025005C0041005C0061002E00"
-              "65007800650020002D006D0069006E000000\r\nFolder=\r\nWhen=2024-05-01 12:30:05\r\nWhy=Removed from Windows' startup "
+              "65007800650020002D006D0069006E000000\r\nFolder=\r\nWhen=2024-05-01 12:30:05\r\nWhy=Removed from "
+              "Windows' startup "
               "place\r\n");
 }
 
@@ -62,16 +63,16 @@ TEST(RemovedEntry, RefusesWhatItDidNotWrite) {
     file.Name = "";
     const std::string cases[] = {
         "",
-        good.substr(0, good.size() - 2),            // the last line without its end
-        good + "More=1\r\n",                        // a line too many
-        replaced("Kind=run value", "Kind=other"),   // a kind it does not know
+        good.substr(0, good.size() - 2),           // the last line without its end
+        good + "More=1\r\n",                       // a line too many
+        replaced("Kind=run value", "Kind=other"),  // a kind it does not know
         replaced("Origin=2147483649", "Origin=0x1"),
         replaced("Type=2", "Type=-2"),
-        replaced("Data=25", "Data=2"),              // half a byte
+        replaced("Data=25", "Data=2"),  // half a byte
         replaced("Data=25", "Data=zz"),
-        replaced("Name=Updater", "Name=Up%41"),     // an escape of a byte written as itself
+        replaced("Name=Updater", "Name=Up%41"),  // an escape of a byte written as itself
         replaced("\r\nName=", "\r\nname="),
-        FormatRemovedEntry(file),                   // a file needs a name
+        FormatRemovedEntry(file),  // a file needs a name
     };
     for (const std::string& c : cases)
         EXPECT_FALSE(ParseRemovedEntry(c)) << c;

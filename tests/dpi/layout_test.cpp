@@ -301,6 +301,14 @@ protected:
         // The columns show options.ini's 96-DPI widths at this scale.
         for (int i = 0; i < M::kColumnCount; ++i)
             EXPECT_EQ(SendMessageA(GetDlgItem(w, M::IDC_LVCOMMS), LVM_GETCOLUMNWIDTH, i, 0), ScaleToDpi(150, Dpi));
+        // So do the entry pages' five columns, and each page fills its part of the page control.
+        for (int id : {M::IDC_LBSTART, M::IDC_LBREGS}) {
+            HWND page = GetDlgItem(w, id);
+            EXPECT_EQ(ClassOf(page), "SysListView32") << id;
+            for (int i = 0; i < 5; ++i)
+                EXPECT_EQ(SendMessageA(page, LVM_GETCOLUMNWIDTH, i, 0), ScaleToDpi(150, Dpi)) << id << " " << i;
+            EXPECT_EQ(PlaceIn(page, w).right - PlaceIn(page, w).left, ScaleToDpi(305, Dpi)) << id;
+        }
     }
 
     static std::string Folder() { return WithTrailingBackslash(ExecutableFolder()); }
@@ -382,6 +390,9 @@ TEST_F(Interactive, MainWindowFollowsAChangeOfScale) {
     EXPECT_LT(notice.bottom, PlaceIn(GetDlgItem(w, TFMain::IDC_LMANAGED), w).top);
     for (int i = 0; i < TFMain::kColumnCount; ++i)
         EXPECT_EQ(SendMessageA(GetDlgItem(w, TFMain::IDC_LVCOMMS), LVM_GETCOLUMNWIDTH, i, 0), ScaleToDpi(150, other));
+    for (int id : {TFMain::IDC_LBSTART, TFMain::IDC_LBREGS})
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(SendMessageA(GetDlgItem(w, id), LVM_GETCOLUMNWIDTH, i, 0), ScaleToDpi(150, other)) << id;
     SaveScreenshot(w, Tag(dpi) + "main-moved-to-" + std::to_string(other));
 }
 
