@@ -235,9 +235,12 @@ int CALLBACK TEntryPage::CompareRows(LPARAM A, LPARAM B, LPARAM Page) {
     const auto* page = reinterpret_cast<const TEntryPage*>(Page);
     const auto* a = reinterpret_cast<const TRow*>(A);
     const auto* b = reinterpret_cast<const TRow*>(B);
-    int order = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a->Cells[page->sortColumn_].c_str(), -1,
-                               b->Cells[page->sortColumn_].c_str(), -1) -
-                CSTR_EQUAL;
+    // Without case, as Windows compares names and paths; the same order in every locale.
+    const std::wstring& x = a->Cells[page->sortColumn_];
+    const std::wstring& y = b->Cells[page->sortColumn_];
+    const int order =
+        CompareStringOrdinal(x.c_str(), static_cast<int>(x.size()), y.c_str(), static_cast<int>(y.size()), TRUE) -
+        CSTR_EQUAL;
     // Equal cells keep the list's own order, so that every sort is the same for the same rows.
     if (order == 0)
         return a->Order < b->Order ? -1 : a->Order > b->Order ? 1 : 0;

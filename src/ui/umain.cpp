@@ -12,6 +12,7 @@
 #include "core/managedentries.h"
 #include "core/priority.h"
 #include "core/stringutils.h"
+#include "ui/putback.h"
 #include "ui/resource.h"
 #include "ui/uabout.h"
 #include "ui/uedit.h"
@@ -239,6 +240,8 @@ void TFMain::OnCommand(int Id, int Code) {
         case IDM_ABOUT1: About1Click(); break;
         case IDM_CHECKFORUPDATES1: Checkforupdates1Click(); break;
         case IDM_LASTLOGON1: Lastlogon1Click(); break;
+        case IDM_REMOVEENTRY1: RemoveEntry1Click(); break;
+        case IDM_PUTBACK1: PutBack1Click(); break;
         default: break;
     }
 }
@@ -247,6 +250,12 @@ LRESULT TFMain::OnNotify(NMHDR* Header) {
     LRESULT result = 0;
     if (startPage_.OnNotify(Header, result) || regPage_.OnNotify(Header, result))
         return result;
+    if ((Header->hwndFrom == LBStart || Header->hwndFrom == LBRegs) && Header->code == LVN_KEYDOWN &&
+        reinterpret_cast<NMLVKEYDOWN*>(Header)->wVKey == VK_DELETE) {
+        // Outside the notification: the questions are modal.
+        PostMessageA(hwnd_, WM_COMMAND, IDM_REMOVEENTRY1, 0);
+        return 0;
+    }
     if (Header->hwndFrom == PCMain && Header->code == TCN_SELCHANGE) {
         ShowPage(TabCtrl_GetCurSel(PCMain));
     } else if (Header->hwndFrom == LVComms) {
@@ -622,6 +631,126 @@ void TFMain::Checkforupdates1Click() {
 void TFMain::Lastlogon1Click() {
     TFLastLogon view;
     view.Execute(LogonRecordPath());
+}
+
+void TFMain::RemoveEntry1Click() {
+    if (RefusedWhileReadOnly())
+        return;
+    const bool files = TabCtrl_GetCurSel(PCMain) == 0;
+    const TEntryPage& page = files ? startPage_ : regPage_;
+    const std::vector<void*> selected = page.SelectedItems();
+    if (selected.empty())
+        return;
+    // What each program is now, looked at again: it may have come or gone since the look.
+    std::unordered_map<std::wstring, std::wstring> publishers;
+    std::vector<void*> missing, present, away;
+    std::wstring refused, missingNames, presentNames, awayNames;
+    for (void* item : selected) {
+        const std::wstring name = page.CellOf(item, TEntryPage::colName);
+        std::string why;
+        TEntryInfoJob job;
+        if (files) {
+            const auto* file = static_cast<const TStartMenuItem*>(item);
+            if (file->Marks & emNotAnsi)
+                why = "characters outside the ANSI code page";
+            job = {std::wstring(), true, page.CellOf(item, TEntryPage::colCommand)};
+            if (session_.Places().HasStartupFolder(static_cast<size_t>(file->Folder)))
+                job.Text = AnsiToWide(session_.Places().StartupFolders[file->Folder] + file->Name);
+        } else {
+            const auto* value = static_cast<const TRegStartItem*>(item);
+            why = ReadOnlyReason(*value);
+            if (value->Marks & emNotAnsi)
+                why = "characters outside the ANSI code page";
+            else if (value->Name == kOwnValueName)
+                why = "it starts Velmora's own logon run";
+            job = {std::wstring(), false, page.CellOf(item, TEntryPage::colCommand)};
+        }
+        if (!why.empty()) {
+            refused += L"\n" + name + L": " + AnsiToWide(why);
+            continue;
+        }
+        switch (LookAt(job, publishers).Program) {
+            case TProgramState::NotFound:
+                missing.push_back(item);
+                missingNames += L"\n" + name;
+                break;
+            case TProgramState::DriveNotAvailable:
+                away.push_back(item);
+                awayNames += L"\n" + name;
+                break;
+            default:
+                present.push_back(item);
+                presentNames += L"\n" + name;
+                break;
+        }
+    }
+    // An entry on a drive that is not there now is never removed with others: it may be back
+    // tomorrow. Alone, it is asked about as one whose program is there.
+    if (selected.size() == 1 && !away.empty()) {
+        present = away;
+        presentNames = awayNames;
+        away.clear();
+        awayNames.clear();
+    }
+    const std::wstring title = AnsiToWide(Application::Title());
+    if (missing.empty() && present.empty()) {
+        std::wstring text = L"Nothing of the selection can be removed.";
+        if (!refused.empty())
+            text += L"\n\nVelmora leaves these alone:" + refused;
+        if (!awayNames.empty())
+            text += L"\n\nThese are on a drive that is not there now:" + awayNames;
+        MessageBoxW(hwnd_, text.c_str(), title.c_str(), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    std::wstring question =
+        L"Remove these entries from Windows' startup places? Velmora keeps them, and File > Put back removed "
+        L"entries... brings them back as they were.";
+    if (!missingNames.empty())
+        question += L"\n\nProgram not found:" + missingNames;
+    if (!presentNames.empty())
+        question += L"\n\nProgram there:" + presentNames;
+    if (!awayNames.empty())
+        question += L"\n\nLeft alone, their drive is not there now:" + awayNames;
+    if (!refused.empty())
+        question += L"\n\nLeft alone:" + refused;
+    if (MessageBoxW(hwnd_, question.c_str(), L"Confirm", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    std::vector<void*> chosen = missing;
+    if (!present.empty()) {
+        const std::wstring second = L"The programs of these entries are there, and Windows starts them at logon:" +
+                                    presentNames + L"\n\nRemove them all the same?";
+        if (MessageBoxW(hwnd_, second.c_str(), L"Confirm", MB_YESNO | MB_ICONWARNING) == IDYES)
+            chosen.insert(chosen.end(), present.begin(), present.end());
+    }
+    if (chosen.empty())
+        return;
+    Changing([&] {
+        if (files) {
+            std::vector<TStartMenuItem*> items;
+            for (void* item : chosen)
+                items.push_back(static_cast<TStartMenuItem*>(item));
+            session_.RemoveStartupFiles(items);
+        } else {
+            std::vector<TRegStartItem*> items;
+            for (void* item : chosen)
+                items.push_back(static_cast<TRegStartItem*>(item));
+            session_.RemoveRunValues(items);
+        }
+    });
+}
+
+void TFMain::PutBack1Click() {
+    if (RefusedWhileReadOnly())
+        return;
+    const std::vector<TKeptEntry> kept = session_.KeptEntries();
+    if (kept.empty()) {
+        Application::ShowMessage("Velmora keeps no removed entries.", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    TFPutBack dialog;
+    const std::vector<TKeptEntry> chosen = dialog.Execute(kept, session_.Places());
+    if (!chosen.empty())
+        Changing([&] { session_.PutBack(chosen); });
 }
 
 void TFMain::FormClose() {

@@ -122,6 +122,9 @@ private:
     void About1Click();
     void Checkforupdates1Click();
     void Lastlogon1Click();
+    // Remove entry (File menu, Delete on an entry page) and Put back removed entries.
+    void RemoveEntry1Click();
+    void PutBack1Click();
 
     void BElevateClick();
     void ShowPage(int Page);

@@ -19,6 +19,7 @@
 #include "win/startupfolders.h"
 #include "win/takeover.h"
 #include "win/trust.h"
+#include "win/widetext.h"
 
 namespace {
 
@@ -133,6 +134,45 @@ void TMainSession::ManageRunValues(const std::vector<TRegStartItem*>& Items, std
 
 void TMainSession::ManageStartupFiles(const std::vector<TStartMenuItem*>& Items, std::vector<std::wstring>& Refused) {
     ManageStartMenuItems(Commands(), startupFiles_, places_, Items, &Refused);
+}
+
+void TMainSession::RemoveRunValues(const std::vector<TRegStartItem*>& Items) {
+    for (TRegStartItem* item : Items) {
+        if (!PositionOf(runValues_, item) || (item->Marks & emNotAnsi) || item->Key != rkRun ||
+            item->Name == kOwnValueName)
+            continue;
+        RemoveRunValue(Commands(), *item, registry_, places_);
+        runValues_.GoTo(PositionOf(runValues_, item));
+        runValues_.DeleteCurrent();
+    }
+}
+
+void TMainSession::RemoveStartupFiles(const std::vector<TStartMenuItem*>& Items) {
+    for (TStartMenuItem* item : Items) {
+        if (!PositionOf(startupFiles_, item) || (item->Marks & emNotAnsi))
+            continue;
+        RemoveStartupFile(Commands(), *item, places_);
+        startupFiles_.GoTo(PositionOf(startupFiles_, item));
+        startupFiles_.DeleteCurrent();
+    }
+}
+
+std::vector<TKeptEntry> TMainSession::KeptEntries() const {
+    return ::KeptEntries(places_);
+}
+
+void TMainSession::PutBack(const std::vector<TKeptEntry>& Entries) {
+    for (const TKeptEntry& kept : Entries) {
+        ::PutBack(Commands(), kept, registry_, places_);
+        const TRemovedEntry& e = kept.Entry;
+        if (e.Kind == TRemovedKind::StartupFile) {
+            startupFiles_.AddItem(e.Name, static_cast<int32_t>(e.Origin));
+        } else {
+            std::string data;
+            WideToAnsi(AsWide(RunValueText(e.Data)), data);
+            runValues_.AddItem(e.Name, data, e.Origin);
+        }
+    }
 }
 
 void TMainSession::Unmanage(const std::vector<TCommand*>& Selected) {

@@ -18,6 +18,7 @@
 #include "core/listplaces.h"
 #include "core/scannedentries.h"
 #include "win/commandstore.h"
+#include "win/keeping.h"
 #include "win/listlock.h"
 #include "win/registry.h"
 
@@ -73,6 +74,16 @@ public:
     // cannot hold are passed over and named in Refused, also when the pass stops on an error.
     void ManageRunValues(const std::vector<TRegStartItem*>& Items, std::vector<std::wstring>& Refused);
     void ManageStartupFiles(const std::vector<TStartMenuItem*>& Items, std::vector<std::wstring>& Refused);
+    // Remove entry: each entry goes into the keeping of removed entries of its place, then leaves
+    // Windows' place and its list. A value of a key Velmora only reads, and an entry whose text the
+    // ANSI code page cannot hold, are passed over. An error stops the pass; the entries before it
+    // are removed.
+    void RemoveRunValues(const std::vector<TRegStartItem*>& Items);
+    void RemoveStartupFiles(const std::vector<TStartMenuItem*>& Items);
+    // What the keeping holds, and Put back: each entry into Windows' place exactly as it was, and
+    // listed again. An entry whose place is taken stops the pass with the reason.
+    std::vector<TKeptEntry> KeptEntries() const;
+    void PutBack(const std::vector<TKeptEntry>& Entries);
     // Unmanage; a command whose entry came back is dropped only when the user says so.
     void Unmanage(const std::vector<TCommand*>& Selected);
     // Moves each selected command one place up or down, keeping their order; false when the

@@ -1,0 +1,232 @@
+// The entry pages through the real window: the publisher filled in after the lists are shown, a
+// Run value whose program is gone removed and put back byte for byte, the keys Velmora only reads
+// listed and refused by Manage, and sorting by every column.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/mainwindow.h"
+#include "support/wintest.h"
+#include "ui/putback.h"
+#include "ui/resource.h"
+#include "ui/umain.h"
+
+using namespace wintest;
+
+namespace {
+
+const wchar_t kRunKeyW[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+bool RawValue(const wchar_t* Key, const std::string& Name, DWORD& Type, std::string& Bytes) {
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, Key, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    const std::wstring name(Name.begin(), Name.end());
+    DWORD size = 0;
+    LONG r = RegQueryValueExW(key, name.c_str(), nullptr, &Type, nullptr, &size);
+    if (r == ERROR_SUCCESS) {
+        Bytes.resize(size);
+        r = RegQueryValueExW(key, name.c_str(), nullptr, &Type, reinterpret_cast<BYTE*>(Bytes.data()), &size);
+    }
+    RegCloseKey(key);
+    return r == ERROR_SUCCESS;
+}
+
+bool WriteValue(const std::string& Key, const std::string& Name, const std::string& Data, DWORD Type = REG_SZ) {
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, Key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    const LONG r = RegSetValueExA(key, Name.c_str(), 0, Type, reinterpret_cast<const BYTE*>(Data.c_str()),
+                                  static_cast<DWORD>(Data.size() + 1));
+    RegCloseKey(key);
+    return r == ERROR_SUCCESS;
+}
+
+void DeleteValue(const std::string& Key, const std::string& Name) {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, Key.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+        RegDeleteValueA(key, Name.c_str());
+        RegCloseKey(key);
+    }
+}
+
+class EntryPages : public MainWindowTest {
+protected:
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        // The user's own keeping of this prefix: what the tests removed.
+        char local[MAX_PATH] = {};
+        GetEnvironmentVariableA("LOCALAPPDATA", local, MAX_PATH);
+        RemoveTree(std::string(local) + "\\Velmora\\startmenu");
+    }
+    std::string Cell(HWND Page, const std::string& Name, int Column) {
+        const int row = RowOf(Page, Name);
+        return row < 0 ? std::string("(no row)") : ListViewText(Page, row, Column);
+    }
+    // Clicks the header of a column of an entry page, as the mouse would.
+    void ClickHeader(HWND Page, int Column) {
+        HWND header = reinterpret_cast<HWND>(SendMessageA(Page, LVM_GETHEADER, 0, 0));
+        // The middle of the column's header, away from the dividers that resize columns.
+        int x = static_cast<int>(SendMessageA(Page, LVM_GETCOLUMNWIDTH, Column, 0)) / 2;
+        for (int i = 0; i < Column; ++i)
+            x += static_cast<int>(SendMessageA(Page, LVM_GETCOLUMNWIDTH, i, 0));
+        // Sent, so that the sort is done when this returns (a posted click would come after).
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 5), SMTO_NORMAL, 10000, &result);
+        SendMessageTimeoutA(header, WM_LBUTTONUP, 0, MAKELPARAM(x, 5), SMTO_NORMAL, 10000, &result);
+    }
+};
+
+TEST_F(EntryPages, ThePublisherIsFilledInAfterTheListsAreShown) {
+    PutRunValue("!VelmP Velmora", QuotedRun(app.Exe(), "/x"));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // Velm.exe's own version information names its company; it is not signed, so the name is not
+    // vouched for.
+    ASSERT_TRUE(WaitUntil([&] { return !Cell(lbRegs, "!VelmP Velmora", kPublisher).empty(); }, 20000));
+    EXPECT_EQ(Cell(lbRegs, "!VelmP Velmora", kPublisher), "The Velmora developers (not verified); not signed");
+    EXPECT_EQ(Cell(lbRegs, "!VelmP Velmora", kStatus), "");
+    SaveScreenshot(main, "entries-publisher");
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+TEST_F(EntryPages, AValueWhoseProgramIsGoneIsRemovedAndPutBackByteForByte) {
+    const std::string name = "!VelmP Gone";
+    const std::string data = "%SystemDrive%\\VelmTest\\gone\\nothere.exe  -x ";
+    TrackRunValue(name);
+    ASSERT_TRUE(WriteRunValue(HKEY_CURRENT_USER, name, data, REG_EXPAND_SZ));
+    DWORD type = 0;
+    std::string before;
+    ASSERT_TRUE(RawValue(kRunKeyW, name, type, before));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(WaitUntil([&] { return Cell(lbRegs, name, kStatus) == "File not found"; }, 20000))
+        << Cell(lbRegs, name, kStatus);
+    SaveScreenshot(main, "entries-file-not-found");
+
+    // Remove entry: the question names it, Yes removes it.
+    SelectRows(lbRegs, {RowOf(lbRegs, name)});
+    PostMessageA(main, WM_COMMAND, IDM_REMOVEENTRY1, 0);
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+    EXPECT_NE(box.Text.find("Program not found:\n" + name), std::string::npos) << box.Text;
+    ASSERT_NO_FATAL_FAILURE(Answer(box, "&Yes"));
+    std::string after;
+    EXPECT_FALSE(RawValue(kRunKeyW, name, type, after));
+    EXPECT_EQ(RowOf(lbRegs, name), -1);
+
+    // Put back: the dialog lists it; the value comes back exactly.
+    PostMessageA(main, WM_COMMAND, IDM_PUTBACK1, 0);
+    HWND dialog = WaitForTopWindow(proc.Id(), TFPutBack::kClassName);
+    ASSERT_NE(dialog, nullptr);
+    HWND kept = GetDlgItem(dialog, TFPutBack::IDC_LVKEPT);
+    int row = -1;
+    for (int i = 0, n = ListViewCount(kept); i < n; ++i)
+        if (ListViewText(kept, i, 0) == name)
+            row = i;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(ListViewText(kept, row, 1), data);
+    EXPECT_EQ(ListViewText(kept, row, 2), "HKCU Run");
+    SaveScreenshot(dialog, "put-back-removed-entries");
+    ListViewSelect(kept, row, true);
+    Click(GetDlgItem(dialog, TFPutBack::IDC_BPUTBACK));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
+    Sync();
+    ASSERT_TRUE(RawValue(kRunKeyW, name, type, after));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_EXPAND_SZ));
+    EXPECT_EQ(after, before) << "name, type and data as they were";
+    EXPECT_GE(RowOf(lbRegs, name), 0) << "listed again";
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+TEST_F(EntryPages, RunOnceAndPolicyValuesAreListedAndManageRefusesThem) {
+    const std::string once = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+    const std::string policy = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\Run";
+    struct Cleanup {
+        std::string once, policy;
+        ~Cleanup() {
+            DeleteValue(once, "!VelmP Once");
+            DeleteValue(policy, "!VelmP Policy");
+        }
+    } cleanup{once, policy};
+    ASSERT_TRUE(WriteValue(once, "!VelmP Once", "C:\\VelmTest\\once.exe"));
+    ASSERT_TRUE(WriteValue(policy, "!VelmP Policy", "C:\\VelmTest\\policy.exe"));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(Cell(lbRegs, "!VelmP Once", kLocation), "HKCU RunOnce");
+    EXPECT_EQ(Cell(lbRegs, "!VelmP Policy", kLocation), "HKCU Policies Run");
+    SelectRows(lbRegs, {RowOf(lbRegs, "!VelmP Once"), RowOf(lbRegs, "!VelmP Policy")});
+    Click(Control(TFMain::IDC_BMAN));
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+    EXPECT_NE(box.Text.find("cannot be managed"), std::string::npos) << box.Text;
+    EXPECT_NE(box.Text.find("runs a RunOnce value once"), std::string::npos) << box.Text;
+    EXPECT_NE(box.Text.find("administrator's policy"), std::string::npos) << box.Text;
+    SaveScreenshot(box.Wnd, "manage-read-only-places");
+    ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
+    EXPECT_EQ(ListViewCount(lv), 0) << "nothing managed";
+    EXPECT_GE(RowOf(lbRegs, "!VelmP Once"), 0);
+    std::string data;
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, once.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExA(key, "!VelmP Once", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    RegCloseKey(key);
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+TEST_F(EntryPages, AClickOnAHeaderSortsByThatColumnAndAgainTheOtherWay) {
+    PutRunValue("!VelmS b", "C:\\VelmTest\\a.exe");
+    PutRunValue("!VelmS a", "C:\\VelmTest\\c.exe");
+    PutRunValue("!VelmS c", "C:\\VelmTest\\b.exe");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    auto order = [&] {
+        std::vector<std::string> names;
+        for (int i = 0, n = ListViewCount(lbRegs); i < n; ++i) {
+            const std::string name = ListViewText(lbRegs, i, kName);
+            if (StartsWith(name, "!VelmS "))
+                names.push_back(name.substr(7));
+        }
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(order(), (Names{"a", "b", "c"})) << "the list's own order";
+    // Every header in view, as a user would drag them.
+    for (int column = 0; column < 5; ++column)
+        SendMessageA(lbRegs, LVM_SETCOLUMNWIDTH, column, 55);
+    for (int column = 0; column < 5; ++column) {
+        SCOPED_TRACE(column);
+        ClickHeader(lbRegs, column);
+        std::vector<std::string> cells;
+        for (int i = 0, n = ListViewCount(lbRegs); i < n; ++i)
+            cells.push_back(ListViewText(lbRegs, i, column));
+        // As Windows compares file names: ordinal, upper case.
+        auto lower = [](std::string S) {
+            std::transform(S.begin(), S.end(), S.begin(),
+                           [](unsigned char C) { return static_cast<char>(toupper(C)); });
+            return S;
+        };
+        EXPECT_TRUE(std::is_sorted(cells.begin(), cells.end(),
+                                   [&](const std::string& A, const std::string& B) { return lower(A) < lower(B); }));
+        ClickHeader(lbRegs, column);
+        cells.clear();
+        for (int i = 0, n = ListViewCount(lbRegs); i < n; ++i)
+            cells.push_back(ListViewText(lbRegs, i, column));
+        EXPECT_TRUE(std::is_sorted(cells.rbegin(), cells.rend(),
+                                   [&](const std::string& A, const std::string& B) { return lower(A) < lower(B); }));
+    }
+    ClickHeader(lbRegs, kCommand);
+    EXPECT_EQ(order(), (Names{"b", "c", "a"})) << "by program";
+    SaveScreenshot(main, "entries-sorted-by-command");
+    // Manage works on the entries the rows carry, whatever their order.
+    SelectRows(lbRegs, {RowOf(lbRegs, "!VelmS c")});
+    ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BMAN));
+    EXPECT_EQ(Column(1), std::vector<std::string>{"!VelmS c"});
+    EXPECT_FALSE(RunValue("!VelmS c"));
+    EXPECT_TRUE(RunValue("!VelmS a"));
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+}  // namespace
