@@ -27,9 +27,23 @@ TSignatureState StateOf(LONG Result) {
     }
 }
 
-std::wstring SignerOf(HANDLE State) {
+CRYPT_PROVIDER_SGNR* SignerDataOf(HANDLE State) {
     CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(State);
-    CRYPT_PROVIDER_SGNR* signer = provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
+    return provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
+}
+
+// Whether the signer's chain ends in a root this Windows trusts. Windows' WinVerifyTrust fails
+// for any other root; Wine's (8) succeeds, and only the chain says that the root is unknown.
+bool ChainTrusted(HANDLE State) {
+    const CRYPT_PROVIDER_SGNR* signer = SignerDataOf(State);
+    if (!signer || !signer->pChainContext)
+        return true;
+    return !(signer->pChainContext->TrustStatus.dwErrorStatus &
+             (CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_PARTIAL_CHAIN | CERT_TRUST_IS_EXPLICIT_DISTRUST));
+}
+
+std::wstring SignerOf(HANDLE State) {
+    CRYPT_PROVIDER_SGNR* signer = SignerDataOf(State);
     if (!signer || signer->csCertChain == 0 || !signer->pasCertChain || !signer->pasCertChain[0].pCert)
         return std::wstring();
     wchar_t name[512] = {};
@@ -49,6 +63,8 @@ TSignature Verify(WINTRUST_DATA& Data) {
     const LONG result = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &Data);
     TSignature signature;
     signature.State = StateOf(result);
+    if (signature.State == TSignatureState::Trusted && !ChainTrusted(Data.hWVTStateData))
+        signature.State = TSignatureState::NotTrusted;
     if (signature.State == TSignatureState::Trusted)
         signature.Subject = SignerOf(Data.hWVTStateData);
     Data.dwStateAction = WTD_STATEACTION_CLOSE;
