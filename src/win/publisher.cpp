@@ -76,7 +76,7 @@ TSignature Verify(WINTRUST_DATA& Data) {
 // hashed the file, without which WinVerifyTrust would hash it again with SHA-1. The SDK headers
 // give the field only to programs built for Windows 8 and later.
 struct TCatalogMember : WINTRUST_CATALOG_INFO {
-    HCATADMIN hCatAdmin;
+    HCATADMIN CatAdmin;  // hCatAdmin of the SDK
 };
 
 using TAcquire2 = BOOL(WINAPI*)(HCATADMIN*, const GUID*, const WCHAR*, const CERT_STRONG_SIGN_PARA*, DWORD);
@@ -129,7 +129,7 @@ TSignature CatalogueSignatureOf(const std::wstring& Path) {
             member.pbCalculatedFileHash = hash;
             member.cbCalculatedFileHash = size;
             if (acquire2)
-                member.hCatAdmin = admin;
+                member.CatAdmin = admin;
             WINTRUST_DATA data = {};
             data.dwUnionChoice = WTD_CHOICE_CATALOG;
             data.pCatalog = &member;
