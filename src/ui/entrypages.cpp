@@ -144,13 +144,21 @@ void TEntryPage::Update(const TEntryInfos& Infos) {
     bool changed = false;
     for (const auto& row : rows_) {
         const auto found = Infos.find(row->Key);
-        if (found == Infos.end() || found->second.Program == row->Program)
+        if (found == Infos.end() || (found->second.Program == row->Program &&
+                                     found->second.Publisher == row->Cells[colPublisher] &&
+                                     (!row->File || found->second.Command.empty() ||
+                                      found->second.Command == row->Cells[colCommand])))
             continue;
         Apply(*row, found->second);
         changed = true;
     }
-    if (changed)
-        InvalidateRect(view_, nullptr, FALSE);
+    if (!changed)
+        return;
+    // A page sorted by a cell the look fills in is sorted again, or its order would be that of
+    // the texts it had before.
+    if (sortColumn_ == colCommand || sortColumn_ == colPublisher || sortColumn_ == colStatus)
+        Sort();
+    InvalidateRect(view_, nullptr, FALSE);
 }
 
 std::vector<void*> TEntryPage::SelectedItems() const {
