@@ -144,10 +144,9 @@ void TEntryPage::Update(const TEntryInfos& Infos) {
     bool changed = false;
     for (const auto& row : rows_) {
         const auto found = Infos.find(row->Key);
-        if (found == Infos.end() || (found->second.Program == row->Program &&
-                                     found->second.Publisher == row->Cells[colPublisher] &&
-                                     (!row->File || found->second.Command.empty() ||
-                                      found->second.Command == row->Cells[colCommand])))
+        if (found == Infos.end() ||
+            (found->second.Program == row->Program && found->second.Publisher == row->Cells[colPublisher] &&
+             (!row->File || found->second.Command.empty() || found->second.Command == row->Cells[colCommand])))
             continue;
         Apply(*row, found->second);
         changed = true;
