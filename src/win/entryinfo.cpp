@@ -68,10 +68,13 @@ bool IsBare(const std::wstring& Path) {
     return Path.find_first_of(L"\\/:") == std::wstring::npos;
 }
 
-// A path as the program would be started: a bare name found where the logon run looks.
+// A path as the program would be started: a bare name found where the logon run looks, a path
+// without an extension with the ".exe" that CreateProcess adds.
 std::wstring Located(const std::wstring& Path) {
-    if (Path.empty() || !IsBare(Path))
+    if (Path.empty())
         return Path;
+    if (!IsBare(Path))
+        return !HasExtension(Path) && !IsFileW(Path) && IsFileW(Path + L".exe") ? Path + L".exe" : Path;
     const std::wstring found = SearchBare(Path);
     return found.empty() ? Path : found;
 }

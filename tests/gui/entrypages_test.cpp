@@ -1,16 +1,20 @@
-// The entry pages through the real window: the publisher filled in after the lists are shown, a
-// Run value whose program is gone removed and put back byte for byte, the keys Velmora only reads
-// listed and refused by Manage, and sorting by every column.
+// The entry pages through the real window: the publisher filled in after the lists are shown, for
+// a Run value and a Startup shortcut, signed and unsigned programs, a Run value whose program is
+// gone removed and put back byte for byte, the keys Velmora only reads listed and refused by
+// Manage, sorting by every column, and deleted commands whose entries are kept.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <commctrl.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "support/mainwindow.h"
+#include "support/signedprogram.h"
 #include "support/wintest.h"
 #include "ui/putback.h"
 #include "ui/resource.h"
@@ -54,6 +58,28 @@ void DeleteValue(const std::string& Key, const std::string& Name) {
         RegDeleteValueA(key, Name.c_str());
         RegCloseKey(key);
     }
+}
+
+// A shortcut at Path to Target with Arguments, through the shell as Windows makes them.
+bool MakeShortcut(const std::string& Path, const std::string& Target, const std::string& Arguments) {
+    const HRESULT com = CoInitialize(nullptr);
+    bool made = false;
+    IShellLinkA* link = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                   reinterpret_cast<void**>(&link)))) {
+        link->SetPath(Target.c_str());
+        link->SetArguments(Arguments.c_str());
+        IPersistFile* file = nullptr;
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+            const std::wstring path(Path.begin(), Path.end());
+            made = SUCCEEDED(file->Save(path.c_str(), TRUE));
+            file->Release();
+        }
+        link->Release();
+    }
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return made;
 }
 
 class EntryPages : public MainWindowTest {
@@ -226,6 +252,117 @@ TEST_F(EntryPages, AClickOnAHeaderSortsByThatColumnAndAgainTheOtherWay) {
     EXPECT_EQ(Column(1), std::vector<std::string>{"!VelmS c"});
     EXPECT_FALSE(RunValue("!VelmS c"));
     EXPECT_TRUE(RunValue("!VelmS a"));
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+TEST_F(EntryPages, AStartupShortcutShowsItsTargetAndThePublisherOfItsProgram) {
+    const std::string present = "!VelmP Tool.lnk", gone = "!VelmP Gone.lnk";
+    files.push_back(StartupFolder(1) + present);
+    files.push_back(StartupFolder(1) + gone);
+    ASSERT_TRUE(MakeShortcut(StartupFolder(1) + present, app.Exe(), "/x -y"));
+    ASSERT_TRUE(MakeShortcut(StartupFolder(1) + gone, "C:\\VelmTest\\gone\\nothere.exe", ""));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(ShowPage(0));
+    ASSERT_TRUE(WaitUntil([&] { return !Cell(lbStart, present, kPublisher).empty(); }, 20000));
+    EXPECT_EQ(Cell(lbStart, present, kCommand), "\"" + app.Exe() + "\" /x -y") << "the shortcut's target, read";
+    EXPECT_EQ(Cell(lbStart, present, kLocation), "Startup (user)");
+    EXPECT_EQ(Cell(lbStart, present, kPublisher), "The Velmora developers (not verified); not signed");
+    EXPECT_EQ(Cell(lbStart, present, kStatus), "");
+    ASSERT_TRUE(WaitUntil([&] { return Cell(lbStart, gone, kStatus) == "File not found"; }, 20000))
+        << Cell(lbStart, gone, kStatus);
+    EXPECT_EQ(Cell(lbStart, gone, kCommand), "C:\\VelmTest\\gone\\nothere.exe");
+    EXPECT_EQ(Cell(lbStart, gone, kPublisher), "");
+    SaveScreenshot(main, "entries-shortcuts");
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+// Wine's WinVerifyTrust passes a signature whose root nobody trusts; Velmora reads the signer's
+// chain and says it is not trusted, as Windows would.
+TEST_F(EntryPages, ASignedProgramIsSignedNotTrustedAndAnUnsignedOneNotSigned) {
+    const std::string dir = SignedProgramFolder();
+    ASSERT_FALSE(dir.empty()) << "osslsigncode and openssl made no signed program";
+    const std::string probe = WinPath(std::string(VELM_BIN_DIR) + "/tools/probe.exe");
+    PutRunValue("!VelmP Signed", QuotedRun(dir + "signed.exe", "-q"));
+    PutRunValue("!VelmP Unsigned", QuotedRun(probe, "-q"));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return !Cell(lbRegs, "!VelmP Signed", kPublisher).empty() &&
+                   !Cell(lbRegs, "!VelmP Unsigned", kPublisher).empty();
+        },
+        20000));
+    EXPECT_EQ(Cell(lbRegs, "!VelmP Signed", kPublisher), "signed, not trusted");
+    EXPECT_EQ(Cell(lbRegs, "!VelmP Unsigned", kPublisher), "not signed");
+    SaveScreenshot(main, "entries-signatures");
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+// A deleted command's entry goes into the keeping: a Run value with its name, type and data, a
+// Startup file as it was, out of the storage folder, so that the same name can be managed again;
+// Put back brings the value back exactly.
+TEST_F(EntryPages, ADeletedCommandsEntryIsKeptAndItsNameCanBeManagedAgain) {
+    const std::string value = "!VelmP Deleted", file = "VelmP Deleted.txt";
+    const std::string data = QuotedRun("C:\\VelmTest\\deleted.exe", "-d");
+    PutRunValue(value, data);
+    DWORD type = 0;
+    std::string before;
+    ASSERT_TRUE(RawValue(kRunKeyW, value, type, before));
+    PutStartupFile(file);
+    ASSERT_NO_FATAL_FAILURE(Start());
+
+    SelectRows(lbRegs, {RowOf(lbRegs, value)});
+    ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BMAN));
+    ASSERT_NO_FATAL_FAILURE(ShowPage(0));
+    SelectRows(lbStart, {RowOf(lbStart, file)});
+    ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BMAN));
+    ASSERT_EQ(Column(1), (std::vector<std::string>{value, file}));
+    ASSERT_TRUE(Exists(Stored(file)));
+
+    SelectCommands({0, 1});
+    PostMessageA(Control(TFMain::IDC_BDELETE), BM_CLICK, 0, 0);
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+    ASSERT_NO_FATAL_FAILURE(Answer(box, "&Yes"));
+    EXPECT_EQ(ListViewCount(lv), 0);
+    EXPECT_FALSE(Exists(Stored(file))) << "the stored file went with its command";
+    EXPECT_FALSE(RunValue(value));
+
+    ASSERT_NO_FATAL_FAILURE(Close());
+
+    // The same name is managed again: nothing of the old one is in the way.
+    PutStartupFile(file);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(ShowPage(0));
+    SelectRows(lbStart, {RowOf(lbStart, file)});
+    ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BMAN));
+    EXPECT_EQ(Column(1), std::vector<std::string>{file});
+    EXPECT_TRUE(Exists(Stored(file)));
+    EXPECT_FALSE(Exists(StartupFolder(1) + file));
+
+    // Both kept entries are listed; the value is put back exactly.
+    PostMessageA(main, WM_COMMAND, IDM_PUTBACK1, 0);
+    HWND dialog = WaitForTopWindow(proc.Id(), TFPutBack::kClassName);
+    ASSERT_NE(dialog, nullptr);
+    HWND kept = GetDlgItem(dialog, TFPutBack::IDC_LVKEPT);
+    int valueRow = -1, fileRow = -1;
+    for (int i = 0, n = ListViewCount(kept); i < n; ++i) {
+        if (ListViewText(kept, i, 0) == value)
+            valueRow = i;
+        if (ListViewText(kept, i, 0) == file)
+            fileRow = i;
+    }
+    ASSERT_GE(valueRow, 0);
+    ASSERT_GE(fileRow, 0);
+    EXPECT_EQ(ListViewText(kept, valueRow, 1), data);
+    ListViewSelect(kept, valueRow, true);
+    Click(GetDlgItem(dialog, TFPutBack::IDC_BPUTBACK));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
+    Sync();
+    DWORD typeAfter = 0;
+    std::string after;
+    ASSERT_TRUE(RawValue(kRunKeyW, value, typeAfter, after));
+    EXPECT_EQ(typeAfter, type);
+    EXPECT_EQ(after, before);
     ASSERT_NO_FATAL_FAILURE(Close());
 }
 
