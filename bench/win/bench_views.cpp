@@ -119,6 +119,7 @@ public:
     // closes it and waits for its end.
     TStart Run(int StartRows, int RegRows) {
         DeleteFiles();
+        ClaimOwnValue();
         std::string CommandLine = "\"" + FExe + "\"";
         STARTUPINFOA Si = {};
         Si.cb = sizeof Si;
@@ -189,6 +190,20 @@ public:
     }
 
 private:
+    // Velmora's own Run value names this copy, as this copy writes it: another copy named there
+    // would make it ask, in a box, whether Windows should start it instead.
+    void ClaimOwnValue() const {
+        HKEY Key = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_ALL_ACCESS, &Key) != ERROR_SUCCESS)
+            return;
+        if (RegQueryValueExA(Key, kOwnValueName, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
+            const std::string Data = "\"" + FExe + "\" /S";
+            RegSetValueExA(Key, kOwnValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(Data.c_str()),
+                           static_cast<DWORD>(Data.size() + 1));
+        }
+        RegCloseKey(Key);
+    }
+
     void DeleteFiles() const {
         for (const char* Name : {kDefaultCommandFile, kOptionsFileName})
             DeleteFileA((FDir + Name).c_str());
