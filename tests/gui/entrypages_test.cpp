@@ -366,4 +366,45 @@ TEST_F(EntryPages, ADeletedCommandsEntryIsKeptAndItsNameCanBeManagedAgain) {
     ASSERT_NO_FATAL_FAILURE(Close());
 }
 
+// Delete on a page removes an entry whose program is gone after one question; one whose program
+// is there needs a second answer, and one on a drive that is not there now is left alone when
+// others are removed with it.
+TEST_F(EntryPages, TheDeleteKeyAsksTwiceForAProgramThatIsThereAndLeavesADriveThatIsAway) {
+    char letter = 0;
+    for (char c = 'Z'; c > 'C' && !letter; --c)
+        if (!(GetLogicalDrives() & (1u << (c - 'A'))))
+            letter = c;
+    ASSERT_NE(letter, 0);
+    const std::string missing = "!VelmR Missing", present = "!VelmR Present", away = "!VelmR Away";
+    PutRunValue(missing, QuotedRun("C:\\VelmTest\\gone\\missing.exe", "-m"));
+    PutRunValue(present, QuotedRun(app.Exe(), "-p"));
+    PutRunValue(away, QuotedRun(std::string(1, letter) + ":\\Tools\\away.exe", ""));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(WaitUntil([&] { return Cell(lbRegs, away, kStatus) == "Drive not available"; }, 20000))
+        << Cell(lbRegs, away, kStatus);
+    SaveScreenshot(main, "entries-drive-not-available");
+
+    SelectRows(lbRegs, {RowOf(lbRegs, missing), RowOf(lbRegs, present), RowOf(lbRegs, away)});
+    PostMessageA(lbRegs, WM_KEYDOWN, VK_DELETE, 0);
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+    EXPECT_NE(box.Text.find("Program not found:\n" + missing), std::string::npos) << box.Text;
+    EXPECT_NE(box.Text.find("Program there:\n" + present), std::string::npos) << box.Text;
+    EXPECT_NE(box.Text.find("Left alone, their drive is not there now:\n" + away), std::string::npos) << box.Text;
+    SaveScreenshot(box.Wnd, "remove-entry-question");
+    ASSERT_NO_FATAL_FAILURE(Answer(box, "&Yes"));
+    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+    EXPECT_NE(box.Text.find("are there"), std::string::npos) << box.Text;
+    EXPECT_NE(box.Text.find(present), std::string::npos) << box.Text;
+    EXPECT_EQ(box.Text.find(missing), std::string::npos) << box.Text;
+    ASSERT_NO_FATAL_FAILURE(Answer(box, "&No"));
+    Sync();
+    EXPECT_FALSE(RunValue(missing));
+    EXPECT_TRUE(RunValue(present));
+    EXPECT_TRUE(RunValue(away));
+    EXPECT_EQ(RowOf(lbRegs, missing), -1);
+    EXPECT_GE(RowOf(lbRegs, present), 0);
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
 }  // namespace
