@@ -20,10 +20,13 @@
 
 #include "core/commands.h"
 #include "core/listplaces.h"
+#include "core/removedentries.h"
+#include "core/windowsplaces.h"
 #include "support/wintest.h"
 #include "ui/application.h"
 #include "ui/dpi.h"
 #include "ui/links.h"
+#include "ui/putback.h"
 #include "ui/startupwindow.h"
 #include "ui/uabout.h"
 #include "ui/uedit.h"
@@ -502,5 +505,39 @@ TEST_F(Interactive, LinkAddressBoxAtThisScale) {
         [&](HWND dlg) {
             CheckWindow(dlg, dpi, {});
             SaveScreenshot(dlg, Tag(dpi) + "link-address");
+        });
+}
+
+TEST_F(Interactive, PutBackDialogAtThisScale) {
+    const int dpi = ExpectedDpi();
+    TKeptEntry value;
+    value.Folder = Folder() + "startmenu\\removed\\2024-05-01 123005\\";
+    value.Entry.Kind = TRemovedKind::RunValue;
+    value.Entry.Origin = HKLM32_ROOT;
+    value.Entry.Name = "Vendor Tray";
+    value.Entry.Type = 2;
+    value.Entry.Data = RunValueBytes(u"\"%ProgramFiles%\\Vendor\\Tray\\tray.exe\" /background /quiet");
+    value.Entry.When = "2024-05-01 12:30:05";
+    value.Entry.Why = kWhyEntryRemoved;
+    TKeptEntry file;
+    file.Folder = Folder() + "startmenu\\removed\\2024-05-01 123007\\";
+    file.Entry.Kind = TRemovedKind::StartupFile;
+    file.Entry.Origin = 1;
+    file.Entry.Name = "Tool.lnk";
+    file.Entry.Folder = "C:\\users\\root\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp\\";
+    file.Entry.When = "2024-05-01 12:30:07";
+    file.Entry.Why = kWhyCommandDeleted;
+    const std::vector<TKeptEntry> kept = {value, file};
+    const TListPlaces places = ListPlacesOn(Folder());
+    TFPutBack dialog;
+    WithDialog(
+        TFPutBack::kClassName, [&] { dialog.Execute(kept, places); },
+        [&](HWND dlg) {
+            RECT client;
+            GetClientRect(dlg, &client);
+            EXPECT_EQ(client.right, ScaleToDpi(560, dpi));
+            EXPECT_EQ(ListViewCount(GetDlgItem(dlg, TFPutBack::IDC_LVKEPT)), 2);
+            CheckWindow(dlg, dpi, {});
+            SaveScreenshot(dlg, Tag(dpi) + "put-back");
         });
 }
