@@ -407,4 +407,73 @@ TEST_F(EntryPages, TheDeleteKeyAsksTwiceForAProgramThatIsThereAndLeavesADriveTha
     ASSERT_NO_FATAL_FAILURE(Close());
 }
 
+// A managed Startup file whose program put it back: "Remove instead" drops the command, and its
+// stored file goes into the keeping rather than staying in the storage folder, where it would
+// stop the same name from ever being managed again.
+TEST_F(EntryPages, RemovingACameBackFilesCommandKeepsItsStoredFileAndTheNameCanBeManagedAgain) {
+    const std::string file = "VelmP Came back.txt";
+    PutStartupFile(file);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(ShowPage(0));
+    SelectRows(lbStart, {RowOf(lbStart, file)});
+    ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BMAN));
+    ASSERT_TRUE(Exists(Stored(file)));
+    std::string storedBytes;
+    ASSERT_TRUE(ReadFileBytes(Stored(file), storedBytes));
+    // The program writes its file again.
+    ASSERT_TRUE(WriteFileBytes(StartupFolder(1) + file, "written again"));
+
+    SelectCommands({0});
+    PostMessageA(Control(TFMain::IDC_BUNMAN), BM_CLICK, 0, 0);
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+    EXPECT_NE(box.Text.find("is back in Windows' startup place"), std::string::npos) << box.Text;
+    ASSERT_NO_FATAL_FAILURE(Answer(box, "&Yes"));
+    EXPECT_EQ(ListViewCount(lv), 0);
+    EXPECT_FALSE(Exists(Stored(file))) << "out of the storage folder";
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(StartupFolder(1) + file, bytes));
+    EXPECT_EQ(bytes, "written again") << "what Windows starts now is left alone";
+
+    // Kept, as it was, with why.
+    PostMessageA(main, WM_COMMAND, IDM_PUTBACK1, 0);
+    HWND dialog = WaitForTopWindow(proc.Id(), TFPutBack::kClassName);
+    ASSERT_NE(dialog, nullptr);
+    HWND kept = GetDlgItem(dialog, TFPutBack::IDC_LVKEPT);
+    int row = -1;
+    for (int i = 0, n = ListViewCount(kept); i < n; ++i)
+        if (ListViewText(kept, i, 0) == file)
+            row = i;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(ListViewText(kept, row, 4), "Command removed; its entry was back in Windows");
+    PostMessageA(dialog, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
+    ASSERT_NO_FATAL_FAILURE(Close());
+    // In the user's own keeping: the stored file's bytes.
+    char local[MAX_PATH] = {};
+    GetEnvironmentVariableA("LOCALAPPDATA", local, MAX_PATH);
+    const std::string keeping = std::string(local) + "\\Velmora\\startmenu\\removed\\";
+    std::vector<std::string> copies;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((keeping + "*").c_str(), &found);
+    for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileA(search, &found)) {
+        std::string copy;
+        if (found.cFileName[0] != '.' && ReadFileBytes(keeping + found.cFileName + "\\" + file, copy))
+            copies.push_back(copy);
+    }
+    if (search != INVALID_HANDLE_VALUE)
+        FindClose(search);
+    EXPECT_EQ(copies, std::vector<std::string>{storedBytes});
+
+    // The same name is managed again.
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(ShowPage(0));
+    SelectRows(lbStart, {RowOf(lbStart, file)});
+    ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BMAN));
+    EXPECT_EQ(Column(1), std::vector<std::string>{file});
+    ASSERT_TRUE(ReadFileBytes(Stored(file), bytes));
+    EXPECT_EQ(bytes, "written again");
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
 }  // namespace
