@@ -476,4 +476,26 @@ TEST_F(EntryPages, RemovingACameBackFilesCommandKeepsItsStoredFileAndTheNameCanB
     ASSERT_NO_FATAL_FAILURE(Close());
 }
 
+// "Managed Items" shows the publisher of each command's program too: a program command's, and a
+// stored shortcut's target's.
+TEST_F(EntryPages, ManagedItemsShowThePublisherOfTheirPrograms) {
+    CreateDirectoryA((app.Dir() + "startmenu").c_str(), nullptr);
+    CreateDirectoryA((app.Dir() + "startmenu\\1").c_str(), nullptr);
+    ASSERT_TRUE(MakeShortcut(Stored("Tool.lnk"), app.Exe(), "/t"));
+    WriteCommandFile(CommandFile(), {Prog("!VelmP Prog", app.Exe(), "/p"), Delay("Wait", 100), StartFile("Tool.lnk"),
+                                     Prog("!VelmP Gone", "C:\\VelmTest\\gone.exe", "")});
+    ASSERT_NO_FATAL_FAILURE(Start());
+    constexpr int kPublisherColumn = 5;
+    const std::string velmora = "The Velmora developers (not verified); not signed";
+    ASSERT_TRUE(WaitUntil([&] { return ListViewText(lv, 2, kPublisherColumn) == velmora; }, 20000))
+        << ListViewText(lv, 2, kPublisherColumn);
+    EXPECT_EQ(ListViewText(lv, 0, kPublisherColumn), velmora);
+    EXPECT_EQ(ListViewText(lv, 1, kPublisherColumn), "") << "a Delay has no program";
+    EXPECT_EQ(ListViewText(lv, 3, kPublisherColumn), "") << "nothing to say of a program that is not there";
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"!VelmP Prog", "Wait", "Tool.lnk", "!VelmP Gone"}))
+        << "the run order, never sorted";
+    SaveScreenshot(main, "managed-publishers");
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
 }  // namespace
