@@ -68,4 +68,15 @@ VelmCopy::~VelmCopy() {
     DeleteRunValue(HKEY_LOCAL_MACHINE, kOwnRunValue);
 }
 
+OwnValueGuard::OwnValueGuard() {
+    existed_ = ReadRunValue(HKEY_LOCAL_MACHINE, kOwnRunValue, data_, &type_);
+}
+
+OwnValueGuard::~OwnValueGuard() {
+    if (existed_)
+        WriteRunValue(HKEY_LOCAL_MACHINE, kOwnRunValue, data_, type_);
+    else
+        DeleteRunValue(HKEY_LOCAL_MACHINE, kOwnRunValue);
+}
+
 }  // namespace wintest

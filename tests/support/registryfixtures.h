@@ -21,6 +21,21 @@ void DeleteRunValue(HKEY Root, const std::string& Name);
 // Every value name under the Run key of Root.
 std::vector<std::string> RunValueNames(HKEY Root);
 
+// Velmora's own Run value as it was before the test, put back at the end: whatever registers
+// itself in a test (a session or a copy with rights) writes it.
+class OwnValueGuard {
+public:
+    OwnValueGuard();
+    ~OwnValueGuard();
+    OwnValueGuard(const OwnValueGuard&) = delete;
+    OwnValueGuard& operator=(const OwnValueGuard&) = delete;
+
+private:
+    bool existed_ = false;
+    std::string data_;
+    DWORD type_ = REG_SZ;
+};
+
 // A copy of Velm.exe in a folder of its own (it keeps its files beside itself). The folder
 // and Velmora's own Run value are removed at the end.
 class VelmCopy {
