@@ -6,13 +6,16 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "core/cmdline.h"
 #include "core/commands.h"
 #include "core/fileio.h"
 #include "core/journal.h"
 #include "core/priority.h"
+#include "core/windowsplaces.h"
 #include "support/commandfiles.h"
+#include "support/permissions.h"
 #include "support/probelog.h"
 #include "support/wintest.h"
 #include "win/handles.h"
@@ -364,6 +367,64 @@ TEST(StartupRun, SettlesAStepLeftInFlightAndNeverStartsAnUnsettledOne) {
         EXPECT_EQ(ReadRunValue(HKEY_CURRENT_USER, kName, data), c.valueAfter);
         const std::vector<CommandData> after = ReadCommandFile(app.File("comms.dat"));
         EXPECT_EQ(std::find(after.begin(), after.end(), taken) != after.end(), c.commandAfter);
+        EXPECT_EQ(after.size(), 3u);
+        EXPECT_EQ(FileExists(app.File("comms.dat.journal")), c.journalAfter);
+    }
+}
+
+// The same for a "(32-bit)" value, which lives in the 32-bit view of the machine's Run key: the run
+// settles its step there; a run that may only read that key (a standard user's) leaves the step
+// for one that may write it, and starts nothing of that command.
+TEST(StartupRun, SettlesAStepOfA32BitRunValueLeftInFlight) {
+    const char kName[] = "VelmS settle32";
+    struct Case {
+        const char* what;
+        bool readOnly;
+        std::vector<std::string> started;
+        bool valueAfter, journalAfter;
+    };
+    const Case cases[] = {
+        {"settled: the take-over is finished", false, {"-one", "-two", "-three"}, false, false},
+        {"the Run key may only be read", true, {"-one", "-three"}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VelmCopy app;
+        ProbeLog log;
+        CommandData taken = Program("-two", kNormalPriority);
+        taken.Origin = HKLM32_ROOT;
+        taken.Caption = kName;
+        WriteCommands(app.File("comms.dat"),
+                      {Program("-one", kNormalPriority), taken, Program("-three", kNormalPriority)});
+        ASSERT_TRUE(WriteFileBytes(app.File("comms.dat.journal"),
+                                   FormatJournal(JournalOf(TJournalStep::TakeOver, 2, 3, CommandOf(taken)))));
+        ASSERT_TRUE(WriteRunValue(HKEY_LOCAL_MACHINE, kName, QuotedCommandData(taken.FileName, taken.Params), REG_SZ,
+                                  KEY_WOW64_32KEY));
+        struct RemoveValue {
+            const char* Name;
+            ~RemoveValue() { DeleteRunValue(HKEY_LOCAL_MACHINE, Name, KEY_WOW64_32KEY); }
+        } removeValue{kName};
+
+        std::optional<ReadOnlyKey> locked;
+        if (c.readOnly) {
+            locked.emplace(HKEY_LOCAL_MACHINE, kRunKey, KEY_WOW64_32KEY);
+            ASSERT_TRUE(locked->Applied());
+        }
+        Process p = app.Start("/S");
+        ASSERT_TRUE(p.Valid());
+        EXPECT_EQ(WaitForEnd(p), 0u);
+        ASSERT_TRUE(log.WaitForRecords(c.started.size()));
+        Sleep(300);
+        std::vector<std::string> started;
+        for (const ProbeRecord& r : log.ByCreation())
+            started.push_back(r.Arg1);
+        EXPECT_EQ(started, c.started);
+        locked.reset();
+
+        std::string data;
+        EXPECT_EQ(ReadRunValue(HKEY_LOCAL_MACHINE, kName, data, nullptr, KEY_WOW64_32KEY), c.valueAfter);
+        const std::vector<CommandData> after = ReadCommandFile(app.File("comms.dat"));
+        EXPECT_NE(std::find(after.begin(), after.end(), taken), after.end()) << "the command stays";
         EXPECT_EQ(after.size(), 3u);
         EXPECT_EQ(FileExists(app.File("comms.dat.journal")), c.journalAfter);
     }
