@@ -1,5 +1,6 @@
 #include "core/trustpaths.h"
 
+#include "core/filenames.h"
 #include "core/listplaces.h"
 #include "core/stringutils.h"
 
@@ -78,6 +79,26 @@ bool IsOwnFolderFileName(const std::string& Name) {
 
 std::string CommandFileNameOf(const std::string& CommandsValue) {
     return IsOwnFolderFileName(CommandsValue) ? CommandsValue : std::string(kDefaultCommandFile);
+}
+
+std::string CommandFileNameFault(const std::string& Name) {
+    if (Name.empty())
+        return "no file is named";
+    if (Name.find_first_of("\\/:") != std::string::npos)
+        return "it is no plain file name";
+    if (Name.find("..") != std::string::npos)
+        return "options.ini cannot name a file whose name holds \"..\"";
+    if (Name.back() == '.' || Name.back() == ' ')
+        return "Windows drops a dot or blank at the end of a file name";
+    if (Name.front() == ' ')
+        return "options.ini cannot name a file whose name begins with a blank";
+    if (IsDeviceName(Name))
+        return "Windows keeps that name for a device";
+    if (!IsBareFileName(Name))
+        return "it is no plain file name";
+    if (!SameTextAscii(ExtensionOf(Name), kCommandFileExtension))
+        return "the name of a command list ends in \"" + std::string(kCommandFileExtension) + "\"";
+    return std::string();
 }
 
 std::vector<std::string> ParentFolders(const std::string& Folder) {

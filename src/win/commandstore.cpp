@@ -21,6 +21,15 @@ std::string TaggedName(const std::string& Name, const std::string& Tag) {
     return Name.substr(0, Name.size() - ext.size()) + Tag + (ext.empty() ? std::string(".dat") : ext);
 }
 
+// The list opened or saved as Path is kept in Velmora's folder under Path's name, and options.ini
+// names it for the logon run: a name that is not a command file's there would write the list over
+// one of Velmora's other files (options.ini) or into a name the next start would not read.
+void RefuseUnlessCommandFile(const std::string& Path, const std::string& Refusal) {
+    const std::string fault = CommandFileNameFault(ExtractFileName(Path));
+    if (!fault.empty())
+        throw ENotACommandFile(Refusal + ": " + fault + ".");
+}
+
 }  // namespace
 
 TCommandStore::TCommandStore(std::string Folder) : folder_(std::move(Folder)) {
@@ -150,6 +159,7 @@ void TCommandStore::WriteOptions() {
 
 void TCommandStore::OpenFile(const std::string& Path) {
     RefuseWhileReadOnly();
+    RefuseUnlessCommandFile(Path, "Velmora cannot open " + Quoted(Path) + " as its command list");
     // The list being replaced stays in its file, where the user can open it again.
     Save();
     // Read into a list of its own: a file that cannot be read leaves the current list in place.
@@ -166,6 +176,7 @@ void TCommandStore::OpenFile(const std::string& Path) {
 
 void TCommandStore::SaveAs(const std::string& Path) {
     RefuseWhileReadOnly();
+    RefuseUnlessCommandFile(Path, "Velmora cannot save the command list as " + Quoted(Path));
     // The chosen file may hold another list, with the entries it manages: it is kept beside it.
     const std::string chosen = FullPath(Path);
     KeepCopyOf(DirectoryOf(chosen), ExtractFileName(chosen), list_->SaveToBytes());

@@ -22,6 +22,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Raised by Open Commands and Save Commands As for a file whose name cannot be a command list in
+// Velmora's folder; the text names the file and says why. Nothing has changed then.
+class ENotACommandFile : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class TCommandStore {
 public:
     // options.ini keeps the widths of the five columns of the command view.
@@ -69,13 +76,14 @@ public:
     // Open Commands: saves the list it replaces, reads Path into a list of its own (a file that
     // cannot be read leaves the current list in place), keeps a copy of a different file of the
     // same name in the folder, and from then on keeps the opened list in the folder under its
-    // own name.
+    // own name. A file whose name cannot be a command list's there (CommandFileNameFault: options.ini,
+    // a journal, a device, ...) is refused with ENotACommandFile before anything changes.
     void OpenFile(const std::string& Path);
 
     // Save Commands As: writes the list to Path, whose name becomes the list's. A different list
     // in the file at Path is kept first as "<name> (backup).dat" beside it (the first free name,
     // as for Open), and so is a different file of that name in the folder, where the list is
-    // saved as well.
+    // saved as well. Refuses a name as OpenFile does, before anything is written.
     void SaveAs(const std::string& Path);
 
     // Writes options.ini back whole: every section and key it holds stays, the command file's

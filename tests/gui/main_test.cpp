@@ -569,6 +569,41 @@ TEST_F(MainWindow, OpeningAListOfTheSameNameKeepsTheReplacedListInACopy) {
     ASSERT_NO_FATAL_FAILURE(Close());
 }
 
+// Save Commands As and Open Commands on Velmora's own settings file: each is refused with a box
+// that names the file, and the settings and the list stay as they were.
+TEST_F(MainWindow, OpenAndSaveAsRefuseAFileThatIsNoCommandList) {
+    const std::vector<Cmd> current = {Delay("Current", 100)};
+    WriteCommandFile(CommandFile(), current);
+    const std::string options =
+        "[]\r\nCommands=comms.dat\r\n\r\n[Columns]\r\n0=150\r\n1=150\r\n2=150\r\n3=150\r\n4=150\r\n\r\n";
+    ASSERT_TRUE(WriteFileBytes(app.File("options.ini"), options));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::string settings = app.File("options.ini");
+
+    ASSERT_NO_FATAL_FAILURE(SaveAsFromMenu(settings));
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+    EXPECT_EQ(box.Caption, "Windows Velmora");
+    EXPECT_TRUE(box.HasErrorIcon);
+    EXPECT_EQ(box.Text, "Velmora cannot save the command list as \"" + settings +
+                            "\": the name of a command list ends in \".dat\".");
+    SaveScreenshot(box.Wnd, "save-as-refused");
+    ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
+    EXPECT_EQ(FileText(settings), options);
+    EXPECT_EQ(ReadCommandFile(CommandFile()), current);
+
+    ASSERT_NO_FATAL_FAILURE(OpenFromMenu(settings));
+    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+    EXPECT_EQ(box.Text, "Velmora cannot open \"" + settings +
+                            "\" as its command list: the name of a command list ends in \".dat\".");
+    ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
+    EXPECT_EQ(Column(1), std::vector<std::string>{"Current"});
+    ASSERT_NO_FATAL_FAILURE(Close());
+
+    EXPECT_EQ(ReadCommandFile(CommandFile()), current);
+    EXPECT_NE(FileText(settings).find("[]\r\nCommands=comms.dat\r\n"), std::string::npos) << FileText(settings);
+}
+
 TEST_F(MainWindow, WhileTheCommandFileCannotBeReadNothingIsManagedAndNothingWritten) {
     WriteCommandFile(CommandFile(), {Delay("Mine", 100)});
     PutRunValue("VelmLocked", "\"C:\\VelmTest\\locked.exe\" -l");
