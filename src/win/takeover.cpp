@@ -252,11 +252,13 @@ void Restore(TCommand& Command, TRegistry& Registry, const TListPlaces& Places) 
             OpenRunKeyOf(Registry, Command.Origin);
             // As it was taken over, or the plain join of an edited command.
             const TRunValueData value = RunValueToRestore(Command);
-            // A value of that name written again since the take-over is never written over: with
-            // the same data the entry is back already; with other data it is in the way.
+            // A value of that name written again since the take-over is never written over: when it
+            // starts the command's program with its parameters (however quoted) the entry is back
+            // already; otherwise it is in the way.
             if (Registry.ValueExists(Command.Caption)) {
                 std::string present;
-                if (Registry.TryReadString(Command.Caption, present) && present == value.Data)
+                if (Registry.TryReadString(Command.Caption, present) &&
+                    SplitsInto(present, Command.FileName, Command.Params))
                     break;
                 throw ERegistryException("Cannot unmanage " + Quoted(Command.Caption, '\'') +
                                          ": a Run value of that name with other data is already there");
