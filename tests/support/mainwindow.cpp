@@ -127,10 +127,19 @@ void MainWindowTest::OpenFromMenu(const std::string& Path) {
     MessageBoxInfo box;
     ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
     ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
+    ASSERT_NO_FATAL_FAILURE(ChooseInFileDialog("Open command list", Path, "&Open"));
+}
+
+void MainWindowTest::SaveAsFromMenu(const std::string& Path) {
+    PostMessageA(main, WM_COMMAND, IDM_SAVECOMMANDSAS1, 0);
+    ASSERT_NO_FATAL_FAILURE(ChooseInFileDialog("Save command list", Path, "&Save"));
+}
+
+void MainWindowTest::ChooseInFileDialog(const std::string& Title, const std::string& Path, const std::string& Button) {
     HWND dlg = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
         for (HWND w : TopWindows(proc.Id(), "#32770", true))
-            if (WindowText(w) == "Open command list")
+            if (WindowText(w) == Title)
                 dlg = w;
         return dlg != nullptr;
     }));
@@ -141,10 +150,10 @@ void MainWindowTest::OpenFromMenu(const std::string& Path) {
         if (HWND combo = GetDlgItem(dlg, 0x47c))
             name = ClassOf(combo) == "Edit" ? combo : FindChild(combo, "Edit");
     ASSERT_NE(name, nullptr);
-    SaveScreenshot(dlg, "open-dialog");
+    SaveScreenshot(dlg, Button == "&Open" ? "open-dialog" : "save-dialog");
     DWORD_PTR result = 0;
     SendMessageTimeoutA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Path.c_str()), SMTO_NORMAL, 5000, &result);
-    ASSERT_TRUE(PressButton(dlg, "&Open"));
+    ASSERT_TRUE(PressButton(dlg, Button));
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dlg); }));
 }
 

@@ -68,6 +68,9 @@ protected:
     HWND Open(int MenuItem, const char* ClassName);
     // File > Open Commands answered OK, then Path typed into the open dialog and opened.
     void OpenFromMenu(const std::string& Path);
+    // File > Save Commands As, Path typed into the save dialog and saved (Path must not exist: the
+    // dialog would ask before replacing it).
+    void SaveAsFromMenu(const std::string& Path);
     // Answers a message box with Button and waits until the window has handled it.
     void Answer(const MessageBoxInfo& Box, const std::string& Button);
     // Answers the next message box with OK and returns its text ("(no box)" when none came).
@@ -92,6 +95,9 @@ protected:
                    const std::string& Params,
                    const std::string& Priority,
                    bool Checked);
+
+    // Types Path into the file dialog Title of the window and presses Button.
+    void ChooseInFileDialog(const std::string& Title, const std::string& Path, const std::string& Button);
 
     VelmCopy app;
     Process proc;
