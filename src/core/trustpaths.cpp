@@ -3,6 +3,7 @@
 #include "core/filenames.h"
 #include "core/listplaces.h"
 #include "core/stringutils.h"
+#include "core/takenrunvalues.h"
 
 namespace {
 
@@ -136,6 +137,8 @@ std::vector<TTrustPath> LogonTrustPaths(const std::string& Folder,
     const std::string dir = !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
     paths.push_back({dir + kOptionsFileName, TTrustKind::File});
     paths.push_back({dir + CommandFile, TTrustKind::File});
+    // What Unmanage writes back into the Run keys, the machine's among them.
+    paths.push_back({TakenRunValuesPathOf(dir + CommandFile), TTrustKind::File});
     const std::string storage = dir + kStorageFolderName;
     paths.push_back({storage, TTrustKind::Folder});
     for (const TStoredFolder& stored : Storage) {

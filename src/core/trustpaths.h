@@ -39,7 +39,8 @@ struct TTrustPath {
 };
 
 // The paths the logon run checks, in this order: the folders above Folder from the root down,
-// Folder itself, options.ini, the command file (a name in Folder), the storage root and those of
+// Folder itself, options.ini, the command file (a name in Folder) and the Run values kept beside
+// it (core/takenrunvalues.h), the storage root and those of
 // the folders found in it (StorageNames) whose names are numbers. Folders are given without a
 // trailing backslash, except a root ("C:\", "\\server\share\").
 std::vector<TTrustPath> LogonTrustPaths(const std::string& Folder,

@@ -31,9 +31,9 @@ TWindowsPlace RunValuePlace(const TJournal& J, TRegistry& Registry) {
         return TWindowsPlace::Absent;
     if (!text)
         return TWindowsPlace::Different;
-    std::string fileName, params;
-    SplitCommandLine(data, fileName, params);
-    return fileName == J.FileName && params == J.Params ? TWindowsPlace::Same : TWindowsPlace::Different;
+    // Whatever files exist now: a restore writes the data as it was taken, whose split by the
+    // files of today may differ from the command's.
+    return SplitsInto(data, J.FileName, J.Params) ? TWindowsPlace::Same : TWindowsPlace::Different;
 }
 
 std::string StartupPath(const TJournal& J, const TListPlaces& Places) {

@@ -143,6 +143,7 @@ TEST(TrustPaths, LogonRunChecksParentsFolderFilesAndNumberedStorageFolders) {
         {"C:\\Program Files\\Velmora", TTrustKind::Folder},
         {"C:\\Program Files\\Velmora\\options.ini", TTrustKind::File},
         {"C:\\Program Files\\Velmora\\work.dat", TTrustKind::File},
+        {"C:\\Program Files\\Velmora\\work.dat.runvalues", TTrustKind::File},
         {"C:\\Program Files\\Velmora\\startmenu", TTrustKind::Folder},
         {"C:\\Program Files\\Velmora\\startmenu\\0", TTrustKind::Folder},
         {"C:\\Program Files\\Velmora\\startmenu\\2", TTrustKind::Folder},
@@ -152,7 +153,7 @@ TEST(TrustPaths, LogonRunChecksParentsFolderFilesAndNumberedStorageFolders) {
 
     // Velmora at the root of a drive: the root is its folder, with nothing above it.
     paths = LogonTrustPaths("D:\\", "comms.dat", {});
-    ASSERT_EQ(paths.size(), 4u);
+    ASSERT_EQ(paths.size(), 5u);
     EXPECT_EQ(paths[0].Path, "D:\\");
     EXPECT_EQ(paths[0].Kind, TTrustKind::Folder);
     EXPECT_EQ(paths[1].Path, "D:\\options.ini");
@@ -173,6 +174,7 @@ TEST(TrustPaths, LogonRunAlsoChecksVelmExeAndEveryStoredFile) {
         {app + "\\Velm.exe", TTrustKind::File},
         {app + "\\options.ini", TTrustKind::File},
         {app + "\\work.dat", TTrustKind::File},
+        {app + "\\work.dat.runvalues", TTrustKind::File},
         {app + "\\startmenu", TTrustKind::Folder},
         {app + "\\startmenu\\0", TTrustKind::Folder},
         {app + "\\startmenu\\0\\Notes.lnk", TTrustKind::File},
@@ -190,6 +192,7 @@ TEST(TrustPaths, LogonRunAlsoChecksVelmExeAndEveryStoredFile) {
         {"D:\\velm-1.2.exe", TTrustKind::File},
         {"D:\\options.ini", TTrustKind::File},
         {"D:\\comms.dat", TTrustKind::File},
+        {"D:\\comms.dat.runvalues", TTrustKind::File},
         {"D:\\startmenu", TTrustKind::Folder},
         {"D:\\startmenu\\1", TTrustKind::Folder},
         {"D:\\startmenu\\1\\n.lnk", TTrustKind::File},

@@ -139,15 +139,17 @@ TEST_F(MainWindow, UnmanagePutsProgramsAndFilesBackAndDropsADelay) {
     EXPECT_EQ(ListViewCount(lv), 0);
     EXPECT_TRUE(ReadCommandFile(CommandFile()).empty());
 
+    // Commands of a list that keeps no Run values beside it (an older Velmora's, a prepared one) go
+    // back as the plain join: quotes only where a path has a blank, no blank at the end.
     std::string data;
     EXPECT_TRUE(RunValue("!VelmT Back", &data));
-    EXPECT_EQ(data, "\"C:\\VelmTest\\back.exe\" -b");
+    EXPECT_EQ(data, "C:\\VelmTest\\back.exe -b");
     EXPECT_TRUE(RunValue("!VelmT Bare", &data));
-    EXPECT_EQ(data, "\"C:\\VelmTest\\bare.exe\" ");
+    EXPECT_EQ(data, "C:\\VelmTest\\bare.exe");
     const int back = RowOf(lbRegs, "!VelmT Back");
     ASSERT_GE(back, 0);
-    EXPECT_EQ(ListBoxText(lbRegs, back), "!VelmT Back (\"C:\\VelmTest\\back.exe\" -b)");
-    EXPECT_EQ(ListBoxText(lbRegs, back + 1), "!VelmT Bare (\"C:\\VelmTest\\bare.exe\" )") << "sort order";
+    EXPECT_EQ(ListBoxText(lbRegs, back), "!VelmT Back (C:\\VelmTest\\back.exe -b)");
+    EXPECT_EQ(ListBoxText(lbRegs, back + 1), "!VelmT Bare (C:\\VelmTest\\bare.exe)") << "sort order";
 
     EXPECT_TRUE(Exists(inStartup));
     EXPECT_FALSE(Exists(Stored(file)));

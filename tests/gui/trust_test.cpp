@@ -52,6 +52,9 @@ TEST(LogonTrust, RunStartsNothingWhenAnyUserMayChangeWhatItReads) {
         {"comms.dat", nullptr},
         {"options.ini", "[]\r\nCommands=comms.dat\r\n"},
         {"work.dat", "[]\r\nCommands=work.dat\r\n"},
+        // What Unmanage writes back into the Run keys, beside the list options.ini names.
+        {"comms.dat.runvalues", nullptr},
+        {"work.dat.runvalues", "[]\r\nCommands=work.dat\r\n"},
         {".", nullptr},
         {"startmenu", nullptr},
         {"startmenu\\2", nullptr},

@@ -145,6 +145,50 @@ TEST_F(SettleTest, ARunValueEndsInExactlyOnePlace) {
     }
 }
 
+// Unmanage writes a value back exactly as it was taken over. Data unquoted with spaces was cut at
+// the first space while no file of that path existed; with the program installed since, the files
+// of today would cut it elsewhere. Settling still knows it for the command's own value: it starts
+// what the command starts.
+TEST_F(SettleTest, ARunValueWrittenBackAsItWasIsTheCommandsOwnWhateverFilesExistNow) {
+    const std::string folder = App / "VelmT Installed";
+    const std::string data = folder + "\\tool.exe /bg";
+    CommandRecord command = ValueCommand();
+    SplitCommandLine(data, command.FileName, command.Params, nullptr);
+    ASSERT_NE(command.Params, "/bg") << "cut at the first space";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    TrackFolder(folder);
+    ASSERT_TRUE(WriteFileBytes(folder + "\\tool.exe", "MZ"));
+    TrackFile(folder + "\\tool.exe");
+    std::string fileName, params;
+    SplitCommandLine(data, fileName, params);
+    ASSERT_EQ(params, "/bg") << "the files of today cut it elsewhere";
+
+    const auto T = TJournalStep::TakeOver, R = TJournalStep::Restore;
+    struct Case {
+        const char* what;
+        TJournalStep step;
+        bool inFile, valueAfter, commandAfter;
+    };
+    const Case cases[] = {
+        {"restore killed after the write", R, true, true, false},
+        {"restore killed after the save", R, false, true, false},
+        {"take-over killed after the save", T, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteRunValue(HKEY_CURRENT_USER, kValueName, data));
+        ASSERT_NO_FATAL_FAILURE(WriteList(c.step, command, c.inFile));
+        const TSettleOutcome outcome = Settle();
+        EXPECT_EQ(outcome.Result, TSettleOutcome::Settled) << outcome.Why;
+        std::string after;
+        EXPECT_EQ(ValueThere(&after), c.valueAfter);
+        if (c.valueAfter) {
+            EXPECT_EQ(after, data);
+        }
+        EXPECT_EQ(CommandInFile(command), c.commandAfter);
+    }
+}
+
 TEST_F(SettleTest, AStartupFileEndsInExactlyOnePlace) {
     const CommandRecord command = FileCommand();
     const auto T = TJournalStep::TakeOver, R = TJournalStep::Restore;
