@@ -10,6 +10,7 @@
 #include "core/fileio.h"
 #include "core/filenames.h"
 #include "core/stringutils.h"
+#include "core/takenrunvalues.h"
 #include "core/windowsplaces.h"
 #include "win/executable.h"
 #include "win/filesecurity.h"
@@ -198,9 +199,11 @@ TRemovedEntry RecordOfCommand(const TCommand& Command, const TListPlaces& Places
     if (Command.Kind == ckProgram) {
         e.Kind = TRemovedKind::RunValue;
         e.Name = Command.Caption;
-        const std::string data = QuotedCommandData(Command.FileName, Command.Params);
-        e.Type = HasEnvReference(data) ? REG_EXPAND_SZ : REG_SZ;
-        e.Data = RunValueBytes(AsUtf16(AnsiToWide(data)));
+        // Exactly what Unmanage would write: the value as it was taken while the command was not
+        // edited, else the plain join.
+        const TRunValueData value = RunValueToRestore(Command);
+        e.Type = value.Type;
+        e.Data = RunValueBytes(AsUtf16(AnsiToWide(value.Data)));
     } else {
         e.Kind = TRemovedKind::StartupFile;
         e.Name = Command.FileName;

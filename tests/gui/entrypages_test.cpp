@@ -302,11 +302,13 @@ TEST_F(EntryPages, ASignedProgramIsSignedNotTrustedAndAnUnsignedOneNotSigned) {
 // Put back brings the value back exactly.
 TEST_F(EntryPages, ADeletedCommandsEntryIsKeptAndItsNameCanBeManagedAgain) {
     const std::string value = "!VelmP Deleted", file = "VelmP Deleted.txt";
-    const std::string data = QuotedRun("C:\\VelmTest\\deleted.exe", "-d");
+    // A REG_SZ with a literal %...% and a blank at the end: the plain join would give neither.
+    const std::string data = QuotedRun("C:\\VelmTest\\deleted.exe", "-d %VelmNoSuch% ");
     PutRunValue(value, data);
     DWORD type = 0;
     std::string before;
     ASSERT_TRUE(RawValue(kRunKeyW, value, type, before));
+    ASSERT_EQ(type, static_cast<DWORD>(REG_SZ));
     PutStartupFile(file);
     ASSERT_NO_FATAL_FAILURE(Start());
 
