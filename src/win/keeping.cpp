@@ -273,8 +273,11 @@ void SettleRemove(const TJournal& J, TCommandList& List, const TListPlaces& Plac
         if (file && !stored.empty() && FileExists(stored) && !MoveAcross(stored, incoming + J.FileName, true))
             throw std::runtime_error("its stored file cannot be moved into " + Quoted(incoming) + ": " +
                                      LastSystemErrorText());
+        // The listed command carries the Run value it was taken from; the journal only its
+        // program and parameters.
+        const TCommand* listed = inList ? List.GoTo(J.Position) : nullptr;
         if (!ReadRecord(incoming))
-            WriteRecord(incoming, RecordOfCommand(CommandOf(J), Places, kWhyCommandDeleted));
+            WriteRecord(incoming, RecordOfCommand(listed ? *listed : CommandOf(J), Places, kWhyCommandDeleted));
     }
     if (inList) {
         List.GoTo(J.Position);

@@ -14,6 +14,7 @@
 #include "support/commandfiles.h"
 #include "support/entriesfixture.h"
 #include "win/commandstore.h"
+#include "win/entryscans.h"
 #include "win/settle.h"
 #include "win/takeover.h"
 
@@ -225,6 +226,37 @@ TEST_F(KeepingTest, ADeleteCutInTwoIsFinishedAtTheNextStart) {
         EXPECT_EQ(data, c.what);
         RemoveTree(kept[0].Folder);
     }
+}
+
+// A kill just after a registry command's delete began: settling keeps the value the command was
+// taken from, as Unmanage would have written it, not the join of its program and parameters.
+TEST_F(KeepingTest, ADeletedRegistryCommandCutInTwoKeepsTheValueAsItWasTaken) {
+    const std::string data = "\"C:\\VelmTest\\kept.exe\" -k %VelmNoSuch% ";
+    PutRunValue(HKEY_CURRENT_USER, kValueName, data, REG_SZ);
+    DWORD type = 0;
+    std::string before, after;
+    ASSERT_TRUE(RawValue(kValueName, type, before));
+    TRegList values;
+    LoadRegList(values, Registry);
+    TRegStartItem* item = nullptr;
+    for (TRegStartItem* v : values)
+        if (v->Name == kValueName && v->Root == HKCU_ROOT && v->Key == rkRun)
+            item = v;
+    ASSERT_NE(item, nullptr);
+    ManageRegItems(List(), values, Registry, {item});
+    ASSERT_FALSE(RawValue(kValueName, type, after));
+    ASSERT_EQ(List().Count(), 1);
+    // The delete's journal is written, nothing else is done.
+    ASSERT_TRUE(
+        WriteFileBytes(store_.JournalPath(), FormatJournal(JournalOf(TJournalStep::Remove, 1, 1, *List().GoTo(1)))));
+    const TSettleOutcome outcome = Settle();
+    EXPECT_EQ(outcome.Result, TSettleOutcome::Settled) << outcome.Why;
+    EXPECT_FALSE(JournalThere());
+    const std::vector<TKeptEntry> kept = KeptEntries(Places);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].Entry.Name, kValueName);
+    EXPECT_EQ(kept[0].Entry.Type, static_cast<uint32_t>(REG_SZ));
+    EXPECT_EQ(kept[0].Entry.Data, before);
 }
 
 // A kill between the steps of removing a Run value or putting one back: the value ends either in
