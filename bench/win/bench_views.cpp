@@ -20,6 +20,7 @@
 
 #include "bench_entries.h"
 #include "core/appfiles.h"
+#include "core/filenames.h"
 #include "core/scannedentries.h"
 #include "win/executable.h"
 #include "win/startupfolders.h"
