@@ -21,7 +21,9 @@ constexpr int kDesignListViewRight = 424 + 305;
 constexpr int kDesignListsBottom = 16 + 501;
 constexpr int kLabelRight = 423, kLabelMinLeft = 369, kLabelDesignLeft = 376;
 
-const char* const kColumnCaptions[TFMain::kColumnCount] = {"Enabled", "Name", "Command", "Parameters", "Priority"};
+// In the view's order, as options.ini's keys are (TCommandStore::kColumnKeys).
+const char* const kColumnCaptions[TFMain::kColumnCount] = {"Enabled",    "Name",     "Command",
+                                                           "Parameters", "Priority", "Impact"};
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/cmdline.h"
+#include "core/logonimpact.h"
 #include "core/managedentries.h"
 #include "core/priority.h"
 #include "core/stringutils.h"
@@ -188,6 +189,10 @@ void TFMain::FormCreate() {
 
     for (int i = 0; i < kColumnCount; ++i)
         SendMessageA(LVComms, LVM_SETCOLUMNWIDTH, i, Scale(session_.ColumnWidths()[i]));
+    // The record changes only at a logon: read once, it serves every view of the list.
+    std::vector<TLogonRun> runs = LoadLogonRuns(LogonRecordPath());
+    if (!runs.empty())
+        lastLogon_ = std::move(runs.back());
 
     const std::string caption = "Windows Velmora Version " + TCEVersionInfo().ProductVersion;
     SetWindowTextA(hwnd_, caption.c_str());
@@ -348,9 +353,19 @@ void TFMain::RefreshLists() {
 
     SendMessageA(LVComms, LVM_DELETEALLITEMS, 0, 0);
     SendMessageA(LVComms, LVM_SETITEMCOUNT, commands.Count(), 0);
+    // Each program's row of the last logon, found by its kind, origin, program and list.
+    std::vector<const TTimelineEntry*> logonRows;
+    if (lastLogon_) {
+        std::vector<const TCommand*> listed;
+        for (TCommand* c : commands)
+            listed.push_back(c);
+        logonRows = RowsOfCommands(*lastLogon_, listed, kMachineList);
+    }
     int row = 0;
     for (TCommand* c : commands) {
         std::string cells[kColumnCount];
+        if (!logonRows.empty())
+            cells[kImpactColumn] = ImpactCellText(*lastLogon_, logonRows[row]);
         cells[1] = c->Caption;
         switch (c->Kind) {
             case ckStartMenu:

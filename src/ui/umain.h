@@ -10,6 +10,7 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "core/commands.h"
 #include "core/listplaces.h"
 #include "core/scannedentries.h"
+#include "core/timeline.h"
 #include "ui/window.h"
 #include "win/http.h"
 #include "win/mainsession.h"
@@ -51,6 +53,8 @@ public:
     // the notification that asked for the change.
     enum : UINT { WM_TELLREADONLY = WM_APP + 1 };
     static constexpr int kColumnCount = TCommandStore::kColumnCount;
+    // The column that shows each program's impact at the last logon.
+    static constexpr int kImpactColumn = TCommandStore::ColumnOfKey(TCommandStore::kImpactColumnKey);
 
     // Places are those of the list the window shows (Velmora's folder).
     explicit TFMain(TListPlaces Places);
@@ -164,4 +168,6 @@ private:
     int bottomMargin_ = 0;
     std::string notice_;
     bool noticeButton_ = false;
+    // The newest run of the logon record, for the "Impact" column; none without a record.
+    std::optional<TLogonRun> lastLogon_;
 };

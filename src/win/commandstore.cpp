@@ -115,7 +115,7 @@ void TCommandStore::Open() {
                  "the list, or delete it when it is no longer needed.",
              false);
     for (int i = 0; i < kColumnCount; ++i)
-        columnWidths_[i] = ini.ReadInteger("Columns", std::to_string(i), kDefaultColumnWidth);
+        columnWidths_[i] = ini.ReadInteger("Columns", std::to_string(kColumnKeys[i]), kDefaultColumnWidth);
 }
 
 void TCommandStore::Save() {
@@ -143,7 +143,7 @@ void TCommandStore::WriteOptions() {
     ini.LoadFromFile(path);
     ini.WriteString("", kCommandsKey, list_->ListFileName);
     for (int i = 0; i < kColumnCount; ++i)
-        ini.WriteInteger("Columns", std::to_string(i), columnWidths_[i]);
+        ini.WriteInteger("Columns", std::to_string(kColumnKeys[i]), columnWidths_[i]);
     ini.SaveToFile(path);
     optionsCommands_ = list_->ListFileName;
 }

@@ -24,10 +24,21 @@ public:
 
 class TCommandStore {
 public:
-    // options.ini keeps the widths of the five columns of the command view.
-    static constexpr int kColumnCount = 5;
+    // options.ini keeps the width of each column of the command view under a key of its own in
+    // [Columns], in the view's order: the first five under 0 to 4, as ever, and each column added
+    // since under a new key, so that the widths an older Velmora wrote keep their meaning.
+    static constexpr int kImpactColumnKey = 6;
+    static constexpr std::array<int, 6> kColumnKeys = {0, 1, 2, 3, 4, kImpactColumnKey};
+    static constexpr int kColumnCount = static_cast<int>(kColumnKeys.size());
     static constexpr int kDefaultColumnWidth = 150;
     using TColumnWidths = std::array<int, kColumnCount>;
+    // The view's column whose width options.ini keeps under Key; -1 for none.
+    static constexpr int ColumnOfKey(int Key) {
+        for (int i = 0; i < kColumnCount; ++i)
+            if (kColumnKeys[i] == Key)
+                return i;
+        return -1;
+    }
 
     // Folder holds the command file, options.ini and the copies; it ends in a backslash (AppDir).
     explicit TCommandStore(std::string Folder);

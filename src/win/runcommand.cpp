@@ -203,7 +203,10 @@ void ResolveShortcut(const std::string& Path,
         ShowCmd = show;
 }
 
-TCommandResult RunCommand(TCommand& Command, const TListPlaces& Places, UniqueKernelHandle& Previous) {
+TCommandResult RunCommand(TCommand& Command,
+                          const TListPlaces& Places,
+                          UniqueKernelHandle& Previous,
+                          TProcessStartHook* Hook) {
     // Whatever this command does, the process before it is of no more use after it.
     UniqueKernelHandle previous = std::move(Previous);
     TCommandResult result;
@@ -223,13 +226,13 @@ TCommandResult RunCommand(TCommand& Command, const TListPlaces& Places, UniqueKe
             int show = kDefaultShow;
             if (HasExtension(path, ".lnk"))
                 ResolveShortcut(path, target, arguments, workDir, show);
-            TLaunch launch =
-                RunWithPriority(target, arguments, static_cast<DWORD>(Command.Value), workDir, show, Places.Folder);
+            TLaunch launch = RunWithPriority(target, arguments, static_cast<DWORD>(Command.Value), workDir, show,
+                                             Places.Folder, Hook);
             return FromLaunch(launch, Previous);
         }
         case ckProgram: {
             TLaunch launch = RunWithPriority(Command.FileName, Command.Params, static_cast<DWORD>(Command.Value), "",
-                                             kDefaultShow, Places.Folder);
+                                             kDefaultShow, Places.Folder, Hook);
             return FromLaunch(launch, Previous);
         }
         case ckInternal:

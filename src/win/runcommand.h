@@ -10,6 +10,7 @@
 #include "core/listplaces.h"
 #include "core/timeline.h"
 #include "win/handles.h"
+#include "win/runutils.h"
 
 struct TCommandResult {
     TOutcome Outcome = TOutcome::NoAction;
@@ -20,7 +21,11 @@ struct TCommandResult {
 // file is in its storage folders). Previous holds the process the command before it started, if
 // any; a "Wait until ready" waits for it. Afterwards Previous holds the process this command
 // started (or nothing), so the handle of a program lives only until the next command has run.
-TCommandResult RunCommand(TCommand& Command, const TListPlaces& Places, UniqueKernelHandle& Previous);
+// Hook, when given, gets each new process before it runs (the logon run measures it).
+TCommandResult RunCommand(TCommand& Command,
+                          const TListPlaces& Places,
+                          UniqueKernelHandle& Previous,
+                          TProcessStartHook* Hook = nullptr);
 // One command on its own (the main window's Test button): nothing before it to wait for.
 TCommandResult RunCommand(TCommand& Command, const TListPlaces& Places);
 

@@ -21,6 +21,14 @@ bool ShellRun(const std::string& FileName,
               const std::string& WorkDir = "",
               int ShowCmd = SW_SHOWNORMAL);
 
+// Told of each new process before it runs its first instruction: with a hook, RunWithPriority
+// starts every program suspended, hands it over and only then lets it run.
+class TProcessStartHook {
+public:
+    virtual ~TProcessStartHook() = default;
+    virtual void Suspended(HANDLE Process, DWORD ProcessId) = 0;
+};
+
 // No show state of its own: the new process opens its windows as it likes.
 constexpr int kDefaultShow = -1;
 
@@ -30,7 +38,7 @@ constexpr int kDefaultShow = -1;
 // the system folder, the Windows folder and PATH only; when it is not there the user is told and
 // nothing starts; OwnFolder is Velmora's folder (empty: the executable's). WorkDir and ShowCmd
 // carry what a shortcut asks for; by default the program runs in its own folder and in its own
-// window state.
+// window state. Hook, when given, gets the new process while it is suspended.
 // What a start came to: the new process (kept by a caller that waits for it), a start through
 // the shell, which names no process, or nothing found.
 struct TLaunch {
@@ -44,4 +52,5 @@ TLaunch RunWithPriority(const std::string& FileName,
                         DWORD Priority,
                         const std::string& WorkDir = "",
                         int ShowCmd = kDefaultShow,
-                        const std::string& OwnFolder = std::string());
+                        const std::string& OwnFolder = std::string(),
+                        TProcessStartHook* Hook = nullptr);

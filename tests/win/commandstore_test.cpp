@@ -65,16 +65,17 @@ TEST_F(CommandStoreTest, OpensTheCommandFileThatOptionsNamesWithItsColumnWidths)
         std::vector<int> widths;
     };
     const Case cases[] = {
-        {"no options.ini", nullptr, "comms.dat", {150, 150, 150, 150, 150}},
+        {"no options.ini", nullptr, "comms.dat", {150, 150, 150, 150, 150, 150}},
+        // The sixth column ("Impact") keeps its width under key 6.
         {"a named list and widths",
-         "[]\r\nCommands=work.dat\r\n[columns]\r\n0=80\r\n1=wide\r\n3=0x20\r\n",
+         "[]\r\nCommands=work.dat\r\n[columns]\r\n0=80\r\n1=wide\r\n3=0x20\r\n6=90\r\n",
          "work.dat",
-         {80, 150, 150, 32, 150}},
+         {80, 150, 150, 32, 150, 90}},
         {"a Commands line before the first section",
          "Commands=work.dat\r\n[Columns]\r\n2=60\r\n",
          "comms.dat",
-         {150, 150, 60, 150, 150}},
-        {"a named list that does not exist", "[]\r\nCommands=none.dat\r\n", "none.dat", {150, 150, 150, 150, 150}},
+         {150, 150, 60, 150, 150, 150}},
+        {"a named list that does not exist", "[]\r\nCommands=none.dat\r\n", "none.dat", {150, 150, 150, 150, 150, 150}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
