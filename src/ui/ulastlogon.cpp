@@ -32,7 +32,7 @@ struct TColumnDesign {
 
 constexpr TColumnDesign kColumns[TFLastLogon::kColumnCount] = {
     {"Command", 140, false},   {"Outcome", 140, false}, {"Processor", 70, true}, {"Disk", 70, true},
-    {"Ready after", 80, true}, {"Impact", 80, true},    {"Timeline", 0, false},
+    {"Ready after", 80, true}, {"Impact", 92, true},    {"Timeline", 0, false},
 };
 
 COLORREF BarColor(TOutcome Outcome) {
