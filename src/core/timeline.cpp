@@ -1,5 +1,7 @@
 #include "core/timeline.h"
 
+#include "core/logonimpact.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -342,6 +344,16 @@ std::string LogonRunText(const TLogonRun& Run, const std::string& BeganText) {
                       std::to_string(Run.TotalMs) + " ms\r\n";
     if (!Run.Note.empty())
         out += Run.Note + "\r\n";
+    // What the chart shows of the run, as its view says it.
+    if (Run.Measuring == TMeasuring::Pending) {
+        out += "The programs were still being measured\r\n";
+    } else if (Run.Measuring != TMeasuring::None) {
+        const TLogonSettled settled = LogonSettled(Run);
+        out += "The last program was ready after " + std::string(settled.AtLeast ? "at least " : "") +
+               std::to_string(settled.Ms) + " ms" +
+               (Run.Measuring == TMeasuring::CutShort ? " (the session ended before the last measurement)" : "") +
+               "\r\n";
+    }
     size_t n = 0;
     for (const TTimelineEntry& c : Run.Commands) {
         out += std::to_string(++n) + ". " + c.Caption + ": " + std::to_string(c.StartMs) + " - " +

@@ -160,23 +160,39 @@ void TLogonCost::Started(size_t Entry, DWORD ProcessId) {
         return;
     program->Entry = Entry;
     program->Members.push_back({ProcessId, 0, 0, 0, 0, true});
-    programs_.push_back(std::move(program));
+    // The sampler takes it at its next tick: the run never waits for a tick to end.
+    incoming_.push_back(std::move(program));
+    anyStarted_ = true;
     if (!sampler_.joinable())
-        sampler_ = std::thread([this] {
-            while (WaitForSingleObject(stop_.Get(), kTickMs) == WAIT_TIMEOUT) {
-                Sample();
-                std::lock_guard<std::mutex> guard(lock_);
-                // Programs may still come until the run says it has started its last.
-                if (stopped_ ||
-                    (sealed_ && std::all_of(programs_.begin(), programs_.end(), [](auto& P) { return P->Done; })))
-                    return;
-            }
-        });
+        sampler_ = std::thread([this] { SampleUntilDone(); });
+}
+
+void TLogonCost::SampleUntilDone() {
+    while (WaitForSingleObject(stop_.Get(), kTickMs) == WAIT_TIMEOUT) {
+        bool sealed = false;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (stopped_)
+                break;
+            for (auto& program : incoming_)
+                programs_.push_back(std::move(program));
+            incoming_.clear();
+            // Programs may still come until the run says it has started its last.
+            sealed = sealed_;
+        }
+        Sample();
+        if (sealed && std::all_of(programs_.begin(), programs_.end(), [](auto& P) { return P->Done; }))
+            break;
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto& program : incoming_)
+        programs_.push_back(std::move(program));
+    incoming_.clear();
 }
 
 bool TLogonCost::Measuring() const {
     std::lock_guard<std::mutex> guard(lock_);
-    return !programs_.empty();
+    return anyStarted_;
 }
 
 void TLogonCost::Wait() {
@@ -200,6 +216,7 @@ void TLogonCost::Stop() {
 }
 
 void TLogonCost::FillIn(TLogonRun& Run) const {
+    // After Wait: the sampler has ended and handed every program over.
     std::lock_guard<std::mutex> guard(lock_);
     bool allDone = true;
     uint32_t last = 0;
@@ -256,7 +273,6 @@ bool TLogonCost::TakeList(std::vector<TListed>& Listed) {
 void TLogonCost::Sample() {
     std::vector<TListed> listed;
     bool haveList = false;
-    std::lock_guard<std::mutex> guard(lock_);
     const uint32_t now = clock_();
     for (auto& program : programs_) {
         if (program->Done)

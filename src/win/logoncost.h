@@ -56,6 +56,8 @@ private:
     struct TMember;
     struct TProgram;
     struct TListed;
+    // The sampler's thread: a tick every kTickMs until every program is measured, or Stop.
+    void SampleUntilDone();
     void Sample();
     void Measure(TProgram& Program, uint32_t Now, const std::vector<TListed>* Listed);
     void FollowTree(TProgram& Program, const std::vector<TListed>& Listed);
@@ -64,13 +66,18 @@ private:
 
     std::function<uint32_t()> clock_;
     uint32_t measureMs_;
+    // Guards what the run's thread hands over (pending_, incoming_, the flags, the sampler's
+    // start); the sampler measures outside it, so that starting a program never waits for a tick.
     mutable std::mutex lock_;
-    std::vector<std::unique_ptr<TProgram>> programs_;
     std::unique_ptr<TProgram> pending_;
-    // False once the system said it keeps no account in a job.
+    std::vector<std::unique_ptr<TProgram>> incoming_;
+    // The sampler's own; read by FillIn once the sampler has ended.
+    std::vector<std::unique_ptr<TProgram>> programs_;
+    // The sampler's own: false once the system said it keeps no account in a job.
     bool jobAccounting_ = true;
-    // Whether the process list counts I/O (Velmora's own entry shows reads), as of the last list.
+    // The sampler's own: whether the process list counts I/O (Velmora's own entry shows reads), as of the last list.
     bool listedIo_ = false;
+    bool anyStarted_ = false;
     bool stopped_ = false;
     // Wait was called: no program comes any more.
     bool sealed_ = false;

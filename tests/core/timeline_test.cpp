@@ -277,6 +277,7 @@ TEST(LogonRecord, FiguresInWordsAndInTheTextCopy) {
     const TLogonRun run = MeasuredRun(1, TMeasuring::Done);
     EXPECT_EQ(LogonRunText(run, "then"),
               "Logon of then: 5 commands in 900 ms\r\n"
+              "The last program was ready after at least 60015 ms\r\n"
               "1. Mail: 0 - 15 ms, started (process 4321); processor 1520 ms, disk unknown, ready after 1600 ms, "
               "impact High\r\n"
               "2. Tray\tapp: 15 - 30 ms, started (process 4400); processor 120 ms, disk 5.0 MB, ready after not "
@@ -285,4 +286,17 @@ TEST(LogonRecord, FiguresInWordsAndInTheTextCopy) {
               "4. Delay: 31 - 900 ms, waited 869 ms\r\n"
               "5. Cut: 900 - 900 ms, started (process 4500); processor 40 ms, disk unknown, ready after unknown, "
               "impact Low\r\n");
+
+    // The second line says how far the measuring got; a run of an older Velmora has none.
+    const std::pair<TMeasuring, std::string> seconds[] = {
+        {TMeasuring::Pending, "The programs were still being measured"},
+        {TMeasuring::CutShort,
+         "The last program was ready after at least 60015 ms (the session ended before the last measurement)"},
+        {TMeasuring::None, "1. Mail: 0 - 15 ms, started (process 4321)"},
+    };
+    for (const auto& [measuring, second] : seconds) {
+        const std::string text = LogonRunText(MeasuredRun(1, measuring), "then");
+        const size_t from = text.find("\r\n") + 2;
+        EXPECT_EQ(text.substr(from, text.find("\r\n", from) - from).substr(0, second.size()), second);
+    }
 }
