@@ -143,9 +143,13 @@ void RunCommands(TLogonRunView& View,
             entry.Outcome = TOutcome::Skipped;
             entry.Detail = "its Run value is back, Windows starts it";
         } else {
-            TCommandResult result = RunCommand(*command, Places, previous, &Cost);
+            // Nothing of a single command may hold the run: no box, no prompt.
+            TCommandResult result = RunCommand(*command, Places, previous, TLaunchUi::Silent, &Cost);
             entry.Outcome = result.Outcome;
             entry.ProcessId = result.ProcessId;
+            entry.Detail = result.Detail;
+            if (!result.Problem.empty())
+                View.ShowProblem(result.Problem);
             // A program handed to the shell has no process of its own to measure.
             Cost.Started(Record.Commands.size(), result.Outcome == TOutcome::Started ? result.ProcessId : 0);
         }
@@ -172,10 +176,19 @@ void TLogonRunner::Start() {
         SetEvent(finished_.Get());
         return;
     }
-    state.Commands.LoadFromFile(places_.Folder + listName);
-    SettleBeforeTheRun(state.Commands, places_.Folder + listName, places_);
+    try {
+        state.Commands.LoadFromFile(places_.Folder + listName);
+        SettleBeforeTheRun(state.Commands, places_.Folder + listName, places_);
+        view_.Begin(state.Commands.Count());
+        StartThread();
+    } catch (...) {
+        // Nothing runs: whoever waits for the run's end (the hidden window) need not wait.
+        SetEvent(finished_.Get());
+        throw;
+    }
+}
 
-    view_.Begin(state.Commands.Count());
+void TLogonRunner::StartThread() {
     // The commands run on a thread of their own: painting the window costs about as much as
     // starting a program, and the calling thread paints while the run starts the next one.
     thread_ = std::thread([this, state = state_] {

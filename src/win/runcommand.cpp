@@ -127,7 +127,16 @@ TCommandResult FromLaunch(TLaunch& Launch, UniqueKernelHandle& Previous) {
         case TLaunch::lrProcess: result.Outcome = TOutcome::Started; break;
         case TLaunch::lrShell: result.Outcome = TOutcome::ShellStarted; break;
         case TLaunch::lrNotFound: result.Outcome = TOutcome::NotFound; break;
+        case TLaunch::lrNeedsElevation:
+            result.Outcome = TOutcome::Skipped;
+            result.Detail = "it needs administrator rights";
+            break;
+        case TLaunch::lrFailed:
+            result.Outcome = TOutcome::Skipped;
+            result.Detail = Launch.Problem;
+            break;
     }
+    result.Problem = std::move(Launch.Problem);
     result.ProcessId = Launch.ProcessId;
     Previous = std::move(Launch.Process);
     return result;
@@ -206,6 +215,7 @@ void ResolveShortcut(const std::string& Path,
 TCommandResult RunCommand(TCommand& Command,
                           const TListPlaces& Places,
                           UniqueKernelHandle& Previous,
+                          TLaunchUi Ui,
                           TProcessStartHook* Hook) {
     // Whatever this command does, the process before it is of no more use after it.
     UniqueKernelHandle previous = std::move(Previous);
@@ -227,12 +237,12 @@ TCommandResult RunCommand(TCommand& Command,
             if (HasExtension(path, ".lnk"))
                 ResolveShortcut(path, target, arguments, workDir, show);
             TLaunch launch = RunWithPriority(target, arguments, static_cast<DWORD>(Command.Value), workDir, show,
-                                             Places.Folder, Hook);
+                                             Places.Folder, Ui, Hook);
             return FromLaunch(launch, Previous);
         }
         case ckProgram: {
             TLaunch launch = RunWithPriority(Command.FileName, Command.Params, static_cast<DWORD>(Command.Value), "",
-                                             kDefaultShow, Places.Folder, Hook);
+                                             kDefaultShow, Places.Folder, Ui, Hook);
             return FromLaunch(launch, Previous);
         }
         case ckInternal:

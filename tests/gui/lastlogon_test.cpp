@@ -223,7 +223,12 @@ TEST_F(LogonRecord, LastLogonViewShowsTheChosenRunRowByRowAndCopiesItAsText) {
     EXPECT_EQ(latest.Commands[1].Outcome, TOutcome::Ready);
     SaveScreenshot(view, "last-logon");
 
-    // "Copy as text": the whole run, one line per command.
+    // "Copy as text": the whole run, one line per command. The clipboard is emptied first, so that
+    // what an earlier test copied cannot pass for it.
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
     Click(GetDlgItem(view, TFLastLogon::IDC_BCOPY));
     std::string copied;
     ASSERT_TRUE(WaitUntil([&] {

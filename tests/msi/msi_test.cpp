@@ -171,7 +171,9 @@ protected:
         return P.ExitCode();
     }
 
-    // Two Run values and a Startup file under management, as a prepared list holds them.
+    // Two Run values and a Startup file under management, as a prepared list holds them: no Run
+    // values file comes with it, so each value goes back as the plain join of its command (quotes
+    // only around a path with a blank).
     std::vector<CommandRecord> Managed() const {
         return {
             {ckProgram, HKCU_ROOT, "C:\\Tools\\tray.exe", "-min", 32, "Velm Pkg User", 1},
@@ -254,7 +256,7 @@ TEST_F(PackageTest, FleetInstallUpgradeAndUninstallGiveEveryEntryBack) {
     EXPECT_FALSE(FileExists(StartupFile));
 
     ASSERT_EQ(Msiexec("/x \"" + Upgrade + "\" /qn"), 0u);
-    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "\"C:\\Tools\\tray.exe\" -min");
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "C:\\Tools\\tray.exe -min");
     EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm Pkg Machine"), "\"C:\\Program Files\\Sync\\sync.exe\" /background");
     EXPECT_EQ(FileText(StartupFile), kNotes);
     ExpectEverythingOfVelmoraGone();
@@ -272,7 +274,7 @@ TEST_F(PackageTest, AnEntryThatCannotGoBackKeepsTheFolderWithItsCommandAndStored
 
     // The uninstall itself succeeds; what could not go back stays.
     ASSERT_EQ(Msiexec("/x \"" + Package + "\" /qn"), 0u);
-    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "\"C:\\Tools\\tray.exe\" -min");
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "C:\\Tools\\tray.exe -min");
     EXPECT_EQ(FileText(StartupFile), "another program's file");
     EXPECT_EQ(FileText(StoredFile), kNotes);
     EXPECT_EQ(ReadCommandFile(InstallDir + "comms.dat"), std::vector<CommandRecord>{Managed[1]});
@@ -296,7 +298,7 @@ TEST_F(PackageTest, TheUninstallSettlesAStepLeftInFlightAndLeavesNothingBehind) 
         WriteFileBytes(InstallDir + "comms.dat.journal", JournalText(TJournalStep::Restore, Managed()[3], 4, 4)));
 
     ASSERT_EQ(Msiexec("/x \"" + Package + "\" /qn"), 0u);
-    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "\"C:\\Tools\\tray.exe\" -min");
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "C:\\Tools\\tray.exe -min");
     EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm Pkg Machine"), "\"C:\\Program Files\\Sync\\sync.exe\" /background");
     EXPECT_EQ(FileText(StartupFile), kNotes);
     ExpectEverythingOfVelmoraGone();
@@ -381,7 +383,7 @@ TEST_F(PackageTest, AFailedUpgradeKeepsVelmorasDataAndEveryEntryManaged) {
     ExpectDataAndEntriesAsTheyWere();
 
     ASSERT_EQ(Msiexec("/x \"" + Upgrade + "\" /qn"), 0u);
-    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "\"C:\\Tools\\tray.exe\" -min");
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "C:\\Tools\\tray.exe -min");
     EXPECT_EQ(FileText(StartupFile), kNotes);
     ExpectEverythingOfVelmoraGone();
 }

@@ -25,7 +25,8 @@ protected:
 
     // Starts Program with Params as the logon run would, for the row Entry of run_.
     TLaunch Start(TLogonCost& Cost, size_t Entry, const std::string& Program, const std::string& Params) {
-        TLaunch launch = RunWithPriority(Program, Params, NORMAL_PRIORITY_CLASS, "", kDefaultShow, "", &Cost);
+        TLaunch launch =
+            RunWithPriority(Program, Params, NORMAL_PRIORITY_CLASS, "", kDefaultShow, "", TLaunchUi::Silent, &Cost);
         Cost.Started(Entry, launch.Result == TLaunch::lrProcess ? launch.ProcessId : 0);
         return launch;
     }
@@ -78,7 +79,8 @@ TEST_F(Measuring, WhatTheShellStartsOrWhatFailsToStartIsNotMeasured) {
     TLaunch shell = Start(cost, 0, batch, "");
     EXPECT_EQ(shell.Result, TLaunch::lrShell);
     // A process of another id than the one the launcher handed over is not taken.
-    TLaunch probe = RunWithPriority(ProbeExe(), "-x", NORMAL_PRIORITY_CLASS, "", kDefaultShow, "", &cost);
+    TLaunch probe =
+        RunWithPriority(ProbeExe(), "-x", NORMAL_PRIORITY_CLASS, "", kDefaultShow, "", TLaunchUi::Silent, &cost);
     ASSERT_EQ(probe.Result, TLaunch::lrProcess);
     cost.Started(1, probe.ProcessId + 4);
     EXPECT_FALSE(cost.Measuring());

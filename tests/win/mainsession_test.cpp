@@ -45,23 +45,6 @@ public:
     bool Drop = false;
 };
 
-// Velmora's own Run value as it was before the test: a session with rights registers itself.
-class TOwnValueGuard {
-public:
-    TOwnValueGuard() { existed_ = ReadRunValue(HKEY_LOCAL_MACHINE, kOwnValueName, data_, &type_); }
-    ~TOwnValueGuard() {
-        if (existed_)
-            WriteRunValue(HKEY_LOCAL_MACHINE, kOwnValueName, data_, type_);
-        else
-            DeleteRunValue(HKEY_LOCAL_MACHINE, kOwnValueName);
-    }
-
-private:
-    bool existed_ = false;
-    std::string data_;
-    DWORD type_ = REG_SZ;
-};
-
 CommandRecord Delay(const std::string& Caption) {
     return {ckInternal, 0, "", "", 100, Caption, 1};
 }
@@ -90,7 +73,7 @@ protected:
         return captions;
     }
 
-    TOwnValueGuard ownValue_;
+    OwnValueGuard ownValue_;
     TTestUser user_;
 };
 
