@@ -9,6 +9,7 @@
 
 #include "core/cmdline.h"
 #include "core/entrycolumns.h"
+#include "core/logonimpact.h"
 #include "core/managedentries.h"
 #include "core/priority.h"
 #include "core/stringutils.h"
@@ -159,6 +160,10 @@ void TFMain::FormCreate() {
     for (TEntryPage* page : {&startPage_, &regPage_})
         page->SetWidths(session_.ViewWidths(page->Section(), TEntryPage::kColumnCount), Dpi());
     reader_ = std::make_unique<TEntryInfoReader>(hwnd_, WM_ENTRYINFO);
+    // The record changes only at a logon: read once, it serves every view of the list.
+    std::vector<TLogonRun> runs = LoadLogonRuns(LogonRecordPath());
+    if (!runs.empty())
+        lastLogon_ = std::move(runs.back());
 
     const std::string caption = "Windows Velmora Version " + TCEVersionInfo().ProductVersion;
     SetWindowTextA(hwnd_, caption.c_str());
@@ -314,9 +319,19 @@ void TFMain::RefreshLists() {
 
     SendMessageA(LVComms, LVM_DELETEALLITEMS, 0, 0);
     SendMessageA(LVComms, LVM_SETITEMCOUNT, commands.Count(), 0);
+    // Each program's row of the last logon, found by its kind, origin, program and list.
+    std::vector<const TTimelineEntry*> logonRows;
+    if (lastLogon_) {
+        std::vector<const TCommand*> listed;
+        for (TCommand* c : commands)
+            listed.push_back(c);
+        logonRows = RowsOfCommands(*lastLogon_, listed, kMachineList);
+    }
     int row = 0;
     for (TCommand* c : commands) {
         std::string cells[kColumnCount];
+        if (!logonRows.empty())
+            cells[kImpactColumn] = ImpactCellText(*lastLogon_, logonRows[row]);
         cells[1] = c->Caption;
         switch (c->Kind) {
             case ckStartMenu:
@@ -392,7 +407,7 @@ void TFMain::EntryInfoArrived() {
 }
 
 void TFMain::ShowManagedPublishers() {
-    constexpr int kPublisherColumn = 5;
+    constexpr int kPublisherColumn = TCommandStore::ColumnOfKey(TCommandStore::kPublisherColumnKey);
     for (int row = 0, n = ListView_GetItemCount(LVComms); row < n; ++row) {
         const TCommand* command = RowCommand(row);
         if (!command)

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "core/commands.h"
 #include "core/listplaces.h"
 #include "core/scannedentries.h"
+#include "core/timeline.h"
 #include "ui/entrypages.h"
 #include "ui/window.h"
 #include "win/entryinfo.h"
@@ -56,6 +58,8 @@ public:
     // Posted by the background look when what it found about entries' programs can be taken.
     enum : UINT { WM_ENTRYINFO = WM_APP + 2 };
     static constexpr int kColumnCount = TCommandStore::kColumnCount;
+    // The column that shows each program's impact at the last logon.
+    static constexpr int kImpactColumn = TCommandStore::ColumnOfKey(TCommandStore::kImpactColumnKey);
 
     // Places are those of the list the window shows (Velmora's folder).
     explicit TFMain(TListPlaces Places);
@@ -181,4 +185,6 @@ private:
     int bottomMargin_ = 0;
     std::string notice_;
     bool noticeButton_ = false;
+    // The newest run of the logon record, for the "Impact" column; none without a record.
+    std::optional<TLogonRun> lastLogon_;
 };

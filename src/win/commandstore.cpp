@@ -144,7 +144,7 @@ void TCommandStore::Open() {
                  "the list, or delete it when it is no longer needed.",
              false);
     for (int i = 0; i < kColumnCount; ++i)
-        columnWidths_[i] = ini.ReadInteger("Columns", std::to_string(i), kDefaultColumnWidth);
+        columnWidths_[i] = ini.ReadInteger("Columns", std::to_string(kColumnKeys[i]), kDefaultColumnWidth);
     options_ = std::make_shared<TIniFile>(std::move(ini));
 }
 
@@ -182,8 +182,8 @@ void TCommandStore::WriteOptions() {
     const std::string path = OptionsPath();
     ini.LoadFromFile(path);
     ini.WriteString("", kCommandsKey, list_->ListFileName);
-    for (size_t i = 0; i < columnWidths_.size(); ++i)
-        ini.WriteInteger("Columns", std::to_string(i), columnWidths_[i]);
+    for (int i = 0; i < kColumnCount && i < static_cast<int>(columnWidths_.size()); ++i)
+        ini.WriteInteger("Columns", std::to_string(kColumnKeys[i]), columnWidths_[i]);
     for (const TViewWidths& view : viewWidths_)
         for (size_t i = 0; i < view.Widths.size(); ++i)
             ini.WriteInteger(view.Section, std::to_string(i), view.Widths[i]);

@@ -35,10 +35,14 @@ public:
 
 class TCommandStore {
 public:
-    // options.ini keeps the widths of the columns of the command view in its section "Columns",
-    // one key per column in the order they came: 0 "Enabled", 1 "Name", 2 "Command",
-    // 3 "Parameters", 4 "Priority", 5 "Publisher". A new column takes the next key.
-    static constexpr int kColumnCount = 6;
+    // options.ini keeps the width of each column of the command view under a key of its own in
+    // [Columns], in the view's order: 0 "Enabled", 1 "Name", 2 "Command", 3 "Parameters",
+    // 4 "Priority" as ever, and each column added since under a new key (5 "Publisher", 6 "Impact"),
+    // so that the widths an older Velmora wrote keep their meaning.
+    static constexpr int kPublisherColumnKey = 5;
+    static constexpr int kImpactColumnKey = 6;
+    static constexpr std::array<int, 7> kColumnKeys = {0, 1, 2, 3, 4, kPublisherColumnKey, kImpactColumnKey};
+    static constexpr int kColumnCount = static_cast<int>(kColumnKeys.size());
     static constexpr int kDefaultColumnWidth = 150;
     using TColumnWidths = std::vector<int>;
     // The widths of another view's columns, in a section of its own (keys "0" and on).
@@ -46,6 +50,13 @@ public:
         std::string Section;
         TColumnWidths Widths;
     };
+    // The view's column whose width options.ini keeps under Key; -1 for none.
+    static constexpr int ColumnOfKey(int Key) {
+        for (int i = 0; i < kColumnCount; ++i)
+            if (kColumnKeys[i] == Key)
+                return i;
+        return -1;
+    }
 
     // Folder holds the command file, options.ini and the copies; it ends in a backslash (AppDir).
     explicit TCommandStore(std::string Folder);

@@ -14,6 +14,7 @@
 #include "win/com.h"
 #include "win/commandstore.h"
 #include "win/listlock.h"
+#include "win/logoncost.h"
 #include "win/registry.h"
 #include "win/runcommand.h"
 #include "win/settle.h"
@@ -33,8 +34,9 @@ class TRunClock {
 public:
     TRunClock() {
         QueryPerformanceFrequency(&frequency_);
-        QueryPerformanceCounter(&start_);
+        Restart();
     }
+    void Restart() { QueryPerformanceCounter(&start_); }
     uint32_t Ms() const {
         LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
@@ -72,15 +74,19 @@ void SettleBeforeTheRun(TCommandList& CommandList, const std::string& CommandFil
 
 }  // namespace
 
-// What the run's thread takes over: the list, the record and the clock.
+// What the run's thread takes over: the list, the record, the clock and what the programs cost.
 struct TLogonRunner::TState {
     TRunClock Clock;
     TLogonRun Record;
     TCommandList Commands;
+    TLogonCost Cost{[this] { return Clock.Ms(); }, TLogonCost::MeasureWindowMs()};
 };
 
 TLogonRunner::TLogonRunner(TListPlaces Places, TLogonRunView& View)
-    : places_(std::move(Places)), view_(View), state_(std::make_shared<TState>()) {}
+    : places_(std::move(Places)),
+      view_(View),
+      state_(std::make_shared<TState>()),
+      finished_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
 TLogonRunner::~TLogonRunner() {
     Wait();
@@ -91,6 +97,11 @@ void TLogonRunner::Wait() {
         thread_.join();
 }
 
+void TLogonRunner::EndNow() {
+    state_->Cost.Stop();
+    Wait();
+}
+
 namespace {
 
 // The walk over the list, on the run's own thread: each command started (or left to Windows)
@@ -99,7 +110,8 @@ void RunCommands(TLogonRunView& View,
                  TCommandList& Commands,
                  const TListPlaces& Places,
                  TLogonRun& Record,
-                 const TRunClock& Clock) {
+                 const TRunClock& Clock,
+                 TLogonCost& Cost) {
     const int n = Commands.Count();
     TRegistry registry;
     // The program the last command started, for a "Wait until ready" right after it.
@@ -123,18 +135,23 @@ void RunCommands(TLogonRunView& View,
         entry.Caption = command->Caption;
         entry.Kind = command->Kind;
         entry.StartMs = Clock.Ms();
+        entry.List = kMachineList;
+        entry.Origin = command->Origin;
+        entry.Program = command->FileName;
         if (byWindows) {
             previous.Close();
             entry.Outcome = TOutcome::Skipped;
             entry.Detail = "its Run value is back, Windows starts it";
         } else {
             // Nothing of a single command may hold the run: no box, no prompt.
-            TCommandResult result = RunCommand(*command, Places, previous, TLaunchUi::Silent);
+            TCommandResult result = RunCommand(*command, Places, previous, TLaunchUi::Silent, &Cost);
             entry.Outcome = result.Outcome;
             entry.ProcessId = result.ProcessId;
             entry.Detail = result.Detail;
             if (!result.Problem.empty())
                 View.ShowProblem(result.Problem);
+            // A program handed to the shell has no process of its own to measure.
+            Cost.Started(Record.Commands.size(), result.Outcome == TOutcome::Started ? result.ProcessId : 0);
         }
         entry.EndMs = Clock.Ms();
         Record.Commands.push_back(std::move(entry));
@@ -145,7 +162,9 @@ void RunCommands(TLogonRunView& View,
 
 void TLogonRunner::Start() {
     TState& state = *state_;
+    // The record's times count from its beginning: a row's start plus Began is when it started.
     state.Record.Began = FileTimeNow();
+    state.Clock.Restart();
     const std::string listName = TCommandStore::ListFileNameIn(places_.Folder);
     // Windows starts this run in every user's logon, administrators' included: nothing is started
     // that somebody else could have put there.
@@ -154,29 +173,50 @@ void TLogonRunner::Start() {
         state.Record.Note = problem->Text;
         state.Record.TotalMs = state.Clock.Ms();
         AppendLogonRun(LogonRecordPath(), state.Record);
+        SetEvent(finished_.Get());
         return;
     }
-    state.Commands.LoadFromFile(places_.Folder + listName);
-    SettleBeforeTheRun(state.Commands, places_.Folder + listName, places_);
+    try {
+        state.Commands.LoadFromFile(places_.Folder + listName);
+        SettleBeforeTheRun(state.Commands, places_.Folder + listName, places_);
+        view_.Begin(state.Commands.Count());
+        StartThread();
+    } catch (...) {
+        // Nothing runs: whoever waits for the run's end (the hidden window) need not wait.
+        SetEvent(finished_.Get());
+        throw;
+    }
+}
 
-    view_.Begin(state.Commands.Count());
+void TLogonRunner::StartThread() {
     // The commands run on a thread of their own: painting the window costs about as much as
     // starting a program, and the calling thread paints while the run starts the next one.
     thread_ = std::thread([this, state = state_] {
         bool failed = false;
         try {
-            RunCommands(view_, state->Commands, places_, state->Record, state->Clock);
+            RunCommands(view_, state->Commands, places_, state->Record, state->Clock, state->Cost);
         } catch (const std::exception& e) {
             view_.ShowError(e.what());
             failed = true;
         }
         EndCom();
         view_.RunDone(failed);
-        if (failed)
-            return;
-        state->Record.TotalMs = state->Clock.Ms();
-        // Everything has been started and the window goes: the record costs the logon nothing,
-        // and a record that cannot be written changes nothing of the run.
-        AppendLogonRun(LogonRecordPath(), state->Record);
+        if (!failed) {
+            state->Record.TotalMs = state->Clock.Ms();
+            // A run that started no process of its own has measured all there was.
+            const bool measuring = state->Cost.Measuring();
+            state->Record.Measuring = measuring ? TMeasuring::Pending : TMeasuring::Done;
+            state->Record.MeasuredMs = state->Record.TotalMs;
+            // Everything has been started and the window goes: the record costs the logon
+            // nothing, and a record that cannot be written changes nothing of the run.
+            const std::string path = LogonRecordPath();
+            AppendLogonRun(path, state->Record);
+            if (measuring) {
+                state->Cost.Wait();
+                state->Cost.FillIn(state->Record);
+                ReplaceLogonRunIn(path, state->Record);
+            }
+        }
+        SetEvent(finished_.Get());
     });
 }

@@ -2,7 +2,8 @@
 // administrator (or the user logging on) could have changed what it would start, reads the
 // command list, settles a step left in flight, and then starts the commands one after another
 // on a thread of its own, writing what each did into the logon record. What it shows goes to
-// a view: the small progress window.
+// a view: the small progress window. When the window has gone, it goes on measuring what each
+// program it started costs (win/logoncost.h) and writes the record again with the figures.
 #pragma once
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "core/listplaces.h"
+#include "win/handles.h"
 
 // What the run shows. Begin and Refuse come from the thread that starts the run, the others from
 // the run's own thread.
@@ -46,13 +48,21 @@ public:
     // their own, while the calling thread keeps the view painted. Raises when the command list
     // cannot be read: nothing has been started then.
     void Start();
-    // Waits until the run's thread has written the logon record.
+    // Waits until the run's thread has written the logon record (with the figures, when it
+    // measured programs).
     void Wait();
+    // Signalled once the run's thread has ended: the record is written with whatever it holds.
+    HANDLE Finished() const { return finished_.Get(); }
+    // The session is ending: the measuring stops where it is, the record is written with what it
+    // has, and this returns when it is.
+    void EndNow();
 
 private:
+    void StartThread();
     struct TState;
     TListPlaces places_;
     TLogonRunView& view_;
     std::shared_ptr<TState> state_;
+    UniqueKernelHandle finished_;
     std::thread thread_;
 };
