@@ -469,5 +469,5 @@ TEST_F(LogonRecord, ManagedItemsShowTheImpactOfTheLastLogon) {
     p.Kill();
     const std::string options = FileText(app_.File("options.ini"));
     EXPECT_NE(options.find("6=90"), std::string::npos) << options;
-    EXPECT_EQ(options.find("\n5="), std::string::npos) << "key 5 is another column's" << options;
+    EXPECT_NE(options.find("\n5=150\r\n"), std::string::npos) << "key 5 keeps the Publisher column's width" << options;
 }

@@ -712,10 +712,11 @@ TEST_F(MainWindow, ColumnWidthsFromOptionsAndCellsOfUnknownValues) {
     ASSERT_NO_FATAL_FAILURE(Close());
 
     const std::string options = FileText(app.File("options.ini"));
-    EXPECT_EQ(options,
-              "[columns]\r\n0=150\r\n1=100\r\n2=77\r\n4=32\r\n6=90\r\n3=150\r\n5=150\r\n\r\n[]\r\nCommands=comms.dat\r\n\r\n"
-              "[Start Menu Items Columns]\r\n0=150\r\n1=150\r\n2=150\r\n3=150\r\n4=150\r\n\r\n"
-              "[Registry Items Columns]\r\n0=150\r\n1=150\r\n2=150\r\n3=150\r\n4=150\r\n\r\n");
+    EXPECT_EQ(
+        options,
+        "[columns]\r\n0=150\r\n1=100\r\n2=77\r\n4=32\r\n6=90\r\n3=150\r\n5=150\r\n\r\n[]\r\nCommands=comms.dat\r\n\r\n"
+        "[Start Menu Items Columns]\r\n0=150\r\n1=150\r\n2=150\r\n3=150\r\n4=150\r\n\r\n"
+        "[Registry Items Columns]\r\n0=150\r\n1=150\r\n2=150\r\n3=150\r\n4=150\r\n\r\n");
 }
 
 // Two copies on one machine: under Wine every process is in one session, where the single-instance
