@@ -13,7 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const std::optional<TJournal> journal = ParseJournal(text);
     if (!journal)
         return 0;
-    if (journal->Position < 1 || journal->Position > journal->Count)
+    // A step about a command names its place in the list; one about an entry alone names none.
+    const bool placed = IsEntryStep(journal->Step) ? journal->Position == 0 && journal->Count == 0
+                                                   : journal->Position >= 1 && journal->Position <= journal->Count;
+    if (!placed)
         std::abort();
     const std::string again = FormatJournal(*journal);
     if (again != text)

@@ -116,7 +116,7 @@ TEST_F(MainSessionTest, OpensManagesAndUnmanagesEntriesNamedByTheirItems) {
     // The window's widths went into options.ini at the close; the stored file stays managed.
     TCommandStore store(Places.Folder);
     store.Open();
-    EXPECT_EQ(store.ColumnWidths(), (TCommandStore::TColumnWidths{10, 20, 30, 40, 50, 150}));
+    EXPECT_EQ(store.ColumnWidths(), (TCommandStore::TColumnWidths{10, 20, 30, 40, 50, 150, 150}));
     EXPECT_EQ(CaptionsOf(store.List()), (std::vector<std::string>{"Velm Session.lnk"}));
     EXPECT_TRUE(FileExists(Places.StoredFilePath(1, "Velm Session.lnk")));
 }
