@@ -29,6 +29,7 @@
 #include "win/registry.h"
 #include "win/restoreall.h"
 #include "win/startupfolders.h"
+#include "win/userplaces.h"
 
 namespace {
 
@@ -148,7 +149,8 @@ THandOver HandOverToElevatedCopy(UniqueKernelHandle& Instance, HWND Owner) {
     return THandOver::Stay;
 }
 
-// The main window, after asking for administrator rights where Windows would give them.
+// The main window. It opens without asking for rights: the user's own entries can always be
+// changed, and those for everyone stay read-only until the user asks for the rights they need.
 int MainWindowMode(const std::string& Folder, UniqueKernelHandle& Instance) {
     Application::Initialize();
     Application::SetTitle(kTitle);
@@ -156,39 +158,27 @@ int MainWindowMode(const std::string& Folder, UniqueKernelHandle& Instance) {
     // Installed where it belongs, Velmora's folder and the machine's Run key are an elevated
     // process's to write, while the Start menu starts every program without elevation.
     const TStartAction action = DecideStart({ProcessElevationType(), CanWriteFolder(Folder), CanWriteMachineRunKey()});
-    bool stay = true;
-    if (action == TStartAction::RelaunchElevated) {
-        switch (HandOverToElevatedCopy(Instance, nullptr)) {
-            case THandOver::Elevated: stay = false; break;
-            case THandOver::AnotherCopyRuns:
-                Instance.Close();
-                Application::ShowMessage("Velmora is already running", MB_OK);
-                stay = false;
-                break;
-            case THandOver::Stay: break;
-        }
+    const TListPlaces places = ListPlacesOn(Folder);
+    TFMain form(places, UserListPlaces(places));
+    TMainSession::TMissingRights rights = TMainSession::HasRights;
+    if (action != TStartAction::Open) {
+        // An administrator who is not elevated may ask; the button is offered only where Windows'
+        // consent prompt can give the rights.
+        const bool canAsk = action == TStartAction::RelaunchElevated;
+        rights = canAsk ? TMainSession::NeedsRights : TMainSession::CannotWrite;
+        if (canAsk)
+            form.OfferRights([&] {
+                const THandOver handOver = HandOverToElevatedCopy(Instance, form.Window());
+                if (handOver == THandOver::AnotherCopyRuns)
+                    Application::ShowMessage("Velmora is already running", MB_OK);
+                return handOver != THandOver::Stay;
+            });
     }
-    if (stay) {
-        TFMain form(ListPlacesOn(Folder));
-        TMainSession::TMissingRights rights = TMainSession::HasRights;
-        if (action != TStartAction::Open) {
-            // An administrator who said No, or a user whom a prompt could make one, may ask again.
-            const bool canAsk = ProcessElevationType() != TElevationType::Full;
-            rights = canAsk ? TMainSession::NeedsRights : TMainSession::CannotWrite;
-            if (canAsk)
-                form.OfferRights([&] {
-                    const THandOver handOver = HandOverToElevatedCopy(Instance, form.Window());
-                    if (handOver == THandOver::AnotherCopyRuns)
-                        Application::ShowMessage("Velmora is already running", MB_OK);
-                    return handOver != THandOver::Stay;
-                });
-        }
-        bool created = false;
-        GuardHandler([&] { created = form.Create(rights); });
-        if (created) {
-            ShowWindow(form.Window(), SW_SHOWNORMAL);
-            code = Application::Run();
-        }
+    bool created = false;
+    GuardHandler([&] { created = form.Create(rights); });
+    if (created) {
+        ShowWindow(form.Window(), SW_SHOWNORMAL);
+        code = Application::Run();
     }
     Application::Finalize();
     return code;

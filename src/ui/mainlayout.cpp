@@ -21,7 +21,18 @@ constexpr int kDesignListViewRight = 424 + 305;
 constexpr int kDesignListsBottom = 16 + 501;
 constexpr int kLabelRight = 423, kLabelMinLeft = 369, kLabelDesignLeft = 376;
 
-const char* const kColumnCaptions[TFMain::kColumnCount] = {"Enabled", "Name", "Command", "Parameters", "Priority"};
+// The caption of each column of "Managed Items" by its key in options.ini.
+const char* ColumnCaption(int Key) {
+    switch (Key) {
+        case 0: return "Enabled";
+        case 1: return "Name";
+        case 2: return "Command";
+        case 3: return "Parameters";
+        case 4: return "Priority";
+        case TFMain::kForColumnKey: return "For";
+        default: return "";
+    }
+}
 
 }  // namespace
 
@@ -61,7 +72,7 @@ void TFMain::CreateControls() {
     for (int i = 0; i < kColumnCount; ++i) {
         LVCOLUMNA col = {};
         col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-        col.pszText = const_cast<char*>(kColumnCaptions[i]);
+        col.pszText = const_cast<char*>(ColumnCaption(TCommandStore::kColumnKeys[i]));
         col.cx = Scale(TCommandStore::kDefaultColumnWidth);
         col.iSubItem = i;
         SendMessageA(LVComms, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&col));

@@ -35,6 +35,8 @@ public:
         IDC_LPROGRAM,
         IDC_LPRIO,
         IDC_LPARAMS,
+        IDC_RBEVERYONE,
+        IDC_RBOWN,
     };
 
     // OsKind is the Windows family, which decides the priority classes offered.
@@ -43,6 +45,13 @@ public:
     // Shows the dialog for Command over the main window and returns kResultOK or kResultCancel; nullptr
     // gives kResultCancel without showing anything.
     int Execute(TCommand* Command);
+
+    // Asks, beside the caption, whose the command is: "For everyone" (ForEveryone set) or "Only for
+    // this user"; a choice that is not Allowed cannot be picked. Without this call the dialog asks
+    // nothing of the kind. Call it before Execute.
+    void OfferWhose(bool ForEveryone, bool EveryoneAllowed, bool OwnAllowed);
+    // After OK: whether the user chose "For everyone" (as offered, when nothing was asked).
+    bool ForEveryone() const { return forEveryone_; }
 
     // The name of internal command Code as CBCommand lists it ("Delay" for 0); empty when
     // there is no such command.
@@ -67,7 +76,11 @@ private:
     static void ShowGroup(const std::vector<HWND>& Group, bool Visible);
 
     HWND ECap = nullptr, CBEnabled = nullptr, CBCommand = nullptr, EParI = nullptr, EParISpin = nullptr,
-         CBPrio = nullptr, ECommand = nullptr, EParams = nullptr;
+         CBPrio = nullptr, ECommand = nullptr, EParams = nullptr, RBEveryone = nullptr, RBOwn = nullptr;
+    bool offersWhose_ = false;
+    bool forEveryone_ = true;
+    bool everyoneAllowed_ = true;
+    bool ownAllowed_ = true;
     // The panels: groups of controls shown and hidden together.
     std::vector<HWND> PCommand, PProgram, PParams;
     uint8_t osKind_;

@@ -19,6 +19,7 @@
 #include "win/ceversioninfo.h"
 #include "win/runcommand.h"
 #include "win/timelinefile.h"
+#include "win/userplaces.h"
 #include "win/widetext.h"
 
 namespace {
@@ -30,11 +31,14 @@ constexpr char kUnsafeFolderNotice[] =
     "a folder only administrators can change.";
 
 constexpr char kNeedsRightsNotice[] =
-    "Velmora needs administrator rights to change what starts at logon. The lists are shown, but nothing can be "
-    "changed.";
+    "Changing what starts at logon for everyone needs administrator rights. Your own entries can be changed; those "
+    "for everyone are shown, but cannot be changed.";
 constexpr char kCannotWriteNotice[] =
-    "Velmora cannot write to its folder or to the Run key of all users. The lists are shown, but nothing can be "
-    "changed.";
+    "Velmora cannot write to its folder or to the Run key of all users. Your own entries can be changed; those for "
+    "everyone are shown, but cannot be changed.";
+
+// What "For" says of a command of the machine's list.
+constexpr char kForEveryone[] = "Everyone";
 
 // An ANSI file dialog over Owner; false when the user cancelled it.
 bool ChooseFile(HWND Owner, const std::string& InitialDir, bool ForSaving, const char* Title, std::string& Path) {
@@ -132,6 +136,8 @@ void ManagingRefusing(HWND Owner, const std::vector<std::wstring>& Refused, F&& 
 
 TFMain::TFMain(TListPlaces Places) : session_(std::move(Places), *this) {}
 
+TFMain::TFMain(TListPlaces Places, TListPlaces Own) : session_(std::move(Places), std::move(Own), *this) {}
+
 TFMain::~TFMain() = default;
 
 LRESULT TFMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -153,7 +159,7 @@ LRESULT TFMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
         case WM_NOTIFY: return OnNotify(reinterpret_cast<NMHDR*>(lParam));
-        case WM_TELLREADONLY: RefusedWhileReadOnly(); return 0;
+        case WM_TELLREADONLY: Refused(std::exchange(tickRefusal_, std::string())); return 0;
         case WM_CLOSE:
             FormClose();
             DestroyWindow(hwnd_);
@@ -177,11 +183,26 @@ LRESULT TFMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void TFMain::FormCreate() {
+    std::string notice;
+    bool rightsButton = false;
     if (missingRights_ != TMainSession::HasRights) {
         // Nothing that would be refused is tried, and the user learns why first.
         const bool needsRights = missingRights_ == TMainSession::NeedsRights;
-        ShowNotice(needsRights ? kNeedsRightsNotice : kCannotWriteNotice, needsRights && askForRights_);
+        notice = needsRights ? kNeedsRightsNotice : kCannotWriteNotice;
+        rightsButton = needsRights && askForRights_;
     }
+    // Started with another account's rights over the shoulder, the window's own entries are that
+    // account's, not those of the user at this desktop.
+    const std::string desktopUser = DesktopUserSid();
+    if (!desktopUser.empty() && !session_.OwnPlaces().UserSid.empty() &&
+        !SameTextAscii(desktopUser, session_.OwnPlaces().UserSid)) {
+        const std::string account = session_.OwnName();
+        notice += std::string(notice.empty() ? "" : " ") + "This window runs as " + account + ", not as " +
+                  AccountNameOf(desktopUser) + ", the user at this desktop: the entries it shows as its own are " +
+                  account + "'s.";
+    }
+    if (!notice.empty())
+        ShowNotice(notice, rightsButton);
     session_.Open(missingRights_);
     if (session_.FolderUnsafe())
         ShowNotice(kUnsafeFolderNotice);
@@ -222,11 +243,15 @@ bool TFMain::StartThisCopyInstead(const std::string& RunData, const std::string&
     return MessageBoxA(hwnd_, question.c_str(), "Confirm", MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-bool TFMain::RefusedWhileReadOnly() {
-    if (!session_.ReadOnly())
+bool TFMain::Refused(const std::string& Why) {
+    if (Why.empty())
         return false;
-    MessageBoxA(hwnd_, session_.ReadOnlyReason().c_str(), "Windows Velmora", MB_OK | MB_ICONINFORMATION);
+    MessageBoxA(hwnd_, Why.c_str(), "Windows Velmora", MB_OK | MB_ICONINFORMATION);
     return true;
+}
+
+bool TFMain::RefusedWhileReadOnly() {
+    return Refused(session_.ReadOnly() ? session_.ReadOnlyReason() : std::string());
 }
 
 void TFMain::BElevateClick() {
@@ -277,12 +302,18 @@ LRESULT TFMain::OnNotify(NMHDR* Header) {
     if (Header->hwndFrom == PCMain && Header->code == TCN_SELCHANGE) {
         ShowPage(TabCtrl_GetCurSel(PCMain));
     } else if (Header->hwndFrom == LVComms) {
-        if (Header->code == LVN_ITEMCHANGING && !refreshing_ && session_.ReadOnly()) {
-            // A tick would change the list: it is not taken, and the user learns why.
+        if (Header->code == LVN_ITEMCHANGING && !refreshing_) {
+            // A tick would change a read-only list: it is not taken, and the user learns why.
             const auto* change = reinterpret_cast<NMLISTVIEW*>(Header);
             if ((change->uChanged & LVIF_STATE) && ((change->uNewState ^ change->uOldState) & LVIS_STATEIMAGEMASK)) {
-                PostMessageA(hwnd_, WM_TELLREADONLY, 0, 0);
-                return TRUE;
+                auto* command = reinterpret_cast<TCommand*>(change->lParam);
+                const std::string why =
+                    session_.WhyNot(std::vector<TCommand*>{command ? command : RowCommand(change->iItem)});
+                if (!why.empty()) {
+                    tickRefusal_ = why;
+                    PostMessageA(hwnd_, WM_TELLREADONLY, 0, 0);
+                    return TRUE;
+                }
             }
         } else if (Header->code == LVN_ITEMCHANGED)
             LVCommsChange(*reinterpret_cast<NMLISTVIEW*>(Header));
@@ -326,14 +357,13 @@ void TFMain::RefreshLists() {
     } scope(*this);
 
     // A row says when its entry is one Velmora manages that came back into Windows' place.
-    TCommandList& commands = session_.Commands();
     RowWidths widths(LBStart);
     SendMessageA(LBStart, LB_RESETCONTENT, 0, 0);
     for (TStartMenuItem* item : session_.StartupFiles()) {
         if (item->Marks & emNotAnsi)
             AddWideRow(LBStart, AsWide(StartMenuItemRowWide(*item)), item, widths);
         else
-            AddRow(LBStart, StartMenuItemRow(*item, ManagedCommandOf(commands, *item)), item, widths);
+            AddRow(LBStart, StartMenuItemRow(*item, session_.ManagedCommandOf(*item)), item, widths);
     }
     widths.Apply(LBStart);
 
@@ -342,15 +372,23 @@ void TFMain::RefreshLists() {
         if (item->Marks & emNotAnsi)
             AddWideRow(LBRegs, AsWide(RegItemRowWide(*item)), item, widths);
         else
-            AddRow(LBRegs, RegItemRow(*item, ManagedCommandOf(commands, *item)), item, widths);
+            AddRow(LBRegs, RegItemRow(*item, session_.ManagedCommandOf(*item)), item, widths);
     }
     widths.Apply(LBRegs);
 
+    // The machine's commands first, then the user's own: the order the logon run starts them in.
     SendMessageA(LVComms, LVM_DELETEALLITEMS, 0, 0);
-    SendMessageA(LVComms, LVM_SETITEMCOUNT, commands.Count(), 0);
+    SendMessageA(LVComms, LVM_SETITEMCOUNT, session_.Commands().Count() + session_.OwnCommands().Count(), 0);
     int row = 0;
-    for (TCommand* c : commands) {
+    std::vector<std::pair<TCommand*, const std::string*>> rows;
+    for (TCommand* c : session_.Commands())
+        rows.emplace_back(c, nullptr);
+    for (TCommand* c : session_.OwnCommands())
+        rows.emplace_back(c, &session_.OwnName());
+    static const std::string everyone = kForEveryone;
+    for (auto [c, whose] : rows) {
         std::string cells[kColumnCount];
+        cells[TCommandStore::ColumnOfKey(kForColumnKey)] = whose ? *whose : everyone;
         cells[1] = c->Caption;
         switch (c->Kind) {
             case ckStartMenu:
@@ -454,9 +492,11 @@ void TFMain::LVCommsChange(const NMLISTVIEW& Change) {
 }
 
 void TFMain::BManClick() {
-    if (RefusedWhileReadOnly())
+    const bool startMenu = TabCtrl_GetCurSel(PCMain) == 0;
+    if (Refused(startMenu ? session_.WhyNot(SelectedItems<TStartMenuItem>(LBStart))
+                          : session_.WhyNot(SelectedItems<TRegStartItem>(LBRegs))))
         return;
-    if (TabCtrl_GetCurSel(PCMain) == 0)
+    if (startMenu)
         BManSClick();
     else
         BManRClick();
@@ -475,9 +515,9 @@ void TFMain::BManRClick() {
 }
 
 void TFMain::BUnManClick() {
-    if (RefusedWhileReadOnly())
-        return;
     const std::vector<TCommand*> selected = SelectedCommands();
+    if (Refused(session_.WhyNot(selected)))
+        return;
     Changing([&] { session_.Unmanage(selected); });
 }
 
@@ -485,9 +525,9 @@ void TFMain::BMvUpClick() {
     const std::vector<int> rows = SelectedCommandRows();
     if (rows.empty() || rows.front() == 0)
         return;
-    if (RefusedWhileReadOnly())
-        return;
     const std::vector<TCommand*> selected = SelectedCommands();
+    if (Refused(session_.WhyNot(selected)))
+        return;
     Changing([&] { session_.MoveUp(selected); });
     SelectCommands(selected);
     SetFocus(LVComms);
@@ -497,19 +537,17 @@ void TFMain::BMvDnClick() {
     const std::vector<int> rows = SelectedCommandRows();
     if (rows.empty() || rows.back() == ListView_GetItemCount(LVComms) - 1)
         return;
-    if (RefusedWhileReadOnly())
-        return;
     const std::vector<TCommand*> selected = SelectedCommands();
+    if (Refused(session_.WhyNot(selected)))
+        return;
     Changing([&] { session_.MoveDown(selected); });
     SelectCommands(selected);
     SetFocus(LVComms);
 }
 
 void TFMain::BDeleteClick() {
-    if (RefusedWhileReadOnly())
-        return;
     const std::vector<TCommand*> selected = SelectedCommands();
-    if (selected.empty())
+    if (Refused(session_.WhyNot(selected)) || selected.empty())
         return;
     if (MessageBoxA(hwnd_, "Are you sure you want to delete the selected items?", "Confirm",
                     MB_YESNO | MB_ICONQUESTION) != IDYES)
@@ -518,14 +556,16 @@ void TFMain::BDeleteClick() {
 }
 
 void TFMain::AddNewCommand(uint8_t Kind) {
-    if (RefusedWhileReadOnly())
+    // A command for everyone needs the machine's list, one only for this user the user's own.
+    if (session_.ReadOnly() && session_.OwnReadOnly() && RefusedWhileReadOnly())
         return;
     TCommand* command = session_.AddCommand(Kind);
     TFEdit edit(session_.Places().OsKind);
+    edit.OfferWhose(!session_.ReadOnly(), !session_.ReadOnly(), !session_.OwnReadOnly());
     const bool confirmed = edit.Execute(command) == TFEdit::kResultOK;
     Changing([&] {
         if (confirmed)
-            session_.AddedCommandKept();
+            session_.AddedCommandKept(command, edit.ForEveryone() ? TListOwner::Machine : TListOwner::User);
         else
             session_.AddedCommandDropped(command);
     });
@@ -545,14 +585,24 @@ void TFMain::BEditClick() {
         Application::ShowMessage("Select a single item to edit");
         return;
     }
-    if (rows.empty() || RefusedWhileReadOnly())
+    if (rows.empty())
         return;
     TCommand* command = RowCommand(rows.front());
+    if (!command || Refused(session_.WhyNot(std::vector<TCommand*>{command})))
+        return;
+    // A command an older list keeps for everyone, although its entry is the user's own, may move
+    // into the user's own list.
+    const bool forEveryone = session_.OwnerOf(command) == TListOwner::Machine;
+    const bool mayMove = session_.CanMoveToOwnList(command) && !session_.OwnReadOnly();
     TFEdit edit(session_.Places().OsKind);
+    edit.OfferWhose(forEveryone, forEveryone, !forEveryone || mayMove);
     const bool changed = edit.Execute(command) == TFEdit::kResultOK;
     Changing([&] {
-        if (changed)
-            session_.CommandEdited();
+        if (!changed)
+            return;
+        session_.CommandEdited(command);
+        if (mayMove && !edit.ForEveryone())
+            session_.MoveToOwnList(command);
     });
 }
 

@@ -51,9 +51,15 @@ public:
     // the notification that asked for the change.
     enum : UINT { WM_TELLREADONLY = WM_APP + 1 };
     static constexpr int kColumnCount = TCommandStore::kColumnCount;
+    // The column "For" (whose each command is: "Everyone", or the user's name), by its key in
+    // options.ini, and its place in the view.
+    static constexpr int kForColumnKey = 7;
+    static constexpr int kForColumn = TCommandStore::ColumnOfKey(kForColumnKey);
 
-    // Places are those of the list the window shows (Velmora's folder).
+    // Places are those of the machine's list (Velmora's folder); Own those of the running user's
+    // own list (without them, where the running user keeps it).
     explicit TFMain(TListPlaces Places);
+    TFMain(TListPlaces Places, TListPlaces Own);
     ~TFMain() override;
 
     // Creates the window (FormCreate runs inside); it becomes the application's main form.
@@ -120,7 +126,9 @@ private:
 
     void BElevateClick();
     void ShowPage(int Page);
-    // True, after telling the user why, when the list is read-only and Action must not run.
+    // True, after telling the user Why, when it is not empty: the change must not run.
+    bool Refused(const std::string& Why);
+    // The same for the machine's list (Open Commands, Save Commands As).
     bool RefusedWhileReadOnly();
     // Rebuilds the three views from the session's lists.
     void RefreshLists();
@@ -146,6 +154,8 @@ private:
     TMainSession session_;
     THttpClient web_;
     std::function<bool()> askForRights_;
+    // Why the last tick of a check box was not taken, told once the notification is over.
+    std::string tickRefusal_;
     TMainSession::TMissingRights missingRights_ = TMainSession::HasRights;
     bool refreshing_ = false;
 

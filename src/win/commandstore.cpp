@@ -61,7 +61,10 @@ void TCommandStore::RefuseWhileReadOnly() const {
 
 void TCommandStore::WriteJournal(const TJournal& Journal) {
     RefuseWhileReadOnly();
-    WriteFileAtomic(JournalPath(), FormatJournal(Journal));
+    TJournal owned = Journal;
+    if (OwnerOf)
+        owned.Owner = OwnerOf(Journal);
+    WriteFileAtomic(JournalPath(), FormatJournal(owned));
 }
 
 void TCommandStore::RemoveJournal() {
@@ -76,7 +79,7 @@ std::string TCommandStore::OptionsPath() const {
     return folder_ + kOptionsFileName;
 }
 
-void TCommandStore::Open() {
+void TCommandStore::Open(const TColumnWidths* FallbackWidths) {
     TIniFile ini;
     try {
         ini.LoadFromFile(OptionsPath());
@@ -114,8 +117,15 @@ void TCommandStore::Open() {
                  ". Windows does not start them at logon: open that file from the File menu to take them into "
                  "the list, or delete it when it is no longer needed.",
              false);
+    hasColumnWidths_ = false;
+    for (int key : kColumnKeys)
+        hasColumnWidths_ = hasColumnWidths_ || ini.ValueExists("Columns", std::to_string(key));
+    if (!hasColumnWidths_ && FallbackWidths) {
+        columnWidths_ = *FallbackWidths;
+        return;
+    }
     for (int i = 0; i < kColumnCount; ++i)
-        columnWidths_[i] = ini.ReadInteger("Columns", std::to_string(i), kDefaultColumnWidth);
+        columnWidths_[i] = ini.ReadInteger("Columns", std::to_string(kColumnKeys[i]), kDefaultColumnWidth);
 }
 
 void TCommandStore::Save() {
@@ -143,7 +153,7 @@ void TCommandStore::WriteOptions() {
     ini.LoadFromFile(path);
     ini.WriteString("", kCommandsKey, list_->ListFileName);
     for (int i = 0; i < kColumnCount; ++i)
-        ini.WriteInteger("Columns", std::to_string(i), columnWidths_[i]);
+        ini.WriteInteger("Columns", std::to_string(kColumnKeys[i]), columnWidths_[i]);
     ini.SaveToFile(path);
     optionsCommands_ = list_->ListFileName;
 }

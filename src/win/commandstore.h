@@ -24,10 +24,20 @@ public:
 
 class TCommandStore {
 public:
-    // options.ini keeps the widths of the five columns of the command view.
-    static constexpr int kColumnCount = 5;
+    // The columns of "Managed Items" in the order the view shows them, each by the key under
+    // which options.ini keeps its width in the section "Columns". Keys 0 to 4 are the first five
+    // columns as they always were; a new column takes a key of its own, and never an older one's.
+    static constexpr std::array<int, 6> kColumnKeys = {0, 1, 2, 3, 4, 7};
+    static constexpr int kColumnCount = static_cast<int>(kColumnKeys.size());
     static constexpr int kDefaultColumnWidth = 150;
     using TColumnWidths = std::array<int, kColumnCount>;
+    // The place in the view of the column whose width options.ini keeps under Key; -1 for none.
+    static constexpr int ColumnOfKey(int Key) {
+        for (int i = 0; i < kColumnCount; ++i)
+            if (kColumnKeys[i] == Key)
+                return i;
+        return -1;
+    }
 
     // Folder holds the command file, options.ini and the copies; it ends in a backslash (AppDir).
     explicit TCommandStore(std::string Folder);
@@ -38,15 +48,22 @@ public:
     // command file cannot be read (Error). Nothing is told while it is empty.
     std::function<void(const std::string& Text, bool Error)> Notify;
 
-    // Reads options.ini (an unreadable one is told and read as empty), the column widths and the
-    // command file it names, "comms.dat" when it names none or names a file outside the folder
-    // (told: the logon run ignores such a name too). A command file that exists but cannot be read
-    // is kept off: the store becomes read-only, so that nothing is managed or unmanaged into a
-    // list no logon run would read, and the user is told. A "<name> (unsaved changes)<ext>" left
-    // by an earlier version of this rule is named to the user.
-    void Open();
+    // The owner a step's journal records (core/journal.h): the SID of the user whose place the
+    // step touches, empty for the machine's places. Empty: no journal names an owner.
+    std::function<std::string(const TJournal& Journal)> OwnerOf;
+
+    // Reads options.ini (an unreadable one is told and read as empty), the column widths (when it
+    // holds none and FallbackWidths is given, those) and the command file it names, "comms.dat" when it names none or
+    // names a file outside the folder (told: the logon run ignores such a name too). A command file that exists but
+    // cannot be read is kept off: the store becomes read-only, so that nothing is managed or unmanaged into a list no
+    // logon run would read, and the user is told. A "<name> (unsaved changes)<ext>" left by an earlier version of this
+    // rule is named to the user.
+    void Open(const TColumnWidths* FallbackWidths = nullptr);
+    // Whether options.ini held any column width when it was opened.
+    bool HasColumnWidths() const { return hasColumnWidths_; }
 
     TCommandList& List() { return *list_; }
+    const TCommandList& List() const { return *list_; }
     const TColumnWidths& ColumnWidths() const { return columnWidths_; }
     bool KeptOff() const { return keptOff_; }
     // Where Save writes the list, and where options.ini lies.
@@ -117,5 +134,6 @@ private:
     // The name options.ini holds for the command file, as last written or read.
     std::string optionsCommands_;
     bool keptOff_ = false;
+    bool hasColumnWidths_ = false;
     std::string readOnlyReason_;
 };
