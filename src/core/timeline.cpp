@@ -107,7 +107,7 @@ std::string FormatLogonRecord(const std::vector<TLogonRun>& Runs) {
         for (const TTimelineEntry& c : run.Commands) {
             out += "cmd\t" + std::to_string(c.Kind) + "\t" + std::to_string(c.StartMs) + "\t" +
                    std::to_string(c.EndMs) + "\t" + OutcomeName(c.Outcome) + "\t" + std::to_string(c.ProcessId) + "\t" +
-                   Escaped(c.Caption) + "\t" + Escaped(c.Detail) + "\r\n";
+                   Escaped(c.Caption) + "\t" + Escaped(c.Detail) + (c.OwnList ? "\town" : "") + "\r\n";
         }
     }
     return out;
@@ -145,6 +145,7 @@ std::vector<TLogonRun> ParseLogonRecord(std::string_view Text) {
                 c.Outcome = OutcomeOf(f[4]);
                 c.Caption = Unescaped(f[6]);
                 c.Detail = Unescaped(f[7]);
+                c.OwnList = f.size() >= 9 && f[8] == "own";
                 runs.back().Commands.push_back(std::move(c));
             }
         }
@@ -175,6 +176,10 @@ std::string OutcomeText(const TTimelineEntry& Entry) {
     return "nothing to do";
 }
 
+std::string CaptionWithList(const TTimelineEntry& Entry) {
+    return Entry.OwnList ? Entry.Caption + " (your own)" : Entry.Caption;
+}
+
 std::string LogonRunText(const TLogonRun& Run, const std::string& BeganText) {
     std::string out = "Logon of " + BeganText + ": " + std::to_string(Run.Commands.size()) + " commands in " +
                       std::to_string(Run.TotalMs) + " ms\r\n";
@@ -182,7 +187,7 @@ std::string LogonRunText(const TLogonRun& Run, const std::string& BeganText) {
         out += Run.Note + "\r\n";
     size_t n = 0;
     for (const TTimelineEntry& c : Run.Commands) {
-        out += std::to_string(++n) + ". " + c.Caption + ": " + std::to_string(c.StartMs) + " - " +
+        out += std::to_string(++n) + ". " + CaptionWithList(c) + ": " + std::to_string(c.StartMs) + " - " +
                std::to_string(c.EndMs) + " ms, " + OutcomeText(c) + "\r\n";
     }
     return out;

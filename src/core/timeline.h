@@ -28,7 +28,8 @@ struct TTimelineEntry {
     uint32_t EndMs = 0;
     TOutcome Outcome = TOutcome::NoAction;
     uint32_t ProcessId = 0;
-    std::string Detail;  // why a command was skipped; empty otherwise
+    std::string Detail;    // why a command was skipped; empty otherwise
+    bool OwnList = false;  // from the user's own list; otherwise from the list for everyone
 
     bool operator==(const TTimelineEntry&) const = default;
 };
@@ -49,7 +50,8 @@ constexpr const char* kTimelineFolder = "Velmora";
 constexpr const char* kTimelineFileName = "logons.txt";
 
 // The record's text: a header line, then per run one "run" line followed by one "cmd" line per
-// command. Fields are tab-separated; tabs, line breaks and backslashes in texts are escaped.
+// command. Fields are tab-separated; tabs, line breaks and backslashes in texts are escaped. A
+// command of the user's own list has a ninth field "own"; readers that know eight pass over it.
 std::string FormatLogonRecord(const std::vector<TLogonRun>& Runs);
 
 // Reads what FormatLogonRecord wrote. Lines that cannot be read are passed over, and anything
@@ -63,6 +65,10 @@ void AddLogonRun(std::vector<TLogonRun>& Runs, TLogonRun Run, size_t Keep = kKep
 // The outcome in words, as the "Last logon" view and its text copy show it ("started (process
 // 1234)", "ready after 1500 ms", "skipped: ...").
 std::string OutcomeText(const TTimelineEntry& Entry);
+
+// The command's caption with the list it came from, as the "Last logon" view and the text copy
+// show it: "Mail (your own)" for one of the user's own list, the caption alone otherwise.
+std::string CaptionWithList(const TTimelineEntry& Entry);
 
 // A run as plain text for a bug report; BeganText is the run's beginning as the reader's clock
 // shows it.

@@ -39,7 +39,7 @@ void FillRect(HDC Dc, const RECT& R, COLORREF Color) {
 }  // namespace
 
 std::string TFLastLogon::RowText(const TTimelineEntry& Entry) {
-    return Entry.Caption + "\t" + OutcomeText(Entry) + "\t" + std::to_string(Entry.StartMs) + " - " +
+    return CaptionWithList(Entry) + "\t" + OutcomeText(Entry) + "\t" + std::to_string(Entry.StartMs) + " - " +
            std::to_string(Entry.EndMs) + " ms";
 }
 
@@ -131,7 +131,8 @@ void TFLastLogon::DrawRow(const DRAWITEMSTRUCT& Item) const {
     RECT text = Item.rcItem;
     text.left += Scale(4);
     text.right = Item.rcItem.left + Scale(kCaptionWidth);
-    DrawTextA(dc, c.Caption.c_str(), static_cast<int>(c.Caption.size()), &text,
+    const std::string caption = CaptionWithList(c);
+    DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
               DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
     const std::string outcome = OutcomeText(c);
     text.left = Item.rcItem.left + Scale(kCaptionWidth + 4);

@@ -146,6 +146,7 @@ void RunCommands(TLogonRunView& View,
             entry.ProcessId = result.ProcessId;
         }
         entry.EndMs = Clock.Ms();
+        entry.OwnList = Places.ForUser();
         Record.Commands.push_back(std::move(entry));
     }
 }

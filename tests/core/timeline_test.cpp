@@ -130,3 +130,24 @@ TEST(LogonRecord, TextCopyNamesEveryCommandWithItsTimesAndOutcome) {
     EXPECT_EQ(LogonRunText(TLogonRun{1, 40, "Nothing was started: C:\\V may be changed by others", {}}, "then"),
               "Logon of then: 0 commands in 40 ms\r\nNothing was started: C:\\V may be changed by others\r\n");
 }
+
+// The logon run starts two lists: a command of the user's own list says so in a ninth field, which
+// a record of an older Velmora (eight fields) lacks and an older reader passes over; the text copy
+// names the list.
+TEST(LogonRecord, ACommandOfTheUsersOwnListSaysSo) {
+    TLogonRun run = SampleRun(5);
+    run.Commands[1].OwnList = true;
+    const std::string text = FormatLogonRecord({run});
+    EXPECT_NE(text.find("\tWait for mail\t\town\r\n"), std::string::npos) << text;
+    EXPECT_EQ(ParseLogonRecord(text), std::vector<TLogonRun>{run});
+
+    const std::string older = "Velmora logon record 1\r\nrun\t5\t10\t\r\ncmd\t1\t0\t15\tstarted\t4321\tMail\t\r\n";
+    const std::vector<TLogonRun> read = ParseLogonRecord(older);
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_EQ(read[0].Commands.size(), 1u);
+    EXPECT_FALSE(read[0].Commands[0].OwnList);
+
+    const std::string copy = LogonRunText(run, "today");
+    EXPECT_NE(copy.find("2. Wait for mail (your own): "), std::string::npos) << copy;
+    EXPECT_NE(copy.find("1. Mail: "), std::string::npos) << copy;
+}

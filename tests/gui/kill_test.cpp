@@ -1,6 +1,7 @@
 // Kill safety: whenever Velmora dies, the next start leaves every startup entry in exactly one
 // place: its Windows place, or the command file (with its stored file). The real Velm.exe is
-// killed at random moments of manage and unmanage passes and started again each time.
+// killed at random moments of manage and unmanage passes and started again each time. The entries
+// are the user's own (HKEY_CURRENT_USER, the user's Startup folder): they go into the user's own list.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -46,7 +47,7 @@ protected:
             ASSERT_NO_FATAL_FAILURE(PutRunValue(ValueName(i), QuotedRun(ValueFile(i), ValueParams(i))));
         for (int i = 0; i < kFiles; ++i) {
             PutStartupFile(FileName(i));
-            files.push_back(Stored(FileName(i)));
+            files.push_back(OwnStored(FileName(i)));
         }
     }
 
@@ -63,7 +64,7 @@ protected:
     // held; its Startup file XOR a command whose file is stored. Nothing is repaired here.
     Managed CheckEachInOnePlace(const std::string& When) {
         SCOPED_TRACE(When);
-        const std::vector<Cmd> cmds = ReadCommandFile(CommandFile());
+        const std::vector<Cmd> cmds = ReadCommandFile(OwnCommandFile());
         auto commandsOf = [&](uint8_t Kind, const std::string& Name) {
             std::vector<Cmd> found;
             for (const Cmd& c : cmds)
@@ -87,7 +88,7 @@ protected:
         for (int i = 0; i < kFiles; ++i) {
             ++checked;
             const bool inStartup = Exists(StartupFolder(1) + FileName(i));
-            const bool stored = Exists(Stored(FileName(i)));
+            const bool stored = Exists(OwnStored(FileName(i)));
             const std::vector<Cmd> held = commandsOf(ckStartMenu, FileName(i));
             EXPECT_LE(held.size(), 1u) << FileName(i) << " is managed twice";
             const bool asEntry = inStartup && held.empty() && !stored;
@@ -144,7 +145,7 @@ protected:
         proc.Kill();
         EXPECT_TRUE(proc.Wait(5000));
         if (InFlight)
-            *InFlight = Exists(CommandFile() + ".journal");
+            *InFlight = Exists(OwnCommandFile() + ".journal");
         return ran;
     }
 };
@@ -165,7 +166,7 @@ TEST_F(MainWindowKilled, AfterAKillAtAnyMomentAndOneRestartEveryEntryIsInExactly
     ASSERT_TRUE(proc.Wait(5000));
     for (int i : {0, 2, 5})
         EXPECT_FALSE(RunValue(ValueName(i))) << ValueName(i);
-    EXPECT_EQ(CaptionsOf(ReadCommandFile(CommandFile())),
+    EXPECT_EQ(CaptionsOf(ReadCommandFile(OwnCommandFile())),
               (std::vector<std::string>{ValueName(0), ValueName(2), ValueName(5)}));
     ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_EQ(CheckEachInOnePlace("after a manage of three"), (Managed{3, 0}));
@@ -204,7 +205,7 @@ TEST_F(MainWindowKilled, AfterAKillAtAnyMomentAndOneRestartEveryEntryIsInExactly
                                      std::to_string(delay) + " ms" + (cut ? " between two steps" : "") + " (seed " +
                                      std::to_string(seed) + ")";
             const Managed after = CheckEachInOnePlace(when);
-            EXPECT_FALSE(Exists(CommandFile() + ".journal")) << when << ": the restart settled the step";
+            EXPECT_FALSE(Exists(OwnCommandFile() + ".journal")) << when << ": the restart settled the step";
             // Part-way: some but not all of the pass's entries moved.
             const Managed target = pass == 0   ? Managed{kValues, before.Files}
                                    : pass == 1 ? Managed{before.Values, kFiles}

@@ -1,0 +1,208 @@
+// The two lists through the real Velm.exe: what the main window manages of the user's own places
+// goes into the user's own list under %LOCALAPPDATA%, what it manages of the machine's into the
+// list beside Velm.exe; "Managed Items" shows the machine's commands first with whose each is; the
+// logon run starts the machine's list first and then the user's, each after a trust check of its
+// own; and the user's own list has a lock of its own.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "core/commands.h"
+#include "core/fileio.h"
+#include "core/priority.h"
+#include "core/timeline.h"
+#include "support/commandfiles.h"
+#include "support/mainwindow.h"
+#include "support/permissions.h"
+#include "support/probelog.h"
+#include "support/wintest.h"
+#include "ui/umain.h"
+#include "win/listlock.h"
+#include "win/userplaces.h"
+
+using namespace wintest;
+
+namespace {
+
+using Cmd = CommandRecord;
+
+Cmd Probe(uint32_t Origin, const std::string& Params) {
+    return {ckProgram, Origin, ProbeExe(), Params, kNormalPriority, "Probe " + Params, 1};
+}
+
+class UserLists : public MainWindowTest {
+protected:
+    // The user's own list's folder, made as Velmora makes it.
+    std::string OwnFolder() {
+        CreateDirectoryA(app.OwnFile("").c_str(), nullptr);
+        return app.OwnFile("");
+    }
+    std::vector<TLogonRun> Record() const {
+        std::string text;
+        return ReadFileBytes(app.OwnFile("logons.txt"), text) ? ParseLogonRecord(text) : std::vector<TLogonRun>{};
+    }
+    // Runs Velm.exe /S to its end; its exit code.
+    DWORD RunAtLogon() {
+        Process run = app.Start("/S");
+        EXPECT_TRUE(run.Valid());
+        EXPECT_TRUE(run.Wait(60000));
+        const DWORD code = run.ExitCode();
+        run.Kill();
+        return code;
+    }
+};
+
+TEST_F(UserLists, EachManagedEntryGoesIntoTheListOfWhomItBelongsTo) {
+    PutRunValue("VelmU User", QuotedRun("C:\\VelmTest\\user.exe", "-u"));
+    PutMachineRunValue("VelmU Machine", QuotedRun("C:\\VelmTest\\machine.exe", "-m"));
+    const std::string inStartup = PutStartupFile("VelmU Own.txt");
+    ASSERT_NO_FATAL_FAILURE(Start());
+
+    SelectRows(lbRegs, {RowOf(lbRegs, "VelmU User"), RowOf(lbRegs, "VelmU Machine")});
+    ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BMAN));
+    ASSERT_NO_FATAL_FAILURE(ShowPage(0));
+    SelectRows(lbStart, {RowOf(lbStart, "VelmU Own.txt")});
+    ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BMAN));
+    EXPECT_FALSE(RunValue("VelmU User"));
+    EXPECT_FALSE(MachineRunValue("VelmU Machine"));
+    EXPECT_FALSE(Exists(inStartup));
+
+    // Each in its owner's list, the stored file with the user's own list.
+    EXPECT_EQ(CaptionsOf(ReadCommandFile(CommandFile())), std::vector<std::string>{"VelmU Machine"});
+    EXPECT_EQ(CaptionsOf(ReadCommandFile(OwnCommandFile())), (std::vector<std::string>{"VelmU User", "VelmU Own.txt"}));
+    EXPECT_TRUE(Exists(OwnStored("VelmU Own.txt")));
+    EXPECT_FALSE(Exists(Stored("VelmU Own.txt")));
+
+    // The machine's commands first, each row saying whose it is.
+    const std::string me = AccountNameOf(ProcessUserSid());
+    ASSERT_FALSE(me.empty());
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"VelmU Machine", "VelmU User", "VelmU Own.txt"}));
+    EXPECT_EQ(Column(TFMain::kForColumn), (std::vector<std::string>{"Everyone", me, me}));
+    SaveScreenshot(main, "main-two-lists");
+
+    // Move Up and Move Down stay within a part: the user's first command does not pass the machine's.
+    SelectCommands({1});
+    ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BMVUP));
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"VelmU Machine", "VelmU User", "VelmU Own.txt"}));
+    SelectCommands({0});
+    ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BMVDN));
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"VelmU Machine", "VelmU User", "VelmU Own.txt"}));
+    SelectCommands({2});
+    ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BMVUP));
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"VelmU Machine", "VelmU Own.txt", "VelmU User"}));
+    EXPECT_EQ(CaptionsOf(ReadCommandFile(OwnCommandFile())), (std::vector<std::string>{"VelmU Own.txt", "VelmU User"}));
+
+    // Unmanaged, each goes back to its own place.
+    SelectCommands({0, 1, 2});
+    ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BUNMAN));
+    EXPECT_TRUE(RunValue("VelmU User"));
+    EXPECT_TRUE(MachineRunValue("VelmU Machine"));
+    EXPECT_TRUE(Exists(inStartup));
+    ASSERT_NO_FATAL_FAILURE(Close());
+    EXPECT_TRUE(ReadCommandFile(CommandFile()).empty());
+    EXPECT_TRUE(ReadCommandFile(OwnCommandFile()).empty());
+}
+
+TEST_F(UserLists, TheLogonRunStartsTheListForEveryoneFirstThenTheUsersOwn) {
+    WriteCommandFile(CommandFile(), {Probe(HKLM_ROOT, "-machine1"), Probe(HKLM_ROOT, "-machine2")});
+    WriteCommandFile(OwnFolder() + "comms.dat", {Probe(HKCU_ROOT, "-own1"), Probe(HKCU_ROOT, "-own2")});
+    ProbeLog log;
+    EXPECT_EQ(RunAtLogon(), 0u);
+    ASSERT_TRUE(log.WaitForRecords(4));
+    std::vector<std::string> order;
+    for (const ProbeRecord& r : log.ByCreation())
+        order.push_back(r.Arg1);
+    EXPECT_EQ(order, (std::vector<std::string>{"-machine1", "-machine2", "-own1", "-own2"}));
+
+    // The record says which list each command came from.
+    const std::vector<TLogonRun> runs = Record();
+    ASSERT_EQ(runs.size(), 1u);
+    std::vector<bool> own;
+    for (const TTimelineEntry& c : runs[0].Commands)
+        own.push_back(c.OwnList);
+    EXPECT_EQ(own, (std::vector<bool>{false, false, true, true}));
+    EXPECT_EQ(runs[0].Note, "");
+}
+
+// Each list has a trust check of its own: a user's list that others may change starts nothing of
+// its own, and the list for everyone still runs; the other way round as well.
+TEST_F(UserLists, AListThatFailsItsTrustCheckStartsNothingAndTheOtherStillRuns) {
+    WriteCommandFile(CommandFile(), {Probe(HKLM_ROOT, "-machine")});
+    WriteCommandFile(OwnFolder() + "comms.dat", {Probe(HKCU_ROOT, "-own")});
+    {
+        ASSERT_TRUE(GrantEveryoneWrite(OwnCommandFile()));
+        ProbeLog log;
+        EXPECT_EQ(RunAtLogon(), 0u);
+        ASSERT_TRUE(log.WaitForRecords(1));
+        Sleep(500);
+        const std::vector<ProbeRecord> started = log.Records();
+        ASSERT_EQ(started.size(), 1u);
+        EXPECT_EQ(started[0].Arg1, "-machine");
+        const std::vector<TLogonRun> runs = Record();
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].Note.rfind("Your own list: ", 0), 0u) << runs[0].Note;
+        EXPECT_NE(runs[0].Note.find(OwnCommandFile()), std::string::npos) << runs[0].Note;
+    }
+    // The user's list made safe again, the list for everyone made unsafe: only the user's runs.
+    ASSERT_TRUE(DeleteFileA(OwnCommandFile().c_str()));
+    WriteCommandFile(OwnCommandFile(), {Probe(HKCU_ROOT, "-own")});
+    ASSERT_FALSE(EveryoneMayWrite(OwnCommandFile()));
+    ASSERT_TRUE(GrantEveryoneWrite(CommandFile()));
+    ProbeLog log;
+    RunAtLogon();
+    ASSERT_TRUE(log.WaitForRecords(1));
+    Sleep(500);
+    const std::vector<ProbeRecord> started = log.Records();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].Arg1, "-own");
+}
+
+// Two windows of the same user, in two sessions or one elevated beside one that is not: the user's
+// own list takes one of them only. Under Wine one prefix lets only one Velm.exe run, so this test
+// process plays the other window and holds the user's lock as Velm.exe does.
+TEST_F(UserLists, TwoWindowsOfTheSameUserCannotBothChangeTheUsersList) {
+    PutRunValue("VelmU Second", QuotedRun("C:\\VelmTest\\second.exe", "-s"));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    TListPlaces own;
+    own.Folder = OwnFolder();
+    own.Owner = TListOwner::User;
+    own.UserSid = ProcessUserSid();
+    {
+        TListLock other;
+        EXPECT_EQ(other.Take(own), TListLock::Elsewhere) << "the open window holds the user's list";
+        TListLock machine;
+        EXPECT_EQ(machine.Take(app.Dir()), TListLock::Elsewhere);
+    }
+    ASSERT_NO_FATAL_FAILURE(Close());
+
+    // What the first window left of the user's list, which the second must not change.
+    const std::string ownBefore = FileText(OwnCommandFile());
+    TListLock other;
+    ASSERT_EQ(other.Take(own), TListLock::Held);
+    proc = app.Start();
+    ASSERT_TRUE(proc.Valid());
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box, 30000));
+    EXPECT_NE(box.Text.find("your own entries cannot be managed, unmanaged or changed"), std::string::npos) << box.Text;
+    const std::string reason = box.Text;
+    ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
+    ASSERT_NO_FATAL_FAILURE(AttachWindow());
+    {
+        // The list for everyone is this window's to change: its lock is taken.
+        TListLock machine;
+        EXPECT_EQ(machine.Take(app.Dir()), TListLock::Elsewhere);
+    }
+    SelectRows(lbRegs, {RowOf(lbRegs, "VelmU Second")});
+    Click(Control(TFMain::IDC_BMAN));
+    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+    EXPECT_EQ(box.Text, reason);
+    ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
+    EXPECT_TRUE(RunValue("VelmU Second"));
+    ASSERT_NO_FATAL_FAILURE(Close());
+    EXPECT_EQ(FileText(OwnCommandFile()), ownBefore) << "the read-only list wrote nothing";
+}
+
+}  // namespace
