@@ -6,15 +6,22 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/fileio.h"
+#include "core/profilepaths.h"
 #include "support/entriesfixture.h"
 #include "support/commandfiles.h"
+#include "support/registryfixtures.h"
 #include "win/executable.h"
 #include "win/handles.h"
+#include "win/listlock.h"
+#include "win/profiles.h"
 #include "win/selfregistration.h"
+#include "win/userplaces.h"
 
 using namespace wintest;
 
@@ -240,6 +247,252 @@ TEST_F(RestoreAllTest, AListThatCannotBeReadIsNotTouched) {
     EXPECT_EQ(FileText(Places.StoredFilePath(kUserFolder, "Velm RA Notes.txt")), kNotes);
     EXPECT_EQ(FileText(App / "comms.dat"), List);
     EXPECT_TRUE(FileExists(App / "options.ini"));
+}
+
+// Makes every folder of Path that is missing.
+void MakeFolders(const std::string& Path) {
+    for (size_t at = Path.find('\\', 3); at != std::string::npos; at = Path.find('\\', at + 1))
+        CreateDirectoryA(Path.substr(0, at).c_str(), nullptr);
+    CreateDirectoryA(Path.c_str(), nullptr);
+}
+
+// Another user's profile as Windows keeps one whose user is not logged on: a folder with the
+// user's registry file (written here with RegSaveKey) and its entry in ProfileList. Removed at the
+// end, its entry in ProfileList too.
+class OtherProfile {
+public:
+    explicit OtherProfile(const std::string& Sid) : sid_(Sid) {
+        folder_ = dir_.Path().substr(0, dir_.Path().size() - 1);
+        MakeFolders(Startup());
+        const std::string source = "Software\\Velmora test hive " + Sid;
+        UniqueKey key;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, (source + "\\" + kRunKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, key.Put(), nullptr) != ERROR_SUCCESS)
+            return;
+        // A value the user had before: what shows the file loaded and read.
+        RegSetValueExA(key.Get(), kPresent, 0, REG_SZ, reinterpret_cast<const BYTE*>("present"), 8);
+        key.Close();
+        RegOpenKeyExA(HKEY_CURRENT_USER, source.c_str(), 0, KEY_ALL_ACCESS, key.Put());
+        EnableHivePrivileges();
+        saved_ = RegSaveKeyA(key.Get(), Hive().c_str(), nullptr);
+        key.Close();
+        RegDeleteTreeA(HKEY_CURRENT_USER, source.c_str());
+        UniqueKey entry;
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(kProfileListKey) + "\\" + Sid).c_str(), 0, nullptr, 0,
+                        KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, entry.Put(), nullptr);
+        RegSetValueExA(entry.Get(), "ProfileImagePath", 0, REG_EXPAND_SZ,
+                       reinterpret_cast<const BYTE*>(folder_.c_str()), static_cast<DWORD>(folder_.size() + 1));
+    }
+    ~OtherProfile() {
+        RegDeleteKeyExA(HKEY_LOCAL_MACHINE, (std::string(kProfileListKey) + "\\" + sid_).c_str(), KEY_WOW64_64KEY, 0);
+    }
+    OtherProfile(const OtherProfile&) = delete;
+    OtherProfile& operator=(const OtherProfile&) = delete;
+
+    static constexpr const char* kPresent = "Velm RA Present";
+    // RegSaveKey's answer.
+    LONG Saved() const { return saved_; }
+    TProfile Profile() const { return {sid_, folder_}; }
+    std::string Hive() const { return folder_ + "\\NTUSER.DAT"; }
+    std::string Folder() const { return folder_; }
+    // The user's own list's folder and the user's Startup folder, where Windows puts them.
+    std::string ListFolder() const { return folder_ + "\\AppData\\Local\\Velmora\\"; }
+    std::string Startup() const {
+        return folder_ + "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup";
+    }
+    // A Run value of the user's registry file, read with the file loaded for the moment; the hive
+    // is unloaded again. "(missing)" when there is none, "(not loaded: N)" when the file cannot be.
+    std::string RunData(const std::string& Name) const {
+        const std::string mount = "Velmora test check";
+        const LONG loaded = RegLoadKeyA(HKEY_USERS, mount.c_str(), Hive().c_str());
+        if (loaded != ERROR_SUCCESS)
+            return "(not loaded: " + std::to_string(loaded) + ")";
+        std::string data = "(missing)";
+        {
+            UniqueKey run;
+            if (RegOpenKeyExA(HKEY_USERS, (mount + "\\" + kRunKey).c_str(), 0, KEY_READ, run.Put()) == ERROR_SUCCESS) {
+                char value[512] = {};
+                DWORD size = sizeof value - 1;
+                if (RegQueryValueExA(run.Get(), Name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(value),
+                                     &size) == ERROR_SUCCESS)
+                    data = value;
+            }
+        }
+        RegUnLoadKeyA(HKEY_USERS, mount.c_str());
+        return data;
+    }
+
+private:
+    std::string sid_;
+    TempDir dir_{"velmprofile"};
+    std::string folder_;
+    LONG saved_ = -1;
+};
+
+// The uninstall over every list on the computer: the list for everyone, the own list of the
+// test's user (whose profile is loaded: HKEY_USERS\<SID> is its HKEY_CURRENT_USER) and the own
+// list of a second user whose profile is not loaded.
+class RestoreEveryListTest : public RestoreAllTest {
+protected:
+    void SetUp() override {
+        RestoreAllTest::SetUp();
+        me_ = ProcessUserSid();
+        const std::optional<TProfile> mine = ProfileOf(me_);
+        ASSERT_TRUE(mine) << "ProfileList names the test's user " << me_;
+        myList_ = UserListFolderOf(std::string(), mine->Folder, Places.OsKind);
+        ASSERT_FALSE(FileExists(myList_ + "comms.dat")) << "a list of the prefix's user was left behind";
+        ASSERT_EQ(other_.Saved(), ERROR_SUCCESS) << "RegSaveKey";
+        // RegLoadKey takes the file RegSaveKey wrote, and its values read back (Windows and Wine).
+        ASSERT_EQ(other_.RunData(OtherProfile::kPresent), "present");
+        // Whether a registry file loaded for the time being keeps what is written into it:
+        // Windows' does; Wine 8 drops it when the file is unloaded, and Velmora then leaves that
+        // user's Run values managed, named in the note.
+        TUserHive hive;
+        std::string why;
+        ASSERT_TRUE(hive.Open(other_.Profile(), why)) << why;
+        ASSERT_TRUE(hive.LoadedHere());
+        hiveKeepsWrites_ = hive.KeepsWrites();
+        ASSERT_TRUE(hive.Close(why)) << why;
+        Track(HKEY_CURRENT_USER, "Velm RA Older");
+        TrackFile(Places.StartupFolders.at(kUserFolder) + "Velm RA Mine.txt");
+    }
+    void TearDown() override {
+        for (const char* name : {"comms.dat", "comms.dat.journal", "options.ini", kNotRestoredNoteName})
+            DeleteFileA((myList_ + name).c_str());
+        DeleteFileA((myList_ + "startmenu\\1\\Velm RA Mine.txt").c_str());
+        RestoreAllTest::TearDown();
+    }
+
+    // Every list under management: the machine's (with an older list's command of the user's
+    // registry), the test user's own and the other user's own, each with a stored file.
+    void PutEveryListUnderManagement() {
+        PutUnderManagement("comms.dat");
+        std::vector<CommandRecord> machine = Managed();
+        machine.push_back(older_);
+        WriteCommandFile(App / "comms.dat", machine);
+
+        MakeFolders(myList_ + "startmenu\\1");
+        WriteCommandFile(myList_ + "comms.dat", {mine_, mineFile_});
+        ASSERT_TRUE(WriteFileBytes(myList_ + "startmenu\\1\\Velm RA Mine.txt", kNotes));
+
+        MakeFolders(other_.ListFolder() + "startmenu\\1");
+        WriteCommandFile(other_.ListFolder() + "comms.dat", {theirs_, theirFile_});
+        ASSERT_TRUE(WriteFileBytes(other_.ListFolder() + "startmenu\\1\\Velm RA Theirs.txt", kTheirNotes));
+        Track(HKEY_CURRENT_USER, mine_.Caption);
+    }
+
+    const std::string kOtherSid = "S-1-5-21-1111-2222-3333-1002";
+    const std::string kTheirNotes = std::string("their notes \x02\x00", 14);
+    const CommandRecord older_ = {ckProgram, HKCU_ROOT, "C:\\Tools\\older.exe", "-old", 32, "Velm RA Older", 1};
+    const CommandRecord mine_ = {ckProgram, HKCU_ROOT, "C:\\Tools\\mine.exe", "-m", 32, "Velm RA Mine", 1};
+    const CommandRecord mineFile_ = {ckStartMenu, kUserFolder, "Velm RA Mine.txt", "", 32, "Velm RA Mine.txt", 1};
+    const CommandRecord theirs_ = {ckProgram, HKCU_ROOT, "C:\\Tools\\theirs.exe", "-t", 32, "Velm RA Theirs", 1};
+    const CommandRecord theirFile_ = {ckStartMenu, kUserFolder, "Velm RA Theirs.txt", "", 32, "Velm RA Theirs.txt", 1};
+    std::string me_, myList_;
+    OtherProfile other_{kOtherSid};
+    bool hiveKeepsWrites_ = false;
+};
+
+TEST_F(RestoreEveryListTest, EveryUsersEntriesGoBackIntoThatUsersOwnPlaces) {
+    PutEveryListUnderManagement();
+    TRestoreAllReport report = RestoreEveryList(Registry, Places, me_);
+    EXPECT_FALSE(report.NothingTried);
+    if (hiveKeepsWrites_) {
+        EXPECT_TRUE(report.AllBack()) << ::testing::PrintToString(report.Problems);
+    } else {
+        ASSERT_EQ(report.Problems.size(), 1u) << ::testing::PrintToString(report.Problems);
+        EXPECT_NE(report.Problems[0].find("\"Velm RA Theirs\""), std::string::npos) << report.Problems[0];
+        EXPECT_NE(report.Problems[0].find("does not keep what is written into it"), std::string::npos);
+    }
+
+    // The machine's list, as before, and its older command of a user's place to the uninstalling user.
+    EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), kMachineData);
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA User"), kUserData);
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA Older"), "\"C:\\Tools\\older.exe\" -old");
+    EXPECT_EQ(FileText(Places.StartupFolders[kUserFolder] + "Velm RA Notes.txt"), kNotes);
+    EXPECT_FALSE(FileExists(App / "comms.dat"));
+    // The test user's own list, into the loaded profile: HKEY_CURRENT_USER and the own Startup folder.
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA Mine"), "\"C:\\Tools\\mine.exe\" -m");
+    EXPECT_EQ(FileText(Places.StartupFolders[kUserFolder] + "Velm RA Mine.txt"), kNotes);
+    EXPECT_FALSE(FileExists(myList_ + "comms.dat"));
+    EXPECT_FALSE(DirectoryExists(myList_ + "startmenu"));
+    // The other user's, into that profile's Startup folder and that user's registry file, and
+    // nothing of theirs in this user's places.
+    EXPECT_EQ(FileText(other_.Startup() + "\\Velm RA Theirs.txt"), kTheirNotes);
+    EXPECT_FALSE(FileExists(Places.StartupFolders[kUserFolder] + "Velm RA Theirs.txt"));
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA Theirs"), "(missing)");
+    if (hiveKeepsWrites_) {
+        EXPECT_EQ(other_.RunData("Velm RA Theirs"), "\"C:\\Tools\\theirs.exe\" -t");
+        EXPECT_FALSE(FileExists(other_.ListFolder() + "comms.dat"));
+        EXPECT_FALSE(DirectoryExists(other_.ListFolder())) << "an emptied folder of the user's goes";
+    } else {
+        // Kept in that user's list, the note in that user's folder says what stayed and why.
+        EXPECT_EQ(other_.RunData("Velm RA Theirs"), "(missing)");
+        EXPECT_EQ(ReadCommandFile(other_.ListFolder() + "comms.dat"), std::vector<CommandRecord>{theirs_});
+        ReportRestoreAll(Places.Folder, report);
+        const std::string note = FileText(other_.ListFolder() + kNotRestoredNoteName);
+        EXPECT_NE(note.find("Velm RA Theirs"), std::string::npos) << note;
+        EXPECT_NE(note.find(other_.ListFolder()), std::string::npos) << note;
+    }
+    EXPECT_EQ(other_.RunData(OtherProfile::kPresent), "present") << "the rest of the user's registry is as it was";
+    // The hive was unloaded again: Windows could load it at that user's next logon.
+    UniqueKey stillLoaded;
+    EXPECT_NE(RegOpenKeyExA(HKEY_USERS, ("Velmora restore " + kOtherSid).c_str(), 0, KEY_READ, stillLoaded.Put()),
+              ERROR_SUCCESS);
+}
+
+// An uninstall by the system account on behalf of nobody (a fleet's): an older list's command of a
+// user's place has no user to go to and stays, named; every user's own list still goes back.
+TEST_F(RestoreEveryListTest, AnOlderListsUserCommandStaysWhenAServiceAccountUninstalls) {
+    PutEveryListUnderManagement();
+    for (const std::string& uninstalling : {std::string("S-1-5-18"), std::string()}) {
+        SCOPED_TRACE(uninstalling);
+        const TRestoreAllReport report = RestoreEveryList(Registry, Places, uninstalling);
+        // The user's Run values and Startup file of the list for everyone stay, the machine's go back;
+        // under Wine the other user's Run value stays too (see the fixture), named after these.
+        ASSERT_EQ(report.Problems.size(), hiveKeepsWrites_ ? 3u : 4u) << ::testing::PrintToString(report.Problems);
+        EXPECT_NE(report.Problems[0].find("\"Velm RA User\""), std::string::npos) << report.Problems[0];
+        EXPECT_NE(report.Problems[1].find("\"Velm RA Notes.txt\""), std::string::npos) << report.Problems[1];
+        EXPECT_NE(report.Problems[2].find("\"Velm RA Older\""), std::string::npos) << report.Problems[2];
+        EXPECT_EQ(ReadCommandFile(App / "comms.dat"), (std::vector<CommandRecord>{Managed()[0], Managed()[3], older_}));
+        EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), kMachineData);
+        EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA Older"), "(missing)");
+        EXPECT_EQ(other_.RunData("Velm RA Theirs"),
+                  hiveKeepsWrites_ ? "\"C:\\Tools\\theirs.exe\" -t" : std::string("(missing)"));
+        EXPECT_EQ(FileText(other_.Startup() + "\\Velm RA Theirs.txt"), kTheirNotes);
+        EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA Mine"), "\"C:\\Tools\\mine.exe\" -m");
+        EXPECT_FALSE(FileExists(myList_ + "comms.dat"));
+    }
+}
+
+// A list held by an open Velmora (here: the other user's own, by its lock) means nothing can be
+// tried: no entry of any list moves, and the package's check says why before the uninstall.
+TEST_F(RestoreEveryListTest, AListHeldByAnOpenVelmoraMeansNothingIsTried) {
+    PutEveryListUnderManagement();
+    TListPlaces theirs = Places;
+    theirs.Folder = other_.ListFolder();
+    theirs.Owner = TListOwner::User;
+    theirs.UserSid = kOtherSid;
+    TListLock held;
+    ASSERT_EQ(held.Take(theirs), TListLock::Held);
+    std::string why;
+    TRestoreAllReport report;
+    std::thread([&] {
+        why = WhyNothingCanBeRestored(Places);
+        report = RestoreEveryList(Registry, Places, me_);
+    }).join();
+    EXPECT_NE(why.find(other_.ListFolder()), std::string::npos) << why;
+    EXPECT_TRUE(report.NothingTried);
+    EXPECT_FALSE(report.AllBack());
+    EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), "(missing)");
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA Mine"), "(missing)");
+    EXPECT_EQ(other_.RunData("Velm RA Theirs"), "(missing)");
+    EXPECT_TRUE(FileExists(App / "comms.dat"));
+    EXPECT_TRUE(FileExists(myList_ + "comms.dat"));
+
+    held.Release();
+    std::thread([&] { why = WhyNothingCanBeRestored(Places); }).join();
+    EXPECT_EQ(why, "");
 }
 
 }  // namespace
