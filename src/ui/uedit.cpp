@@ -82,15 +82,15 @@ void TFEdit::CreateControls() {
     if (offersWhose_) {
         // For everyone the command goes into the machine's list, which needs administrator
         // rights; only for this user into the user's own.
-        RBEveryone = AddControl("BUTTON", "For everyone", WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 256,
-                                8, 157, 17, IDC_RBEVERYONE);
-        RBOwn =
+        rbEveryone_ = AddControl("BUTTON", "For everyone", WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 256,
+                                 8, 157, 17, IDC_RBEVERYONE);
+        rbOwn_ =
             AddControl("BUTTON", "Only for this user", WS_VISIBLE | BS_AUTORADIOBUTTON, 256, 28, 157, 17, IDC_RBOWN);
-        SendMessageA(forEveryone_ ? RBEveryone : RBOwn, BM_SETCHECK, BST_CHECKED, 0);
+        SendMessageA(forEveryone_ ? rbEveryone_ : rbOwn_, BM_SETCHECK, BST_CHECKED, 0);
         // A choice that is not allowed stays visible, greyed, so that the dialog still says whose
         // the command is.
-        EnableWindow(RBEveryone, everyoneAllowed_ ? TRUE : FALSE);
-        EnableWindow(RBOwn, ownAllowed_ ? TRUE : FALSE);
+        EnableWindow(rbEveryone_, everyoneAllowed_ ? TRUE : FALSE);
+        EnableWindow(rbOwn_, ownAllowed_ ? TRUE : FALSE);
     }
 
     // PCommand at 0, 56.
@@ -217,7 +217,7 @@ void TFEdit::BOKClick() {
     };
 
     if (offersWhose_)
-        forEveryone_ = SendMessageA(RBEveryone, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        forEveryone_ = SendMessageA(rbEveryone_, BM_GETCHECK, 0, 0) == BST_CHECKED;
     c.Enabled = SendMessageA(CBEnabled, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
     c.Caption = ItemText(IDC_ECAP);
     switch (c.Kind) {

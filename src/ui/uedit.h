@@ -76,7 +76,9 @@ private:
     static void ShowGroup(const std::vector<HWND>& Group, bool Visible);
 
     HWND ECap = nullptr, CBEnabled = nullptr, CBCommand = nullptr, EParI = nullptr, EParISpin = nullptr,
-         CBPrio = nullptr, ECommand = nullptr, EParams = nullptr, RBEveryone = nullptr, RBOwn = nullptr;
+         CBPrio = nullptr, ECommand = nullptr, EParams = nullptr;
+    // "For everyone" and "Only for this user", when OfferWhose asked for them.
+    HWND rbEveryone_ = nullptr, rbOwn_ = nullptr;
     bool offersWhose_ = false;
     bool forEveryone_ = true;
     bool everyoneAllowed_ = true;

@@ -19,6 +19,7 @@
 #include "support/permissions.h"
 #include "support/probelog.h"
 #include "support/wintest.h"
+#include "ui/uedit.h"
 #include "ui/umain.h"
 #include "win/listlock.h"
 #include "win/userplaces.h"
@@ -203,6 +204,69 @@ TEST_F(UserLists, TwoWindowsOfTheSameUserCannotBothChangeTheUsersList) {
     EXPECT_TRUE(RunValue("VelmU Second"));
     ASSERT_NO_FATAL_FAILURE(Close());
     EXPECT_EQ(FileText(OwnCommandFile()), ownBefore) << "the read-only list wrote nothing";
+}
+
+// Add program asks whose the new command is; an older list's command of the user's own Run value
+// is kept for everyone, shown so, and moves into the user's own list when the user says so.
+TEST_F(UserLists, AddAsksWhoseTheCommandIsAndAnOlderListsCommandMovesIntoTheOwnList) {
+    TrackRunValue("VelmU Older");
+    const Cmd older = {ckProgram, HKCU_ROOT, "C:\\VelmTest\\older.exe", "-o", kNormalPriority, "VelmU Older", 1};
+    WriteCommandFile(CommandFile(), {Delay("Everyone's"), older});
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::string me = AccountNameOf(ProcessUserSid());
+    EXPECT_EQ(Column(TFMain::kForColumn), (std::vector<std::string>{"Everyone", "Everyone"})) << "as before";
+
+    auto openEdit = [&](int Button) {
+        Click(Control(Button));
+        HWND dlg = WaitForEdit();
+        EXPECT_NE(dlg, nullptr);
+        EXPECT_TRUE(WaitUntil([&] { return GetDlgItem(dlg, TFEdit::IDC_BCANCEL) != nullptr; }));
+        return dlg;
+    };
+    // With the rights for both, both are offered, everyone first.
+    HWND dlg = openEdit(TFMain::IDC_BNEWPROG);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, TFEdit::IDC_RBEVERYONE)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, TFEdit::IDC_RBOWN)));
+    EXPECT_EQ(SendMessageA(GetDlgItem(dlg, TFEdit::IDC_RBEVERYONE), BM_GETCHECK, 0, 0), BST_CHECKED);
+    SaveScreenshot(dlg, "edit-whose");
+    SendMessageA(GetDlgItem(dlg, TFEdit::IDC_RBOWN), BM_CLICK, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(Dismiss(dlg, TFEdit::IDC_BOK));
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"Everyone's", "VelmU Older", "New command"}));
+    EXPECT_EQ(Column(TFMain::kForColumn), (std::vector<std::string>{"Everyone", "Everyone", me}));
+    EXPECT_EQ(CaptionsOf(ReadCommandFile(OwnCommandFile())), std::vector<std::string>{"New command"});
+    EXPECT_EQ(ReadCommandFile(CommandFile()), (std::vector<Cmd>{Delay("Everyone's"), older}));
+
+    // Add command, for everyone as offered.
+    dlg = openEdit(TFMain::IDC_BNEWCOM);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Dismiss(dlg, TFEdit::IDC_BOK));
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"Everyone's", "VelmU Older", "Delay", "New command"}));
+    EXPECT_EQ(CaptionsOf(ReadCommandFile(CommandFile())),
+              (std::vector<std::string>{"Everyone's", "VelmU Older", "Delay"}));
+
+    // The older command of the user's own Run value: Edit offers to make it the user's own.
+    SelectCommands({1});
+    dlg = openEdit(TFMain::IDC_BEDIT);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(SendMessageA(GetDlgItem(dlg, TFEdit::IDC_RBEVERYONE), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, TFEdit::IDC_RBOWN)));
+    SendMessageA(GetDlgItem(dlg, TFEdit::IDC_RBOWN), BM_CLICK, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(Dismiss(dlg, TFEdit::IDC_BOK));
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"Everyone's", "Delay", "New command", "VelmU Older"}));
+    EXPECT_EQ(Column(TFMain::kForColumn), (std::vector<std::string>{"Everyone", "Everyone", me, me}));
+    EXPECT_EQ(ReadCommandFile(OwnCommandFile()).back(), older);
+    EXPECT_EQ(CaptionsOf(ReadCommandFile(CommandFile())), (std::vector<std::string>{"Everyone's", "Delay"}));
+    EXPECT_FALSE(RunValue("VelmU Older")) << "moved from list to list, not through Windows' place";
+
+    // A command of the user's own list offers nothing else: it is not the machine's to take.
+    SelectCommands({3});
+    dlg = openEdit(TFMain::IDC_BEDIT);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, TFEdit::IDC_RBEVERYONE)));
+    EXPECT_EQ(SendMessageA(GetDlgItem(dlg, TFEdit::IDC_RBOWN), BM_GETCHECK, 0, 0), BST_CHECKED);
+    ASSERT_NO_FATAL_FAILURE(Dismiss(dlg, TFEdit::IDC_BCANCEL));
+    ASSERT_NO_FATAL_FAILURE(Close());
 }
 
 }  // namespace
