@@ -6,6 +6,8 @@
 // comes here: Windows skips a Run value whose program would ask.
 #pragma once
 
+#include <string>
+
 // The elevation type of the process's token, as Windows reports it.
 enum class TElevationType {
     Default,  // no linked token: a standard user, the built-in Administrator, or no UAC
@@ -28,3 +30,12 @@ struct TStartFacts {
 // An administrator who is not elevated may ask; anybody else who cannot write gets a machine's
 // list that only shows, since the prompt could not give the process more than it has.
 TStartAction DecideStart(const TStartFacts& Facts);
+
+// What the window says when it runs as another account than the user at the desktop (started with
+// an administrator's password over the shoulder): its own entries are that account's. Empty when
+// the two are the same SID, or either is not known (no shell at the desktop, say). The names are
+// those shown for each SID.
+std::string OtherAccountNotice(const std::string& DesktopSid,
+                               const std::string& DesktopName,
+                               const std::string& OwnSid,
+                               const std::string& OwnName);

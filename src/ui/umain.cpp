@@ -10,6 +10,7 @@
 #include "core/cmdline.h"
 #include "core/managedentries.h"
 #include "core/priority.h"
+#include "core/startdecision.h"
 #include "core/stringutils.h"
 #include "ui/resource.h"
 #include "ui/uabout.h"
@@ -194,13 +195,11 @@ void TFMain::FormCreate() {
     // Started with another account's rights over the shoulder, the window's own entries are that
     // account's, not those of the user at this desktop.
     const std::string desktopUser = DesktopUserSid();
-    if (!desktopUser.empty() && !session_.OwnPlaces().UserSid.empty() &&
-        !SameTextAscii(desktopUser, session_.OwnPlaces().UserSid)) {
-        const std::string account = session_.OwnName();
-        notice += std::string(notice.empty() ? "" : " ") + "This window runs as " + account + ", not as " +
-                  AccountNameOf(desktopUser) + ", the user at this desktop: the entries it shows as its own are " +
-                  account + "'s.";
-    }
+    const std::string otherAccount =
+        OtherAccountNotice(desktopUser, desktopUser.empty() ? "" : AccountNameOf(desktopUser),
+                           session_.OwnPlaces().UserSid, session_.OwnName());
+    if (!otherAccount.empty())
+        notice += (notice.empty() ? "" : " ") + otherAccount;
     if (!notice.empty())
         ShowNotice(notice, rightsButton);
     session_.Open(missingRights_);

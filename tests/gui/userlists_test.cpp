@@ -18,6 +18,7 @@
 #include "support/mainwindow.h"
 #include "support/permissions.h"
 #include "support/probelog.h"
+#include "support/scopedenv.h"
 #include "support/wintest.h"
 #include "ui/uedit.h"
 #include "ui/umain.h"
@@ -266,6 +267,35 @@ TEST_F(UserLists, AddAsksWhoseTheCommandIsAndAnOlderListsCommandMovesIntoTheOwnL
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, TFEdit::IDC_RBEVERYONE)));
     EXPECT_EQ(SendMessageA(GetDlgItem(dlg, TFEdit::IDC_RBOWN), BM_GETCHECK, 0, 0), BST_CHECKED);
     ASSERT_NO_FATAL_FAILURE(Dismiss(dlg, TFEdit::IDC_BCANCEL));
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+// Started with another account's rights over the shoulder (Run as administrator with an
+// administrator's password), the window's own list is that account's: its lock is that account's,
+// and the user at the desktop keeps theirs. Under Wine every process is the one user (the test hook
+// stands for the other account) and there is no shell window at the desktop (GetShellWindow gives
+// none), so the desktop's user is not known here and the window claims nothing about it; the text
+// it shows on Windows is tested in the core.
+TEST_F(UserLists, AWindowOfAnotherAccountKeepsThatAccountsOwnListAndLock) {
+    const std::string other = "S-1-5-21-1111-2222-3333-1004";
+    const std::string desktopUser = ProcessUserSid();
+    PutRunValue("VelmU Other Account", QuotedRun("C:\\VelmTest\\admin.exe", "-a"));
+    ScopedEnv as(kUserSidTestHook, other);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    HWND notice = Control(TFMain::IDC_LNOTICE);
+    EXPECT_FALSE(notice && IsWindowVisible(notice)) << WindowText(notice);
+    TListPlaces otherOwn;
+    otherOwn.Owner = TListOwner::User;
+    otherOwn.UserSid = other;
+    TListLock lock;
+    EXPECT_EQ(lock.Take(otherOwn), TListLock::Elsewhere) << "the window holds the other account's list";
+    TListPlaces desktopOwn = otherOwn;
+    desktopOwn.UserSid = desktopUser;
+    EXPECT_EQ(lock.Take(desktopOwn), TListLock::Held) << "the desktop user's own list is not this window's";
+    lock.Release();
+    SelectRows(lbRegs, {RowOf(lbRegs, "VelmU Other Account")});
+    ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BMAN));
+    EXPECT_EQ(CaptionsOf(ReadCommandFile(OwnCommandFile())), std::vector<std::string>{"VelmU Other Account"});
     ASSERT_NO_FATAL_FAILURE(Close());
 }
 
