@@ -23,6 +23,7 @@
 #include "ui/uedit.h"
 #include "ui/umain.h"
 #include "win/handles.h"
+#include "win/listlock.h"
 #include "win/processrights.h"
 
 using namespace wintest;
@@ -229,6 +230,11 @@ TEST_F(Elevation, DeclinedPromptOpensTheWindowReadOnlyAndEveryChangeIsRefusedWit
         EXPECT_EQ(ListViewCount(lv), 2);
     }
 
+    // A window that cannot change the list for everyone leaves its lock free for one that can.
+    {
+        TListLock machine;
+        EXPECT_EQ(machine.Take(app.Dir()), TListLock::Held);
+    }
     // The user's own entry is managed all the same, into the user's own list, without a prompt.
     int ownRow = -1;
     for (int i = 0, n = ListBoxCount(regs); i < n; ++i)
