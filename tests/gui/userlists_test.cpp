@@ -7,11 +7,13 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/commands.h"
 #include "core/fileio.h"
+#include "core/journal.h"
 #include "core/priority.h"
 #include "core/timeline.h"
 #include "support/commandfiles.h"
@@ -297,6 +299,37 @@ TEST_F(UserLists, AWindowOfAnotherAccountKeepsThatAccountsOwnListAndLock) {
     ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BMAN));
     EXPECT_EQ(CaptionsOf(ReadCommandFile(OwnCommandFile())), std::vector<std::string>{"VelmU Other Account"});
     ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+// A step on user A's Run value, cut short in an older list for everyone, names A in its journal:
+// the logon run of another user leaves it (and does not start that command), A's own run settles it.
+TEST_F(UserLists, AStepOfAnotherUsersEntryIsSettledOnlyByThatUsersRun) {
+    const std::string owner = "S-1-5-21-1111-2222-3333-1005";
+    const Cmd older = Probe(HKCU_ROOT, "-older");
+    WriteCommandFile(CommandFile(), {Probe(HKLM_ROOT, "-first"), older});
+    // A take-over that saved the command and was cut before it deleted A's value.
+    std::optional<TJournal> journal = ParseJournal(JournalText(TJournalStep::TakeOver, older, 2, 2));
+    ASSERT_TRUE(journal);
+    journal->Owner = owner;
+    const std::string text = FormatJournal(*journal);
+    ASSERT_TRUE(WriteFileBytes(CommandFile() + ".journal", text));
+    {
+        ProbeLog log;
+        RunAtLogon();
+        ASSERT_TRUE(log.WaitForRecords(1));
+        Sleep(500);
+        std::vector<std::string> started;
+        for (const ProbeRecord& r : log.Records())
+            started.push_back(r.Arg1);
+        EXPECT_EQ(started, std::vector<std::string>{"-first"});
+        EXPECT_EQ(FileText(CommandFile() + ".journal"), text) << "left for its owner";
+    }
+    ScopedEnv as(kUserSidTestHook, owner);
+    ProbeLog log;
+    EXPECT_EQ(RunAtLogon(), 0u);
+    ASSERT_TRUE(log.WaitForRecords(2));
+    EXPECT_FALSE(Exists(CommandFile() + ".journal")) << "settled by its owner's run";
+    EXPECT_EQ(ReadCommandFile(CommandFile()), (std::vector<Cmd>{Probe(HKLM_ROOT, "-first"), older}));
 }
 
 }  // namespace
