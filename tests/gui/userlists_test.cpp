@@ -112,7 +112,9 @@ TEST_F(UserLists, EachManagedEntryGoesIntoTheListOfWhomItBelongsTo) {
 
 TEST_F(UserLists, TheLogonRunStartsTheListForEveryoneFirstThenTheUsersOwn) {
     WriteCommandFile(CommandFile(), {Probe(HKLM_ROOT, "-machine1"), Probe(HKLM_ROOT, "-machine2")});
-    WriteCommandFile(OwnFolder() + "comms.dat", {Probe(HKCU_ROOT, "-own1"), Probe(HKCU_ROOT, "-own2")});
+    // A wait at the top of the user's list waits for no program of the machine's list.
+    const Cmd wait = {ckInternal, kWaitUntilReadyCommand, "", "", 5000, "Wait until ready", 1};
+    WriteCommandFile(OwnFolder() + "comms.dat", {wait, Probe(HKCU_ROOT, "-own1"), Probe(HKCU_ROOT, "-own2")});
     ProbeLog log;
     EXPECT_EQ(RunAtLogon(), 0u);
     ASSERT_TRUE(log.WaitForRecords(4));
@@ -127,7 +129,8 @@ TEST_F(UserLists, TheLogonRunStartsTheListForEveryoneFirstThenTheUsersOwn) {
     std::vector<bool> own;
     for (const TTimelineEntry& c : runs[0].Commands)
         own.push_back(c.OwnList);
-    EXPECT_EQ(own, (std::vector<bool>{false, false, true, true}));
+    EXPECT_EQ(own, (std::vector<bool>{false, false, true, true, true}));
+    EXPECT_EQ(runs[0].Commands[2].Outcome, TOutcome::NothingToWait);
     EXPECT_EQ(runs[0].Note, "");
 }
 
