@@ -1,5 +1,5 @@
 // Run values come from other programs: SplitCommandLine must cut any of them into a program path
-// and parameters taken from the data, and its written-back form must split the same way again.
+// and parameters taken from the data, and its written-back forms must split the same way again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         SplitCommandLine(QuotedCommandData(file, params), file2, params2, nullptr);
         Check(file2 == file && params2 == params);
     }
+
+    // Whatever files existed, the data starts the program it was cut into; and the plain join that
+    // Unmanage writes for an edited command splits back into it.
+    Check(SplitsInto(data, file, params));
+    if (file.find('"') == std::string::npos)
+        Check(SplitsInto(PlainCommandData(file, params), file, params));
 
     if (HasEnvReference(data)) {
         size_t first = data.find('%');

@@ -107,17 +107,26 @@ int LogonRunMode(const std::string& Folder) {
         TFStartup form;
         // The Startup folders of the shell are asked for only when a step left in flight needs them.
         TLogonRunner run(ListPlacesWithoutShell(Folder), form);
+        bool created = false;
         try {
             // Without its window the run would wait in the message loop for a close that never
             // comes, holding "Velm" so that every later start says it is already running.
-            if (form.Create())
+            created = form.Create();
+            if (created)
                 run.Start();
             else
                 code = TFStartup::kExitNoWindow;
         } catch (const std::exception& e) {
-            // The run cannot go on: say why and end, as the logon run has no window to return to.
-            Application::ShowException(e);
-            code = 1;
+            // The run cannot go on (its list cannot be read): the window says why for a few
+            // seconds and the run ends. A box would wait at logon, behind other windows, for an
+            // answer nobody may be there to give.
+            if (created) {
+                form.ShowError(std::string("Velmora started nothing. ") + e.what());
+                form.RunDone(true);
+            } else {
+                Application::ShowException(e);
+                code = 1;
+            }
         }
         if (code == 0) {
             code = Application::Run();

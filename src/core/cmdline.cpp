@@ -91,3 +91,18 @@ bool HasEnvReference(const std::string& Text) {
 std::string QuotedCommandData(const std::string& FileName, const std::string& Params) {
     return "\"" + FileName + "\" " + Params;
 }
+
+std::string PlainCommandData(const std::string& FileName, const std::string& Params) {
+    const bool quoted =
+        FileName.empty() || FileName.find(' ') != std::string::npos || (!Params.empty() && Params[0] == ' ');
+    std::string data = quoted ? "\"" + FileName + "\"" : FileName;
+    if (!Params.empty())
+        data += " " + Params;
+    return data;
+}
+
+bool SplitsInto(const std::string& Data, const std::string& FileName, const std::string& Params) {
+    std::string fileName, params;
+    SplitCommandLine(Data, fileName, params, [&FileName](const std::string& Path) { return Path == FileName; });
+    return fileName == FileName && params == Params;
+}

@@ -26,3 +26,14 @@ bool HasEnvReference(const std::string& Text);
 // The data written back for a program: "\"" + FileName + "\" " + Params (with empty Params the
 // text ends in the space).
 std::string QuotedCommandData(const std::string& FileName, const std::string& Params);
+
+// The plain form of a program and its parameters as Run data: FileName in double quotes only where
+// it needs them (it holds a space, is empty, or Params begins with a space, which the unquoted
+// form would lose), then a space and Params when there are any. It splits back into FileName and
+// Params (SplitsInto).
+std::string PlainCommandData(const std::string& FileName, const std::string& Params);
+
+// True when take-over could have cut Data into FileName and Params: SplitCommandLine gives them
+// when FileName is the file that exists. So the data starts that program with those parameters,
+// however it is quoted and spaced.
+bool SplitsInto(const std::string& Data, const std::string& FileName, const std::string& Params);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,14 @@ enum : uint8_t { ckStartMenu = 0, ckProgram = 1, ckInternal = 2, ckEndOfList = 3
 constexpr uint32_t HKCU_ROOT = 0x80000001u;  // HKEY_CURRENT_USER as stored in Origin
 constexpr uint32_t HKLM_ROOT = 0x80000002u;  // HKEY_LOCAL_MACHINE
 
+// A Run value's type (Windows' REG_SZ 1 or REG_EXPAND_SZ 2) and its text exactly as it was.
+struct TRunValueData {
+    uint32_t Type = 0;
+    std::string Data;
+
+    bool operator==(const TRunValueData&) const = default;
+};
+
 class TCommand : public TObject {
 public:
     uint8_t Kind = 0;
@@ -24,6 +33,9 @@ public:
     int32_t Value = 0;
     std::string Caption;
     uint8_t Enabled = 0;  // any byte but 0 counts as enabled; kept as read from the file
+    // The Run value a registry command was taken from, so that Unmanage can write it back as it
+    // was. Not a field of the command file: the file beside it keeps it (core/takenrunvalues.h).
+    std::optional<TRunValueData> Taken;
 };
 
 class TCommandList : public TTypedList<TCommand> {

@@ -17,6 +17,8 @@ bool EqualsUpper(std::string_view Text, std::string_view Upper) {
     return true;
 }
 
+}  // namespace
+
 // Windows takes the part before the first dot, blanks at its end dropped, as the device name.
 bool IsDeviceName(std::string_view Name) {
     std::string_view base = Name.substr(0, Name.find('.'));
@@ -29,8 +31,6 @@ bool IsDeviceName(std::string_view Name) {
         return base[3] >= '1' && base[3] <= '9';
     return false;
 }
-
-}  // namespace
 
 bool IsBareFileName(std::string_view Name) {
     if (Name.empty() || Name == "." || Name == "..")

@@ -13,6 +13,10 @@
 // device wherever it stands.
 bool IsBareFileName(std::string_view Name);
 
+// True when Windows opens Name as a device wherever it stands: CON, PRN, AUX, NUL, COM1 to COM9 or
+// LPT1 to LPT9, in any case, alone or before an extension, with or without blanks before the dot.
+bool IsDeviceName(std::string_view Name);
+
 // The part of Path up to and including its last backslash or colon; empty when it has neither.
 std::string DirectoryOf(const std::string& Path);
 

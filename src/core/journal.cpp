@@ -248,8 +248,9 @@ bool JournalCommandInList(const TJournal& Journal, TCommandList& List) {
 
 bool OtherCommandHoldsFile(const TJournal& Journal, TCommandList& List) {
     const int32_t own = JournalCommandInList(Journal, List) ? Journal.Position : 0;
-    for (int32_t p = 1, n = List.Count(); p <= n; ++p) {
-        const TCommand* c = p == 1 ? List.First() : List.Next();
+    int32_t p = 0;
+    for (const TCommand* c : List) {
+        ++p;
         if (p != own && c->Kind == ckStartMenu && c->Origin == Journal.Origin && c->FileName == Journal.FileName)
             return true;
     }

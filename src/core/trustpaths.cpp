@@ -1,7 +1,9 @@
 #include "core/trustpaths.h"
 
+#include "core/filenames.h"
 #include "core/listplaces.h"
 #include "core/stringutils.h"
+#include "core/takenrunvalues.h"
 
 namespace {
 
@@ -80,6 +82,26 @@ std::string CommandFileNameOf(const std::string& CommandsValue) {
     return IsOwnFolderFileName(CommandsValue) ? CommandsValue : std::string(kDefaultCommandFile);
 }
 
+std::string CommandFileNameFault(const std::string& Name) {
+    if (Name.empty())
+        return "no file is named";
+    if (Name.find_first_of("\\/:") != std::string::npos)
+        return "it is no plain file name";
+    if (Name.find("..") != std::string::npos)
+        return "options.ini cannot name a file whose name holds \"..\"";
+    if (Name.back() == '.' || Name.back() == ' ')
+        return "Windows drops a dot or blank at the end of a file name";
+    if (Name.front() == ' ')
+        return "options.ini cannot name a file whose name begins with a blank";
+    if (IsDeviceName(Name))
+        return "Windows keeps that name for a device";
+    if (!IsBareFileName(Name))
+        return "it is no plain file name";
+    if (!SameTextAscii(ExtensionOf(Name), kCommandFileExtension))
+        return "the name of a command list ends in \"" + std::string(kCommandFileExtension) + "\"";
+    return std::string();
+}
+
 std::vector<std::string> ParentFolders(const std::string& Folder) {
     std::string path = WithoutTrailingBackslashes(Folder);
     size_t root = RootLength(path);
@@ -115,6 +137,8 @@ std::vector<TTrustPath> LogonTrustPaths(const std::string& Folder,
     const std::string dir = !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
     paths.push_back({dir + kOptionsFileName, TTrustKind::File});
     paths.push_back({dir + CommandFile, TTrustKind::File});
+    // What Unmanage writes back into the Run keys, the machine's among them.
+    paths.push_back({TakenRunValuesPathOf(dir + CommandFile), TTrustKind::File});
     const std::string storage = dir + kStorageFolderName;
     paths.push_back({storage, TTrustKind::Folder});
     for (const TStoredFolder& stored : Storage) {

@@ -16,6 +16,17 @@ bool IsOwnFolderFileName(const std::string& Name);
 // in Velmora's own folder, "comms.dat" otherwise.
 std::string CommandFileNameOf(const std::string& CommandsValue);
 
+// The extension every command list that Velmora keeps in its own folder has.
+inline constexpr char kCommandFileExtension[] = ".dat";
+
+// Why Name cannot be the name of a command list in Velmora's own folder, where Open Commands and
+// Save Commands As keep the list they open or save, and where options.ini names it for the logon
+// run; empty when it can be. Such a name is a plain file name (IsBareFileName: no folder, no device
+// name such as CON or COM1 whatever its extension, no dot or blank at its end, which Windows would
+// drop), ends in ".dat" (so it is none of Velmora's other files: options.ini, a journal, the
+// program), and reads back from Commands= as itself (no "..", no blank at its start).
+std::string CommandFileNameFault(const std::string& Name);
+
 enum class TTrustKind {
     File,    // nobody else may write or append to it, delete it, change its permissions or take it
     Folder,  // as a file, and nobody else may add files or folders to it or delete what it holds
@@ -28,7 +39,8 @@ struct TTrustPath {
 };
 
 // The paths the logon run checks, in this order: the folders above Folder from the root down,
-// Folder itself, options.ini, the command file (a name in Folder), the storage root and those of
+// Folder itself, options.ini, the command file (a name in Folder) and the Run values kept beside
+// it (core/takenrunvalues.h), the storage root and those of
 // the folders found in it (StorageNames) whose names are numbers. Folders are given without a
 // trailing backslash, except a root ("C:\", "\\server\share\").
 std::vector<TTrustPath> LogonTrustPaths(const std::string& Folder,

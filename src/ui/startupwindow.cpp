@@ -10,11 +10,21 @@ namespace {
 constexpr int kClientWidth = 295;
 constexpr int kClientHeight = 46;
 
-// A refusal stays this long in the window: long enough to be read, short enough not to stand
-// in the way of the logon.
-constexpr UINT kRefusalTimer = 1;
-constexpr UINT kRefusalMs = 7000;
-constexpr int kRefusalClientWidth = 400;
+// A refusal, or an error that ended the run, stays this long in the window: long enough to be
+// read, short enough not to stand in the way of the logon.
+constexpr UINT kNoticeTimer = 1;
+constexpr UINT kNoticeMs = 7000;
+constexpr int kNoticeClientWidth = 400;
+
+// A command that could not be started is told this long in place of the caption; the run does not
+// wait for it, only the window's end does, after the last command.
+constexpr UINT kProblemTimer = 2;
+constexpr UINT kProblemMs = 3000;
+
+// The caption line: its end is cut for a long caption; a problem keeps the end of the path it
+// names, where the file's name is.
+constexpr DWORD kCaptionStyle = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS;
+constexpr DWORD kProblemStyle = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS;
 
 }  // namespace
 
@@ -38,19 +48,68 @@ void TFStartup::ShowLatestProgress() {
         index = progressIndex_;
         count = progressCount_;
     }
-    SetWindowTextA(LCap, caption.c_str());
+    if (noticeShown_)
+        return;
+    // A problem keeps its place until its moment is over; the bar goes on meanwhile.
+    if (!problemShown_)
+        SetWindowTextA(LCap, caption.c_str());
     SendMessageA(pbar, PBM_SETPOS, index, 0);
     SetWindowTextA(LPer, ProgressPercent(index, count).c_str());
 }
 
+void TFStartup::ShowProblem(const std::string& Text) {
+    {
+        std::lock_guard<std::mutex> lock(progressLock_);
+        problemText_ = Text;
+    }
+    PostMessageA(hwnd_, WM_RUNPROBLEM, 0, 0);
+}
+
+void TFStartup::ShowLatestProblem() {
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(progressLock_);
+        text = problemText_;
+    }
+    if (noticeShown_)
+        return;
+    problemShown_ = true;
+    SetWindowLongPtrA(LCap, GWL_STYLE, kProblemStyle);
+    SetWindowTextA(LCap, text.c_str());
+    SetTimer(hwnd_, kProblemTimer, kProblemMs, nullptr);
+}
+
+void TFStartup::ProblemShown() {
+    KillTimer(hwnd_, kProblemTimer);
+    if (!problemShown_)
+        return;
+    problemShown_ = false;
+    SetWindowLongPtrA(LCap, GWL_STYLE, kCaptionStyle);
+    ShowLatestProgress();
+    if (runDone_)
+        Close();
+}
+
 void TFStartup::ShowError(const std::string& Text) {
-    Application::ShowMessage(Text, MB_OK | MB_ICONERROR);
+    failed_ = true;
+    {
+        std::lock_guard<std::mutex> lock(progressLock_);
+        errorText_ = Text;
+    }
+    PostMessageA(hwnd_, WM_RUNERROR, 0, 0);
 }
 
 void TFStartup::RunDone(bool Failed) {
     if (Failed)
         failed_ = true;
     PostMessageA(hwnd_, WM_RUNDONE, 0, 0);
+}
+
+void TFStartup::CloseWhenShown() {
+    runDone_ = true;
+    // What is on show stays its time: its timer closes the window.
+    if (!noticeShown_ && !problemShown_)
+        Close();
 }
 
 bool TFStartup::Create() {
@@ -89,8 +148,8 @@ void TFStartup::WidenForPercent() {
 void TFStartup::FormCreate() {
     HINSTANCE inst = GetModuleHandleA(nullptr);
     // The design's pixels are those of a 96-DPI screen; each goes through Scale.
-    LCap = CreateWindowExA(0, "STATIC", "LCap", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS,
-                           Scale(8), Scale(8), Scale(kClientWidth - 16), Scale(16), hwnd_, nullptr, inst, nullptr);
+    LCap = CreateWindowExA(0, "STATIC", "LCap", kCaptionStyle, Scale(8), Scale(8), Scale(kClientWidth - 16), Scale(16),
+                           hwnd_, nullptr, inst, nullptr);
     pbar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, Scale(8), Scale(24), Scale(249), Scale(17),
                            hwnd_, nullptr, inst, nullptr);
     // Centred on the bar's height, so that the number sits beside the bar.
@@ -120,13 +179,20 @@ void TFStartup::Close() {
 
 void TFStartup::Refuse(const std::string& Text) {
     refused_ = true;
+    ShowNotice(Text);
+}
+
+void TFStartup::ShowNotice(const std::string& Text) {
+    noticeShown_ = true;
+    problemShown_ = false;
+    KillTimer(hwnd_, kProblemTimer);
     ShowWindow(pbar, SW_HIDE);
     ShowWindow(LPer, SW_HIDE);
     // The caption line becomes a block that wraps, long paths included.
     SetWindowLongPtrA(LCap, GWL_STYLE, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL);
     SetWindowTextA(LCap, Text.c_str());
 
-    const int clientWidth = Scale(kRefusalClientWidth), margin = Scale(8);
+    const int clientWidth = Scale(kNoticeClientWidth), margin = Scale(8);
     RECT text = {0, 0, clientWidth - 2 * margin, 0};
     if (WindowDC dc(LCap); dc) {
         dc.Select(reinterpret_cast<HGDIOBJ>(SendMessageA(LCap, WM_GETFONT, 0, 0)));
@@ -142,7 +208,7 @@ void TFStartup::Refuse(const std::string& Text) {
     SetWindowPos(hwnd_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     Show();
-    SetTimer(hwnd_, kRefusalTimer, kRefusalMs, nullptr);
+    SetTimer(hwnd_, kNoticeTimer, kNoticeMs, nullptr);
 }
 
 LRESULT TFStartup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -150,16 +216,28 @@ LRESULT TFStartup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_CREATE: FormCreate(); return 0;
         case WM_CLOSE:
             // The run cannot be stopped: it closes the window itself after the last command. A
-            // refusal may be put away at once.
-            if (refused_)
+            // refusal, or the error that ended the run, may be put away at once.
+            if (noticeShown_)
                 Close();
             return 0;
         case WM_TIMER:
-            if (wParam == kRefusalTimer)
+            if (wParam == kNoticeTimer)
                 Close();
+            else if (wParam == kProblemTimer)
+                ProblemShown();
             return 0;
         case WM_RUNPROGRESS: ShowLatestProgress(); return 0;
-        case WM_RUNDONE: Close(); return 0;
+        case WM_RUNPROBLEM: ShowLatestProblem(); return 0;
+        case WM_RUNERROR: {
+            std::string text;
+            {
+                std::lock_guard<std::mutex> lock(progressLock_);
+                text = errorText_;
+            }
+            ShowNotice(text);
+            return 0;
+        }
+        case WM_RUNDONE: CloseWhenShown(); return 0;
         case WM_DESTROY: Application::Terminate(); return 0;
         case WM_NCDESTROY: font_.Close(); return 0;
     }

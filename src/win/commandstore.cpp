@@ -10,6 +10,7 @@
 #include "core/journal.h"
 #include "core/filenames.h"
 #include "core/stringutils.h"
+#include "core/takenrunvalues.h"
 #include "core/trustpaths.h"
 #include "win/executable.h"
 
@@ -19,6 +20,15 @@ namespace {
 std::string TaggedName(const std::string& Name, const std::string& Tag) {
     const std::string ext = ExtensionOf(Name);
     return Name.substr(0, Name.size() - ext.size()) + Tag + (ext.empty() ? std::string(".dat") : ext);
+}
+
+// The list opened or saved as Path is kept in Velmora's folder under Path's name, and options.ini
+// names it for the logon run: a name that is not a command file's there would write the list over
+// one of Velmora's other files (options.ini) or into a name the next start would not read.
+void RefuseUnlessCommandFile(const std::string& Path, const std::string& Refusal) {
+    const std::string fault = CommandFileNameFault(ExtractFileName(Path));
+    if (!fault.empty())
+        throw ENotACommandFile(Refusal + ": " + fault + ".");
 }
 
 }  // namespace
@@ -47,6 +57,10 @@ std::string TCommandStore::ListPath() const {
 
 std::string TCommandStore::JournalPath() const {
     return JournalPathOf(ListPath());
+}
+
+std::string TCommandStore::RunValuesPath() const {
+    return TakenRunValuesPathOf(ListPath());
 }
 
 void TCommandStore::SetReadOnly(const std::string& Reason) {
@@ -109,6 +123,21 @@ void TCommandStore::Open(const TColumnWidths* FallbackWidths) {
                     "start Velmora again.");
         Tell(readOnlyReason_, true);
     }
+    if (!keptOff_) {
+        try {
+            const TRunValuesRead read = ReadRunValues(*list_, folder_ + listName);
+            runValues_.Known(folder_ + listName, read.Values, read.Damaged);
+        } catch (const std::exception& e) {
+            // The next save would write the file without the values it holds.
+            keptOff_ = true;
+            SetReadOnly("Velmora cannot read " + Quoted(RunValuesPath()) +
+                        ", which keeps the managed Run values as they were: " + e.what() +
+                        "\n\nUntil it can be read, nothing can be managed or unmanaged and the list cannot be "
+                        "changed. Close Velmora, make the file readable (another program may hold it open) and "
+                        "start Velmora again.");
+            Tell(readOnlyReason_, true);
+        }
+    }
     // Earlier versions saved the changes of such a run beside the file; the logon run never
     // started what they hold.
     const std::string unsaved = TaggedName(listName, " (unsaved changes)");
@@ -135,7 +164,7 @@ void TCommandStore::Save() {
 void TCommandStore::WriteList(TCommandList& List) {
     RefuseWhileReadOnly();
     const std::string name = List.ListFileName;
-    List.SaveToFile(folder_ + name);
+    runValues_.Save(List, folder_ + name, [&] { List.SaveToFile(folder_ + name); });
     // options.ini names the list the logon run is to start.
     if (optionsCommands_ != name)
         WriteOptions();
@@ -160,11 +189,13 @@ void TCommandStore::WriteOptions() {
 
 void TCommandStore::OpenFile(const std::string& Path) {
     RefuseWhileReadOnly();
+    RefuseUnlessCommandFile(Path, "Velmora cannot open " + Quoted(Path) + " as its command list");
     // The list being replaced stays in its file, where the user can open it again.
     Save();
     // Read into a list of its own: a file that cannot be read leaves the current list in place.
     auto opened = std::make_unique<TCommandList>();
     opened->LoadFromFile(Path);
+    ReadRunValues(*opened, Path);
     const std::string name = opened->ListFileName;
     // From now on the list lives in the folder under its own name. A different file there (the
     // list being replaced, or an older one) is kept as a copy first.
@@ -176,9 +207,12 @@ void TCommandStore::OpenFile(const std::string& Path) {
 
 void TCommandStore::SaveAs(const std::string& Path) {
     RefuseWhileReadOnly();
+    RefuseUnlessCommandFile(Path, "Velmora cannot save the command list as " + Quoted(Path));
     // The chosen file may hold another list, with the entries it manages: it is kept beside it.
     const std::string chosen = FullPath(Path);
     KeepCopyOf(DirectoryOf(chosen), ExtractFileName(chosen), list_->SaveToBytes());
+    // Before the list, as every save of it: the list there is never without them.
+    WriteRunValuesBeside(Path, TakenRunValuesOf(*list_));
     list_->SaveToFile(Path);
     const std::string name = list_->ListFileName;
     if (!SamePath(folder_ + name, Path))
@@ -203,6 +237,7 @@ void TCommandStore::KeepCopyOf(const std::string& Folder, const std::string& Nam
             break;
     }
     WriteFileAtomic(Folder + copy, data);
+    CopyRunValuesBeside(Folder + Name, Folder + copy);
     // In Velmora's own folder the names say enough; elsewhere the user needs the folder too.
     const bool own = SamePath(Folder, folder_);
     Tell("The command list that was in " + Quoted(own ? Name : Folder + Name) + " is kept in " +
@@ -242,11 +277,23 @@ bool TCommandStore::InstallPreparedList(const std::string& Folder, const std::st
     throw EFileError("Cannot write " + Quoted(target) + ": " + why);
 }
 
+TRunValuesRead TCommandStore::ReadRunValues(TCommandList& List, const std::string& CommandFilePath) {
+    TRunValuesRead read = ReadRunValuesBeside(CommandFilePath);
+    AttachTakenRunValues(List, read.Values);
+    if (read.Damaged)
+        Tell("Velmora cannot read " + Quoted(TakenRunValuesPathOf(CommandFilePath)) +
+                 ", which keeps the data of the managed Run values as Velmora took them over. Unmanage puts these "
+                 "values back from their programs and parameters instead: quotes and spaces may differ from what "
+                 "they were.",
+             false);
+    return read;
+}
+
 bool TCommandStore::RemoveEmptyList() {
     if (keptOff_ || list_->Count() != 0)
         return false;
     // A journal left of the last step names nothing any more: every command went back.
-    for (const std::string& path : {ListPath(), JournalPath(), OptionsPath()}) {
+    for (const std::string& path : {ListPath(), JournalPath(), RunValuesPath(), OptionsPath()}) {
         if (!DeleteFileA(path.c_str()) && FileExists(path))
             throw EFileError("Cannot delete " + Quoted(path) + ": " + LastSystemErrorText());
     }

@@ -15,9 +15,17 @@
 #include <string>
 
 #include "core/commands.h"
+#include "win/runvaluesfile.h"
 
 // Raised by every write of a read-only store; the text is the reason.
 class ECommandListReadOnly : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Raised by Open Commands and Save Commands As for a file whose name cannot be a command list in
+// Velmora's folder; the text names the file and says why. Nothing has changed then.
+class ENotACommandFile : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -53,11 +61,14 @@ public:
     std::function<std::string(const TJournal& Journal)> OwnerOf;
 
     // Reads options.ini (an unreadable one is told and read as empty), the column widths (when it
-    // holds none and FallbackWidths is given, those) and the command file it names, "comms.dat" when it names none or
-    // names a file outside the folder (told: the logon run ignores such a name too). A command file that exists but
-    // cannot be read is kept off: the store becomes read-only, so that nothing is managed or unmanaged into a list no
-    // logon run would read, and the user is told. A "<name> (unsaved changes)<ext>" left by an earlier version of this
-    // rule is named to the user.
+    // holds none and FallbackWidths is given, those) and the command file it names, "comms.dat"
+    // when it names none or names a file outside the folder (told: the logon run ignores such a
+    // name too). A command file that exists but cannot be read is kept off: the store becomes
+    // read-only, so that nothing is managed or unmanaged into a list no logon run would read, and
+    // the user is told. A "<name> (unsaved changes)<ext>" left by an earlier version of this rule
+    // is named to the user. The Run values the list took over are read from beside it: a file that
+    // exists but cannot be read keeps the list off the same way (a save would lose them); one that
+    // is damaged is told, and its commands go back as their programs and parameters.
     void Open(const TColumnWidths* FallbackWidths = nullptr);
     // Whether options.ini held any column width when it was opened.
     bool HasColumnWidths() const { return hasColumnWidths_; }
@@ -71,6 +82,8 @@ public:
     std::string OptionsPath() const;
     // The journal of the step in flight, beside the list's file.
     std::string JournalPath() const;
+    // The Run values the list took over, as they were (win/runvaluesfile.h), beside the list's file.
+    std::string RunValuesPath() const;
 
     // Read-only: the lists may be shown, but nothing may move an entry or write the list or
     // options.ini; every write raises ECommandListReadOnly with the reason. The first reason
@@ -79,20 +92,24 @@ public:
     const std::string& ReadOnlyReason() const { return readOnlyReason_; }
     void SetReadOnly(const std::string& Reason);
 
-    // Saves the list after a change: into its file, then options.ini when the name it holds is not
-    // the list's any more. Raises EFileError.
+    // Saves the list after a change: into its file, with the Run values it took over beside it
+    // (in step, win/runvaluesfile.h), then options.ini when the name it holds is not the list's
+    // any more. Raises EFileError.
     void Save();
 
     // Open Commands: saves the list it replaces, reads Path into a list of its own (a file that
     // cannot be read leaves the current list in place), keeps a copy of a different file of the
     // same name in the folder, and from then on keeps the opened list in the folder under its
-    // own name.
+    // own name. The Run values beside Path come with it, and a copy keeps those beside its file.
+    // A file whose name cannot be a command list's there (CommandFileNameFault: options.ini, a
+    // journal, a device, ...) is refused with ENotACommandFile before anything changes.
     void OpenFile(const std::string& Path);
 
     // Save Commands As: writes the list to Path, whose name becomes the list's. A different list
     // in the file at Path is kept first as "<name> (backup).dat" beside it (the first free name,
     // as for Open), and so is a different file of that name in the folder, where the list is
-    // saved as well.
+    // saved as well. The Run values the list took over go beside each file it is written to.
+    // Refuses a name as OpenFile does, before anything is written.
     void SaveAs(const std::string& Path);
 
     // Writes options.ini back whole: every section and key it holds stays, the command file's
@@ -110,8 +127,8 @@ public:
     // says why), or comms.dat cannot be written.
     static bool InstallPreparedList(const std::string& Folder, const std::string& Path);
 
-    // Uninstall, once every command went back: removes the command file, its journal and
-    // options.ini. Does nothing while the list holds a command or the file is kept off (false then).
+    // Uninstall, once every command went back: removes the command file, its journal, its Run
+    // values and options.ini. Does nothing while the list holds a command or the file is kept off (false then).
     bool RemoveEmptyList();
 
 private:
@@ -127,6 +144,8 @@ private:
     // The same for the file Name in Folder (ending in a backslash), the copy beside it.
     void KeepCopyOf(const std::string& Folder, const std::string& Name, const std::string& Incoming);
     void Tell(const std::string& Text, bool Error) const;
+    // Gives List the Run values kept beside CommandFilePath; a damaged file is told.
+    TRunValuesRead ReadRunValues(TCommandList& List, const std::string& CommandFilePath);
 
     std::string folder_;
     std::unique_ptr<TCommandList> list_;
@@ -136,4 +155,5 @@ private:
     bool keptOff_ = false;
     bool hasColumnWidths_ = false;
     std::string readOnlyReason_;
+    TRunValuesKeeper runValues_;
 };

@@ -141,9 +141,13 @@ void RunCommands(TLogonRunView& View,
             entry.Outcome = TOutcome::Skipped;
             entry.Detail = "its Run value is back, Windows starts it";
         } else {
-            TCommandResult result = RunCommand(*command, Places, previous);
+            // Nothing of a single command may hold the run: no box, no prompt.
+            TCommandResult result = RunCommand(*command, Places, previous, TLaunchUi::Silent);
             entry.Outcome = result.Outcome;
             entry.ProcessId = result.ProcessId;
+            entry.Detail = result.Detail;
+            if (!result.Problem.empty())
+                View.ShowProblem(result.Problem);
         }
         entry.EndMs = Clock.Ms();
         entry.OwnList = Places.ForUser();

@@ -25,7 +25,11 @@ public:
     virtual void Begin(int Count) = 0;
     // Command Index of Count runs; Caption says which.
     virtual void ShowProgress(const std::string& Caption, int Index, int Count) = 0;
-    // An error ended the run before its last command.
+    // A command could not be started (Text says why); the run goes on with the next one at once.
+    // A view with nowhere to show it passes over it: the logon record has it.
+    virtual void ShowProblem(const std::string& /*Text*/) {}
+    // An error ended the run before its last command (or before its first: the list cannot be
+    // read). Shown without waiting for an answer: nobody may be there to give one.
     virtual void ShowError(const std::string& Text) = 0;
     // Nothing more to show; Failed when an error ended the run.
     virtual void RunDone(bool Failed) = 0;

@@ -127,7 +127,16 @@ TCommandResult FromLaunch(TLaunch& Launch, UniqueKernelHandle& Previous) {
         case TLaunch::lrProcess: result.Outcome = TOutcome::Started; break;
         case TLaunch::lrShell: result.Outcome = TOutcome::ShellStarted; break;
         case TLaunch::lrNotFound: result.Outcome = TOutcome::NotFound; break;
+        case TLaunch::lrNeedsElevation:
+            result.Outcome = TOutcome::Skipped;
+            result.Detail = "it needs administrator rights";
+            break;
+        case TLaunch::lrFailed:
+            result.Outcome = TOutcome::Skipped;
+            result.Detail = Launch.Problem;
+            break;
     }
+    result.Problem = std::move(Launch.Problem);
     result.ProcessId = Launch.ProcessId;
     Previous = std::move(Launch.Process);
     return result;
@@ -203,7 +212,7 @@ void ResolveShortcut(const std::string& Path,
         ShowCmd = show;
 }
 
-TCommandResult RunCommand(TCommand& Command, const TListPlaces& Places, UniqueKernelHandle& Previous) {
+TCommandResult RunCommand(TCommand& Command, const TListPlaces& Places, UniqueKernelHandle& Previous, TLaunchUi Ui) {
     // Whatever this command does, the process before it is of no more use after it.
     UniqueKernelHandle previous = std::move(Previous);
     TCommandResult result;
@@ -224,12 +233,12 @@ TCommandResult RunCommand(TCommand& Command, const TListPlaces& Places, UniqueKe
             if (HasExtension(path, ".lnk"))
                 ResolveShortcut(path, target, arguments, workDir, show);
             TLaunch launch =
-                RunWithPriority(target, arguments, static_cast<DWORD>(Command.Value), workDir, show, Places.Folder);
+                RunWithPriority(target, arguments, static_cast<DWORD>(Command.Value), workDir, show, Places.Folder, Ui);
             return FromLaunch(launch, Previous);
         }
         case ckProgram: {
             TLaunch launch = RunWithPriority(Command.FileName, Command.Params, static_cast<DWORD>(Command.Value), "",
-                                             kDefaultShow, Places.Folder);
+                                             kDefaultShow, Places.Folder, Ui);
             return FromLaunch(launch, Previous);
         }
         case ckInternal:

@@ -10,17 +10,24 @@
 #include "core/listplaces.h"
 #include "core/timeline.h"
 #include "win/handles.h"
+#include "win/runutils.h"
 
 struct TCommandResult {
     TOutcome Outcome = TOutcome::NoAction;
     DWORD ProcessId = 0;
+    std::string Detail;   // why it was skipped (a program that needs administrator rights, ...)
+    std::string Problem;  // what went wrong in the start, as the launcher says it; empty when nothing did
 };
 
 // Carries out Command, a command of the list whose places are Places (a start-menu command's
 // file is in its storage folders). Previous holds the process the command before it started, if
 // any; a "Wait until ready" waits for it. Afterwards Previous holds the process this command
 // started (or nothing), so the handle of a program lives only until the next command has run.
-TCommandResult RunCommand(TCommand& Command, const TListPlaces& Places, UniqueKernelHandle& Previous);
+// Ui: whether the start may show boxes and let the shell ask (runutils.h); the logon run's may not.
+TCommandResult RunCommand(TCommand& Command,
+                          const TListPlaces& Places,
+                          UniqueKernelHandle& Previous,
+                          TLaunchUi Ui = TLaunchUi::Boxes);
 // One command on its own (the main window's Test button): nothing before it to wait for.
 TCommandResult RunCommand(TCommand& Command, const TListPlaces& Places);
 

@@ -100,20 +100,109 @@ bool ShellRun(const std::string& FileName, const std::string& Params, const std:
 
 namespace {
 
-TLaunch ShellLaunch(const std::string& FileName, const std::string& Params, const std::string& WorkDir, int ShowCmd) {
+// CreateProcess's answer for a program whose manifest asks for administrator rights that the
+// caller lacks (ERROR_ELEVATION_REQUIRED, which the MinGW headers do not name).
+constexpr DWORD kElevationRequired = 740;
+
+std::string NotFoundText(const std::string& FileName) {
+    return "File not found: " + Quoted(FileName);
+}
+
+// A start that asks nothing: no "Open with", no error box, no message of Velmora's. What went
+// wrong is told in the result.
+TLaunch SilentShellLaunch(const std::string& FileName,
+                          const std::string& Params,
+                          const std::string& WorkDir,
+                          int ShowCmd) {
+    const std::string dir = WorkDir.empty() ? DirectoryOf(FileName) : WorkDir;
+    UseCom();
+    SHELLEXECUTEINFOA info = {};
+    info.cbSize = sizeof info;
+    // The run's thread ends soon after the last start: the shell finishes its start before it
+    // returns.
+    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    info.lpVerb = "open";
+    info.lpFile = FileName.c_str();
+    info.lpParameters = Params.c_str();
+    info.lpDirectory = dir.c_str();
+    info.nShow = ShowCmd;
+    TLaunch launch;
+    if (ShellExecuteExA(&info)) {
+        launch.Result = TLaunch::lrShell;
+        return launch;
+    }
+    DWORD error = GetLastError();
+    // The shell's own code says more than the last error, which may be left over from a step it
+    // tried on its way (Wine leaves "bad EXE format" behind a file that nothing opens).
+    switch (reinterpret_cast<INT_PTR>(info.hInstApp)) {
+        case SE_ERR_FNF: error = ERROR_FILE_NOT_FOUND; break;
+        case SE_ERR_PNF: error = ERROR_PATH_NOT_FOUND; break;
+        case SE_ERR_ACCESSDENIED: error = ERROR_ACCESS_DENIED; break;
+        case SE_ERR_NOASSOC:
+        case SE_ERR_ASSOCINCOMPLETE: error = ERROR_NO_ASSOCIATION; break;
+        default: break;
+    }
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+        launch.Result = TLaunch::lrNotFound;
+        launch.Problem = NotFoundText(FileName);
+    } else {
+        launch.Result = TLaunch::lrFailed;
+        launch.Problem = "Windows cannot open " + Quoted(FileName) + ": " + SystemErrorText(error);
+    }
+    return launch;
+}
+
+TLaunch ShellLaunch(const std::string& FileName,
+                    const std::string& Params,
+                    const std::string& WorkDir,
+                    int ShowCmd,
+                    TLaunchUi Ui) {
+    if (Ui == TLaunchUi::Silent)
+        return SilentShellLaunch(FileName, Params, WorkDir, ShowCmd);
     TLaunch launch;
     launch.Result = ShellRun(FileName, Params, WorkDir, ShowCmd) ? TLaunch::lrShell : TLaunch::lrNotFound;
     return launch;
 }
 
+// A program that is not there: a box, or (Silent) only the result's text.
+TLaunch NotFound(const std::string& FileName, TLaunchUi Ui) {
+    TLaunch launch;
+    launch.Problem = NotFoundText(FileName);
+    if (Ui == TLaunchUi::Boxes)
+        ShowMsg(launch.Problem);
+    return launch;
+}
+
 }  // namespace
+
+TLaunch LaunchAfterRefusal(DWORD Error,
+                           const std::string& File,
+                           const std::string& Params,
+                           const std::string& WorkDir,
+                           int ShowCmd,
+                           TLaunchUi Ui) {
+    // The shell would show the consent prompt: at logon nobody asked for it, and Windows itself
+    // starts no Run value that needs one.
+    if (Error == kElevationRequired && Ui == TLaunchUi::Silent) {
+        TLaunch launch;
+        launch.Result = TLaunch::lrNeedsElevation;
+        launch.Problem = "Not started, it needs administrator rights: " + Quoted(File);
+        return launch;
+    }
+    // Asked only now, when the start failed: a program that is there costs no extra look. The
+    // shell has the last word all the same; silent, it alone says whether the file was found.
+    if (Ui == TLaunchUi::Boxes && !FileExists(File))
+        ShowMsg(NotFoundText(File));
+    return ShellLaunch(File, Params, WorkDir, ShowCmd, Ui);
+}
 
 TLaunch RunWithPriority(const std::string& FileName,
                         const std::string& Params,
                         DWORD Priority,
                         const std::string& WorkDir,
                         int ShowCmd,
-                        const std::string& OwnFolder) {
+                        const std::string& OwnFolder,
+                        TLaunchUi Ui) {
     std::string file = ExpandEnvironment(FileName);
     std::string dir = ExpandEnvironment(WorkDir);
     // A shortcut's "Start in" folder may have gone with an uninstall or a moved profile; the
@@ -126,16 +215,14 @@ TLaunch RunWithPriority(const std::string& FileName,
     // Velmora's own folder first.
     if (!file.empty() && DirectoryOf(file).empty()) {
         std::string found = SearchBareName(file, OwnFolder);
-        if (found.empty()) {
-            ShowMsgFmt("File not found: \"%s\"", file.c_str());
-            return TLaunch();
-        }
+        if (found.empty())
+            return NotFound(file, Ui);
         file = found;
     }
 
     // Batch files always go through the shell.
     if (HasExtension(file, ".bat"))
-        return ShellLaunch(file, Params, dir, shellShow);
+        return ShellLaunch(file, Params, dir, shellShow, Ui);
 
     if (dir.empty())
         dir = DirectoryOf(file);
@@ -164,12 +251,8 @@ TLaunch RunWithPriority(const std::string& FileName,
     const bool fixUp = priority != NORMAL_PRIORITY_CLASS;
     PROCESS_INFORMATION pi = {};
     if (!CreateProcessA(file.c_str(), cmdBuf.data(), nullptr, nullptr, TRUE, priority | (fixUp ? CREATE_SUSPENDED : 0),
-                        nullptr, dir.empty() ? nullptr : dir.c_str(), &si, &pi)) {
-        // Asked only now, when the start failed: a program that is there costs no extra look.
-        if (!FileExists(file))
-            ShowMsgFmt("File not found: \"%s\"", file.c_str());
-        return ShellLaunch(file, Params, dir, shellShow);
-    }
+                        nullptr, dir.empty() ? nullptr : dir.c_str(), &si, &pi))
+        return LaunchAfterRefusal(GetLastError(), file, Params, dir, shellShow, Ui);
     UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
     if (fixUp) {
         // A class that cannot be set is no reason to keep the program from starting.
@@ -178,7 +261,7 @@ TLaunch RunWithPriority(const std::string& FileName,
         // Never left suspended: a process that cannot be resumed is ended and started by the shell.
         if (ResumeThread(thread.Get()) == static_cast<DWORD>(-1)) {
             TerminateProcess(process.Get(), 1);
-            return ShellLaunch(file, Params, dir, shellShow);
+            return ShellLaunch(file, Params, dir, shellShow, Ui);
         }
     }
     TLaunch launch;

@@ -24,6 +24,12 @@ bool ShellRun(const std::string& FileName,
 // No show state of its own: the new process opens its windows as it likes.
 constexpr int kDefaultShow = -1;
 
+// Whether a start may show or ask anything. The main window's Test shows the launcher's boxes and
+// lets the shell ask what it asks (Open with, the consent prompt). The logon run shows and asks
+// nothing: at logon a box waits behind other windows, and everything after it waits with it; it
+// says what went wrong in its own window instead.
+enum class TLaunchUi : uint8_t { Boxes, Silent };
+
 // Starts FileName as a new process of the priority class Priority, with the command line Windows
 // gives a Run value ("FileName" Params). Batch files, and programs that cannot be started as a
 // process (documents, folders), go through the shell. A bare name ("ctfmon.exe") is looked up in
@@ -32,16 +38,34 @@ constexpr int kDefaultShow = -1;
 // carry what a shortcut asks for; by default the program runs in its own folder and in its own
 // window state.
 // What a start came to: the new process (kept by a caller that waits for it), a start through
-// the shell, which names no process, or nothing found.
+// the shell, which names no process, nothing found, a program that asks for administrator rights
+// (started by nobody: Windows skips such a Run value at logon too), or a file the shell would not
+// open. Problem says what went wrong, as the box of TLaunchUi::Boxes says it.
 struct TLaunch {
-    enum TResult { lrNotFound, lrShell, lrProcess } Result = lrNotFound;
+    enum TResult { lrNotFound, lrShell, lrProcess, lrNeedsElevation, lrFailed } Result = lrNotFound;
     DWORD ProcessId = 0;
     UniqueKernelHandle Process;
+    std::string Problem;
 };
 
+// With TLaunchUi::Silent nothing is shown and nothing asks: a missing program, one that needs
+// administrator rights and a file the shell cannot open are only told in the result, and the
+// shell is asked for no UI.
 TLaunch RunWithPriority(const std::string& FileName,
                         const std::string& Params,
                         DWORD Priority,
                         const std::string& WorkDir = "",
                         int ShowCmd = kDefaultShow,
-                        const std::string& OwnFolder = std::string());
+                        const std::string& OwnFolder = std::string(),
+                        TLaunchUi Ui = TLaunchUi::Boxes);
+
+// What RunWithPriority does when CreateProcess refused File with Error: a program that asks for
+// administrator rights (error 740) is started by the shell, through the consent
+// prompt, only where the user may be asked (Boxes); everything else goes to the shell, after a
+// "File not found" when there is no such file.
+TLaunch LaunchAfterRefusal(DWORD Error,
+                           const std::string& File,
+                           const std::string& Params,
+                           const std::string& WorkDir,
+                           int ShowCmd,
+                           TLaunchUi Ui);

@@ -18,9 +18,11 @@ struct TUnsettled {
 };
 
 // The Run value as the command would hold it: missing, the same program and parameters, or
-// something the program wrote since.
+// something the program wrote since. Looked at in the view the value came from ("(32-bit)" values
+// live in the 32-bit view of HKEY_LOCAL_MACHINE), and only read: a standard user's logon run may
+// read the machine's Run key, and a step that needs no write is settled there too.
 TWindowsPlace RunValuePlace(const TJournal& J, TRegistry& Registry) {
-    if (!OpenRunKey(Registry, RootKeyOf(J.Origin)))
+    if (!OpenRunKeyOf(Registry, J.Origin, true))
         throw TUnsettled{"its Run key cannot be opened"};
     std::string data;
     DWORD type = REG_NONE;
@@ -29,9 +31,9 @@ TWindowsPlace RunValuePlace(const TJournal& J, TRegistry& Registry) {
         return TWindowsPlace::Absent;
     if (!text)
         return TWindowsPlace::Different;
-    std::string fileName, params;
-    SplitCommandLine(data, fileName, params);
-    return fileName == J.FileName && params == J.Params ? TWindowsPlace::Same : TWindowsPlace::Different;
+    // Whatever files exist now: a restore writes the data as it was taken, whose split by the
+    // files of today may differ from the command's.
+    return SplitsInto(data, J.FileName, J.Params) ? TWindowsPlace::Same : TWindowsPlace::Different;
 }
 
 std::string StartupPath(const TJournal& J, const TListPlaces& Places) {
@@ -53,8 +55,12 @@ void Carry(const TJournal& J,
         case TSettleAction::Nothing: return;
         case TSettleAction::RemoveFromWindows:
             if (J.Kind == ckProgram) {
-                if (!OpenRunKey(Registry, RootKeyOf(J.Origin)) ||
-                    (!Registry.DeleteValue(J.Caption) && Registry.ValueExists(J.Caption)))
+                // Write access is asked for only here, for the one step that changes the key: a
+                // run without it (a standard user's, for HKEY_LOCAL_MACHINE) leaves the step to
+                // one that has it.
+                if (!OpenRunKeyOf(Registry, J.Origin))
+                    throw TUnsettled{"its Run key cannot be opened for writing"};
+                if (!Registry.DeleteValue(J.Caption) && Registry.ValueExists(J.Caption))
                     throw TUnsettled{"its Run value cannot be deleted"};
                 Registry.Flush();
             } else {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 
 #include "core/cmdline.h"
@@ -14,6 +15,7 @@
 #include "core/priority.h"
 #include "core/windowsplaces.h"
 #include "core/stringutils.h"
+#include "core/takenrunvalues.h"
 #include "win/filesecurity.h"
 #include "win/registry.h"
 #include "win/entryscans.h"
@@ -90,12 +92,15 @@ void ReadRunValue(TCommand& Command, TRegistry& Registry) {
     // Read in UTF-16: an ANSI read would hand over a path with "?" in place of what the code page
     // lacks, and the value would then be deleted for a command that starts nothing.
     std::wstring wide;
-    if (!Registry.TryReadStringW(AnsiToWide(Command.Caption), wide))
+    DWORD type = REG_NONE;
+    if (!Registry.TryReadStringW(AnsiToWide(Command.Caption), wide, &type))
         throw ERegistryException(Formatted("Invalid data type for '%s'", Command.Caption));
     std::string data;
     if (!ToAnsiExactly(wide, data))
         throw ERegistryException("Cannot manage " + Quoted(Command.Caption, '\'') + ": " + kNotAnsiReason);
     SplitCommandLine(data, Command.FileName, Command.Params);
+    // Kept beside the list, so that Unmanage writes back exactly this.
+    Command.Taken = TRunValueData{static_cast<uint32_t>(type), data};
     // An empty value starts nothing at logon: as a command it would start nothing either, and
     // its restore would write data the value never had.
     if (Command.FileName.empty())
@@ -172,9 +177,11 @@ void Manage(TCommandList& Commands,
 template <class ReadEntry, class RemoveEntry>
 void Fold(TCommandList& Commands, TCommand& Command, ReadEntry&& Read, RemoveEntry&& Remove) {
     const std::string oldFileName = Command.FileName, oldParams = Command.Params;
+    const std::optional<TRunValueData> oldTaken = Command.Taken;
     auto undo = [&] {
         Command.FileName = oldFileName;
         Command.Params = oldParams;
+        Command.Taken = oldTaken;
     };
     try {
         Read(Command);
@@ -243,21 +250,23 @@ void Restore(TCommand& Command, TRegistry& Registry, const TListPlaces& Places) 
             // Without the Run key open the write fails (OpenRunKeyOf leaves none open), also for an
             // Origin that names no place this Velmora knows: never a write into another view.
             OpenRunKeyOf(Registry, Command.Origin);
-            std::string data = QuotedCommandData(Command.FileName, Command.Params);
-            // A value of that name written again since the take-over is never written over: with
-            // the same data the entry is back already; with other data it is in the way.
+            // As it was taken over, or the plain join of an edited command.
+            const TRunValueData value = RunValueToRestore(Command);
+            // A value of that name written again since the take-over is never written over: when it
+            // starts the command's program with its parameters (however quoted) the entry is back
+            // already; otherwise it is in the way.
             if (Registry.ValueExists(Command.Caption)) {
                 std::string present;
-                if (Registry.TryReadString(Command.Caption, present) && present == data)
+                if (Registry.TryReadString(Command.Caption, present) &&
+                    SplitsInto(present, Command.FileName, Command.Params))
                     break;
                 throw ERegistryException("Cannot unmanage " + Quoted(Command.Caption, '\'') +
                                          ": a Run value of that name with other data is already there");
             }
-            // Data with a %NAME% reference came from an expandable value: keep it working.
-            if (HasEnvReference(data))
-                Registry.WriteExpandString(Command.Caption, data);
+            if (value.Type == REG_EXPAND_SZ)
+                Registry.WriteExpandString(Command.Caption, value.Data);
             else
-                Registry.WriteString(Command.Caption, data);
+                Registry.WriteString(Command.Caption, value.Data);
             Registry.Flush();
             break;
         }
@@ -413,8 +422,7 @@ void UnmanageCommands(TCommandList& Commands,
                 StartMenuList.AddItem(Restored.FileName, static_cast<int32_t>(Restored.Origin));
             else if (Restored.Kind == ckProgram && !IsListed(RegList, Restored.Caption, Restored.Origin))
                 // A value that was back already with the same data is listed once.
-                RegList.AddItem(Restored.Caption, QuotedCommandData(Restored.FileName, Restored.Params),
-                                Restored.Origin);
+                RegList.AddItem(Restored.Caption, RunValueToRestore(Restored).Data, Restored.Origin);
         });
     }
 }

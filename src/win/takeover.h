@@ -28,13 +28,15 @@ void SplitCommandLine(const std::string& Data, std::string& FileName, std::strin
 // the scan) and appended enabled with Normal priority, Persist runs, and only then is the Run
 // value deleted or the file moved into its storage folder, so that the entry is never only in
 // memory. A failure takes the command out again; a Run value whose data the ANSI code page can no
-// longer hold raises and makes no command.
+// longer hold raises and makes no command. A registry command keeps the value's type and data as
+// taken (TCommand::Taken), which the list's Persist saves beside the command file with it.
 void ManageRegItem(TCommandList& Commands, TRegStartItem& Item, TRegistry& Registry);
 void ManageStartMenuItem(TCommandList& Commands, TStartMenuItem& Item, const TListPlaces& Places);
 
-// Puts a command's entry back: writes its Run value through Registry (REG_EXPAND_SZ when the data
-// holds a %NAME% reference) or moves its file from the storage folder of Places back into its
-// Startup folder. Internal commands: nothing.
+// Puts a command's entry back: writes its Run value through Registry (what RunValueToRestore gives:
+// the type and data it was taken from while the command still starts what they start, else the
+// plain join of its program and parameters) or moves its file from the storage folder of Places
+// back into its Startup folder. Internal commands: nothing.
 void Restore(TCommand& Command, TRegistry& Registry, const TListPlaces& Places);
 
 // Unmanages Command, one of Commands: the journal names it, Restore puts its entry back,

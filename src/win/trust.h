@@ -1,7 +1,8 @@
 // Whether nobody but an administrator (or the user whose logon it is) decides what Velmora's
 // logon run starts: the owner and access list of its folder, the folders above it, Velm.exe,
-// options.ini, the command file, the storage folders and the files stored in them. The HKEY_LOCAL_MACHINE Run value
-// starts Velmora for every user, administrators included, so a folder that any user may change would hand that user the
+// options.ini, the command file and the Run values kept beside it, the storage folders and the
+// files stored in them. The HKEY_LOCAL_MACHINE Run value starts Velmora for every user,
+// administrators included, so a folder that any user may change would hand that user the
 // administrator's session.
 #pragma once
 

@@ -107,6 +107,56 @@ TEST(CommandData, RestoreThenManageGivesTheSameCommand) {
     }
 }
 
+// The plain join quotes only what needs it, never ends in a blank it was not given, and splits
+// back into the same program and parameters, whichever files exist.
+TEST(CommandData, PlainCommandDataQuotesOnlyWhatNeedsItAndSplitsBack) {
+    struct Case {
+        std::string file, params, data;
+    };
+    const Case cases[] = {
+        {"C:\\Tools\\tray.exe", "-min", "C:\\Tools\\tray.exe -min"},
+        {"C:\\Tools\\tray.exe", "", "C:\\Tools\\tray.exe"},
+        {"C:\\Program Files\\A\\a.exe", "-min", "\"C:\\Program Files\\A\\a.exe\" -min"},
+        {"C:\\Program Files\\A\\a.exe", "", "\"C:\\Program Files\\A\\a.exe\""},
+        {"rundll32.exe", "a.dll,Entry x", "rundll32.exe a.dll,Entry x"},
+        {"C:\\x.exe", " -p", "\"C:\\x.exe\"  -p"},  // unquoted, the split would drop the first blank
+        {"C:\\x.exe", "-p  ", "C:\\x.exe -p  "},
+        {"C:\\tab.exe\t/x", "", "C:\\tab.exe\t/x"},  // only the space separates
+        {"", "-p", "\"\" -p"},
+        {"%ProgramFiles%\\A\\a.exe", "-q", "%ProgramFiles%\\A\\a.exe -q"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlainCommandData(c.file, c.params), c.data) << c.file << "|" << c.params;
+        EXPECT_TRUE(SplitsInto(c.data, c.file, c.params)) << c.data;
+        std::string f, p;
+        SplitCommandLine(c.data, f, p, Files({c.file}));
+        EXPECT_EQ(f, c.file) << c.data;
+        EXPECT_EQ(p, c.params) << c.data;
+    }
+}
+
+TEST(CommandData, SplitsIntoTellsWhetherDataStartsThatProgramWithThoseParameters) {
+    struct Case {
+        std::string data, file, params;
+        bool splits;
+    };
+    const Case cases[] = {
+        {"\"C:\\Program Files\\A\\a.exe\" -min", "C:\\Program Files\\A\\a.exe", "-min", true},
+        {"C:\\Program Files\\A\\a.exe -min", "C:\\Program Files\\A\\a.exe", "-min", true},
+        {"C:\\Program Files\\A\\a.exe -min", "C:\\Program", "Files\\A\\a.exe -min", true},
+        {"C:\\Program Files\\A\\a.exe", "C:\\Program Files\\A\\a.exe", "", true},
+        {"C:\\x.exe  -p", "C:\\x.exe", "-p", true},
+        {"C:\\x.exe -p ", "C:\\x.exe", "-p ", true},
+        {"C:\\x.exe -p ", "C:\\x.exe", "-p", false},
+        {"C:\\x.exe -p", "C:\\y.exe", "-p", false},
+        {"C:\\x.exe -p", "C:\\x.exe", "-q", false},
+        {"C:\\Program Files\\A\\a.exe -min", "C:\\Program Files\\A", "a.exe -min", false},
+        {"", "", "", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SplitsInto(c.data, c.file, c.params), c.splits) << c.data << " | " << c.file << " | " << c.params;
+}
+
 TEST(CommandData, HasEnvReference) {
     for (const char* yes :
          {"%SystemRoot%\\system32\\x.exe", "\"%ProgramFiles%\\A\\a.exe\" -min", "%ProgramFiles(x86)%\\a.exe",

@@ -48,7 +48,7 @@ TEST(Priority, OfferedByFamily) {
     EXPECT_EQ(OfferedNames(osWinNT), four);
 }
 
-TEST(Priority, kInternalCommandNames) {
+TEST(Priority, InternalCommandNames) {
     // The index is the Origin a command file stores: Delay stays 0, the wait is added after it.
     EXPECT_EQ(kInternalCommandNames, (std::vector<std::string>{"Delay", "Wait until ready"}));
     EXPECT_EQ(kInternalCommandNames[kDelayCommand], "Delay");

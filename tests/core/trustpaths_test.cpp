@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/filenames.h"
+
 namespace {
 
 TEST(TrustPaths, CommandsValueIsUsedOnlyWhenItNamesAFileInVelmorasFolder) {
@@ -30,6 +32,81 @@ TEST(TrustPaths, CommandsValueIsUsedOnlyWhenItNamesAFileInVelmorasFolder) {
     for (const Case& c : cases) {
         EXPECT_EQ(CommandFileNameOf(c.value), c.used) << c.value;
         EXPECT_EQ(IsOwnFolderFileName(c.value), std::string(c.used) == c.value) << c.value;
+    }
+}
+
+// Open Commands and Save Commands As keep the list in Velmora's folder under the chosen file's
+// name, and options.ini names it for the logon run: only a name that is a command file there, and
+// that Commands= takes back as itself, is accepted.
+TEST(TrustPaths, OnlyACommandFileNameMayNameAListInVelmorasFolder) {
+    const char* const device = "device";
+    const char* const dat = "ends in \".dat\"";
+    const char* const plain = "no plain file name";
+    const char* const dots = "\"..\"";
+    const char* const end = "end of a file name";
+    const char* const begins = "begins with a blank";
+    struct Case {
+        const char* name;
+        const char* why;  // a part of the reason; empty: accepted
+    };
+    const Case cases[] = {
+        {"comms.dat", ""},
+        {"work.DAT", ""},
+        {"my list (backup).dat", ""},
+        {"COM0.dat", ""},
+        {"CONSOLE.dat", ""},
+        {"nul-list.dat", ""},
+        {"a.b.dat", ""},
+        // Velmora's other files, and files of no list at all.
+        {"options.ini", dat},
+        {"comms.dat.journal", dat},
+        {"Velm.exe", dat},
+        {"update servers.txt", dat},
+        {"no-extension", dat},
+        {"list.dat2", dat},
+        // Windows drops a trailing dot or blank: "options.ini." is options.ini.
+        {"options.ini.", end},
+        {"comms.dat.", end},
+        {"comms.dat ", end},
+        {"comms.dat. .", end},
+        // Devices, whatever their extension.
+        {"CON", device},
+        {"NUL", device},
+        {"COM1", device},
+        {"CON.dat", device},
+        {"nul.dat", device},
+        {"Lpt9.dat", device},
+        {"AUX .dat", device},
+        {"prn.list.dat", device},
+        // What Commands= would not take back as itself.
+        {"..", dots},
+        {"a..b.dat", dots},
+        {"..dat", dots},
+        {" comms.dat", begins},
+        {"..\\outside.dat", plain},
+        {"sub\\work.dat", plain},
+        {"sub/work.dat", plain},
+        {"C:work.dat", plain},
+        {"work.dat:stream", plain},
+        {"a*b.dat", plain},
+        {"a?b.dat", plain},
+        {"a\"b.dat", plain},
+        {"a|b.dat", plain},
+        {"a<b>.dat", plain},
+        {"tab\tname.dat", plain},
+        {"", "no file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string fault = CommandFileNameFault(c.name);
+        if (*c.why == '\0') {
+            EXPECT_EQ(fault, "");
+            // What is accepted is what options.ini names and the logon run reads back.
+            EXPECT_EQ(CommandFileNameOf(c.name), c.name);
+            EXPECT_TRUE(IsBareFileName(c.name));
+        } else {
+            EXPECT_NE(fault.find(c.why), std::string::npos) << fault;
+        }
     }
 }
 
@@ -66,6 +143,7 @@ TEST(TrustPaths, LogonRunChecksParentsFolderFilesAndNumberedStorageFolders) {
         {"C:\\Program Files\\Velmora", TTrustKind::Folder},
         {"C:\\Program Files\\Velmora\\options.ini", TTrustKind::File},
         {"C:\\Program Files\\Velmora\\work.dat", TTrustKind::File},
+        {"C:\\Program Files\\Velmora\\work.dat.runvalues", TTrustKind::File},
         {"C:\\Program Files\\Velmora\\startmenu", TTrustKind::Folder},
         {"C:\\Program Files\\Velmora\\startmenu\\0", TTrustKind::Folder},
         {"C:\\Program Files\\Velmora\\startmenu\\2", TTrustKind::Folder},
@@ -75,7 +153,7 @@ TEST(TrustPaths, LogonRunChecksParentsFolderFilesAndNumberedStorageFolders) {
 
     // Velmora at the root of a drive: the root is its folder, with nothing above it.
     paths = LogonTrustPaths("D:\\", "comms.dat", {});
-    ASSERT_EQ(paths.size(), 4u);
+    ASSERT_EQ(paths.size(), 5u);
     EXPECT_EQ(paths[0].Path, "D:\\");
     EXPECT_EQ(paths[0].Kind, TTrustKind::Folder);
     EXPECT_EQ(paths[1].Path, "D:\\options.ini");
@@ -96,6 +174,7 @@ TEST(TrustPaths, LogonRunAlsoChecksVelmExeAndEveryStoredFile) {
         {app + "\\Velm.exe", TTrustKind::File},
         {app + "\\options.ini", TTrustKind::File},
         {app + "\\work.dat", TTrustKind::File},
+        {app + "\\work.dat.runvalues", TTrustKind::File},
         {app + "\\startmenu", TTrustKind::Folder},
         {app + "\\startmenu\\0", TTrustKind::Folder},
         {app + "\\startmenu\\0\\Notes.lnk", TTrustKind::File},
@@ -113,6 +192,7 @@ TEST(TrustPaths, LogonRunAlsoChecksVelmExeAndEveryStoredFile) {
         {"D:\\velm-1.2.exe", TTrustKind::File},
         {"D:\\options.ini", TTrustKind::File},
         {"D:\\comms.dat", TTrustKind::File},
+        {"D:\\comms.dat.runvalues", TTrustKind::File},
         {"D:\\startmenu", TTrustKind::Folder},
         {"D:\\startmenu\\1", TTrustKind::Folder},
         {"D:\\startmenu\\1\\n.lnk", TTrustKind::File},

@@ -4,6 +4,7 @@
 #include "core/commands.h"
 #include "core/fileio.h"
 #include "core/priority.h"
+#include "core/takenrunvalues.h"
 #include "support/commandfiles.h"
 #include "support/mainwindow.h"
 #include "support/probelog.h"
@@ -102,6 +103,10 @@ TEST_F(Entry, RestoreAllShowsNoWindowAndWaitsUntilNoOtherCopyRuns) {
     const std::string name = "Velm Entry Restore";
     VelmCopy restorer;
     WriteCommandFile(restorer.File("comms.dat"), {{ckProgram, HKCU_ROOT, "C:\\Tools\\e.exe", "-q", 32, name, 1}});
+    // The value as it was taken over, kept beside the list.
+    const std::string taken = "C:\\Tools\\e.exe  -q";
+    ASSERT_TRUE(WriteFileBytes(TakenRunValuesPathOf(restorer.File("comms.dat")),
+                               FormatTakenRunValues({{HKCU_ROOT, name, {REG_EXPAND_SZ, taken}}})));
     const std::string list = FileText(restorer.File("comms.dat"));
 
     // While another copy runs, its list in memory would be saved over what went back: nothing happens.
@@ -128,10 +133,13 @@ TEST_F(Entry, RestoreAllShowsNoWindowAndWaitsUntilNoOtherCopyRuns) {
     }
 
     EXPECT_EQ(RunUnseen(restorer, "/restoreall"), 0u);
-    EXPECT_TRUE(ReadRunValue(HKEY_CURRENT_USER, name, data));
-    EXPECT_EQ(data, "\"C:\\Tools\\e.exe\" -q");
+    DWORD type = 0;
+    EXPECT_TRUE(ReadRunValue(HKEY_CURRENT_USER, name, data, &type));
+    EXPECT_EQ(data, taken) << "exactly as it was taken over";
+    EXPECT_EQ(type, static_cast<DWORD>(REG_EXPAND_SZ));
     DeleteRunValue(HKEY_CURRENT_USER, name);
     EXPECT_FALSE(FileExists(restorer.File("comms.dat")));
+    EXPECT_FALSE(FileExists(TakenRunValuesPathOf(restorer.File("comms.dat"))));
     EXPECT_FALSE(FileExists(restorer.File(kNotRestoredNoteName)));
 }
 

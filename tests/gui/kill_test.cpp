@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/commands.h"
+#include "core/takenrunvalues.h"
 #include "support/commandfiles.h"
 #include "support/mainwindow.h"
 #include "support/wintest.h"
@@ -40,11 +41,20 @@ protected:
         return s;
     }
     static std::string ValueParams(int I) { return "-k " + std::to_string(I); }
+    // The value's data in one of three shapes that all start the same program with the same
+    // parameters; Unmanage must give back each as it was.
+    static std::string ValueData(int I) {
+        switch (I % 3) {
+            case 0: return QuotedRun(ValueFile(I), ValueParams(I));
+            case 1: return ValueFile(I) + " " + ValueParams(I);
+            default: return ValueFile(I) + "  " + ValueParams(I);
+        }
+    }
     static std::string FileName(int I) { return "VelmK " + std::to_string(I) + ".txt"; }
 
     void PutEntries() {
         for (int i = 0; i < kValues; ++i)
-            ASSERT_NO_FATAL_FAILURE(PutRunValue(ValueName(i), QuotedRun(ValueFile(i), ValueParams(i))));
+            ASSERT_NO_FATAL_FAILURE(PutRunValue(ValueName(i), ValueData(i)));
         for (int i = 0; i < kFiles; ++i) {
             PutStartupFile(FileName(i));
             files.push_back(OwnStored(FileName(i)));
@@ -60,11 +70,24 @@ protected:
     // Entries looked at, and those found in both places or in neither, over the whole test.
     int checked = 0, inBoth = 0, inNeither = 0;
 
-    // Every entry is in exactly one place: its Run value XOR a command holding what the value
-    // held; its Startup file XOR a command whose file is stored. Nothing is repaired here.
+    // Every entry is in exactly one place: its Run value (with the data it had at the start) XOR a
+    // command holding what the value held, whose value is kept beside the list as it was; its
+    // Startup file XOR a command whose file is stored. Nothing is repaired here.
     Managed CheckEachInOnePlace(const std::string& When) {
         SCOPED_TRACE(When);
         const std::vector<Cmd> cmds = ReadCommandFile(OwnCommandFile());
+        std::string keptText;
+        std::vector<TTakenRunValue> kept;
+        if (ReadFileBytes(TakenRunValuesPathOf(OwnCommandFile()), keptText)) {
+            const auto parsed = ParseTakenRunValues(keptText);
+            EXPECT_TRUE(parsed.has_value()) << "the Run values beside the list are whole";
+            if (parsed)
+                kept = *parsed;
+        }
+        auto isKept = [&](int I) {
+            const TTakenRunValue entry{HKCU_ROOT, ValueName(I), {REG_SZ, ValueData(I)}};
+            return std::find(kept.begin(), kept.end(), entry) != kept.end();
+        };
         auto commandsOf = [&](uint8_t Kind, const std::string& Name) {
             std::vector<Cmd> found;
             for (const Cmd& c : cmds)
@@ -75,11 +98,17 @@ protected:
         Managed managed;
         for (int i = 0; i < kValues; ++i) {
             ++checked;
-            const bool inRegistry = RunValue(ValueName(i));
+            std::string data;
+            const bool inRegistry = RunValue(ValueName(i), &data);
+            if (inRegistry) {
+                EXPECT_EQ(data, ValueData(i)) << ValueName(i) << " came back other than it was";
+            }
             const std::vector<Cmd> held = commandsOf(ckProgram, ValueName(i));
             EXPECT_LE(held.size(), 1u) << ValueName(i) << " is managed twice";
-            for (const Cmd& c : held)
+            for (const Cmd& c : held) {
                 EXPECT_EQ(c, Prog(ValueName(i), ValueFile(i), ValueParams(i)));
+                EXPECT_TRUE(isKept(i)) << ValueName(i) << " is managed without its value kept beside the list";
+            }
             inBoth += inRegistry && !held.empty();
             inNeither += !inRegistry && held.empty();
             EXPECT_NE(inRegistry, !held.empty()) << ValueName(i) << (inRegistry ? " is in both places" : " is lost");

@@ -142,15 +142,17 @@ TEST_F(MainWindow, UnmanagePutsProgramsAndFilesBackAndDropsADelay) {
     EXPECT_TRUE(ReadCommandFile(CommandFile()).empty());
     EXPECT_TRUE(ReadCommandFile(OwnCommandFile()).empty());
 
+    // Commands of a list that keeps no Run values beside it (an older Velmora's, a prepared one) go
+    // back as the plain join: quotes only where a path has a blank, no blank at the end.
     std::string data;
     EXPECT_TRUE(RunValue("!VelmT Back", &data));
-    EXPECT_EQ(data, "\"C:\\VelmTest\\back.exe\" -b");
+    EXPECT_EQ(data, "C:\\VelmTest\\back.exe -b");
     EXPECT_TRUE(RunValue("!VelmT Bare", &data));
-    EXPECT_EQ(data, "\"C:\\VelmTest\\bare.exe\" ");
+    EXPECT_EQ(data, "C:\\VelmTest\\bare.exe");
     const int back = RowOf(lbRegs, "!VelmT Back");
     ASSERT_GE(back, 0);
-    EXPECT_EQ(ListBoxText(lbRegs, back), "!VelmT Back (\"C:\\VelmTest\\back.exe\" -b)");
-    EXPECT_EQ(ListBoxText(lbRegs, back + 1), "!VelmT Bare (\"C:\\VelmTest\\bare.exe\" )") << "sort order";
+    EXPECT_EQ(ListBoxText(lbRegs, back), "!VelmT Back (C:\\VelmTest\\back.exe -b)");
+    EXPECT_EQ(ListBoxText(lbRegs, back + 1), "!VelmT Bare (C:\\VelmTest\\bare.exe)") << "sort order";
 
     EXPECT_TRUE(Exists(inStartup));
     EXPECT_FALSE(Exists(OwnStored(file)));
@@ -570,6 +572,41 @@ TEST_F(MainWindow, OpeningAListOfTheSameNameKeepsTheReplacedListInACopy) {
     EXPECT_EQ(ReadCommandFile(app.File("comms (backup 2).dat")), current);
     EXPECT_EQ(ReadCommandFile(app.File("comms (backup).dat")), std::vector<Cmd>{Delay("An older copy")});
     ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+// Save Commands As and Open Commands on Velmora's own settings file: each is refused with a box
+// that names the file, and the settings and the list stay as they were.
+TEST_F(MainWindow, OpenAndSaveAsRefuseAFileThatIsNoCommandList) {
+    const std::vector<Cmd> current = {Delay("Current", 100)};
+    WriteCommandFile(CommandFile(), current);
+    const std::string options =
+        "[]\r\nCommands=comms.dat\r\n\r\n[Columns]\r\n0=150\r\n1=150\r\n2=150\r\n3=150\r\n4=150\r\n\r\n";
+    ASSERT_TRUE(WriteFileBytes(app.File("options.ini"), options));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::string settings = app.File("options.ini");
+
+    ASSERT_NO_FATAL_FAILURE(SaveAsFromMenu(settings));
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+    EXPECT_EQ(box.Caption, "Windows Velmora");
+    EXPECT_TRUE(box.HasErrorIcon);
+    EXPECT_EQ(box.Text, "Velmora cannot save the command list as \"" + settings +
+                            "\": the name of a command list ends in \".dat\".");
+    SaveScreenshot(box.Wnd, "save-as-refused");
+    ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
+    EXPECT_EQ(FileText(settings), options);
+    EXPECT_EQ(ReadCommandFile(CommandFile()), current);
+
+    ASSERT_NO_FATAL_FAILURE(OpenFromMenu(settings));
+    ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+    EXPECT_EQ(box.Text, "Velmora cannot open \"" + settings +
+                            "\" as its command list: the name of a command list ends in \".dat\".");
+    ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
+    EXPECT_EQ(Column(1), std::vector<std::string>{"Current"});
+    ASSERT_NO_FATAL_FAILURE(Close());
+
+    EXPECT_EQ(ReadCommandFile(CommandFile()), current);
+    EXPECT_NE(FileText(settings).find("[]\r\nCommands=comms.dat\r\n"), std::string::npos) << FileText(settings);
 }
 
 TEST_F(MainWindow, WhileTheCommandFileCannotBeReadNothingIsManagedAndNothingWritten) {

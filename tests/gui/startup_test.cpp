@@ -6,14 +6,19 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "core/cmdline.h"
 #include "core/commands.h"
 #include "core/fileio.h"
 #include "core/journal.h"
 #include "core/priority.h"
+#include "core/timeline.h"
+#include "core/windowsplaces.h"
 #include "support/commandfiles.h"
+#include "support/permissions.h"
 #include "support/probelog.h"
+#include "support/scopedenv.h"
 #include "support/wintest.h"
 #include "win/handles.h"
 #include "win/listlock.h"
@@ -261,30 +266,106 @@ TEST(StartupRun, CloseRequestDuringTheRunIsIgnoredUntilTheEnd) {
     EXPECT_EQ(log.Records().front().Arg1, "-after");
 }
 
-TEST(StartupRun, MissingProgramHoldsTheRunUntilTheMessageIsAnswered) {
+// A program that is not there, and a file Windows will not open, hold nothing up: no box comes,
+// the window tells each in place of the caption for a moment, the next command starts at once,
+// and the logon record says what came of each.
+TEST(StartupRun, AMissingProgramIsToldInTheWindowAndTheRunGoesOn) {
     VelmCopy app;
     ProbeLog log;
+    TempDir local("local");
+    ScopedEnv env("LOCALAPPDATA", local.Path().substr(0, local.Path().size() - 1));
     const std::string missing = app.File("gone.exe");
-    WriteCommands(app.File("comms.dat"),
-                  {{ckProgram, HKLM_ROOT, missing, "", kNormalPriority, "Gone"}, Program("-after", kNormalPriority)});
+    const std::string document = app.File("notes.velmnoassoc");
+    ASSERT_TRUE(WriteFileBytes(document, "a file of a type nothing opens"));
+    WriteCommands(app.File("comms.dat"), {
+                                             {ckProgram, HKLM_ROOT, missing, "", kNormalPriority, "Gone"},
+                                             Program("-after", kNormalPriority),
+                                             Delay(800),
+                                             {ckProgram, HKLM_ROOT, document, "", kNormalPriority, "Notes"},
+                                             Program("-last", kNormalPriority),
+                                         });
     Process p = app.Start("/S");
     ASSERT_TRUE(p.Valid());
+    HWND form = WaitForTopWindow(p.Id(), "TFStartup");
+    ASSERT_NE(form, nullptr);
+    const HWND caption = Labels(form).first;
+    ASSERT_NE(caption, nullptr);
 
-    // Once from the launcher, once more from the shell that cannot find it either.
-    for (int i = 0; i < 2; ++i) {
+    // The run ends by itself; meanwhile no box ever asks anything.
+    const std::string notFound = "File not found: \"" + missing + "\"";
+    std::vector<std::string> seen;
+    bool boxSeen = false;
+    while (!p.Wait(10) && IsWindow(form)) {
         MessageBoxInfo box;
-        ASSERT_TRUE(WaitForMessageBox(p.Id(), box)) << i;
-        EXPECT_EQ(box.Text, "File not found: \"" + missing + "\"");
-        EXPECT_EQ(box.Caption, "Message");
-        EXPECT_TRUE(box.HasInfoIcon);
-        EXPECT_EQ(box.Buttons, std::vector<std::string>{"OK"});
-        EXPECT_TRUE(log.Records().empty()) << "the next command waits for the answer";
-        PressButton(box.Wnd, "OK");
-        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box.Wnd); }));
+        if (FindMessageBox(p.Id(), box)) {
+            boxSeen = true;
+            ADD_FAILURE() << "a box: " << box.Text;
+            PressButton(box.Wnd, "OK");
+        }
+        const std::string text = WindowText(caption);
+        if (text == notFound && (seen.empty() || seen.back() != text)) {
+            Sleep(100);  // painted
+            SaveScreenshot(form, "startup-not-found");
+        }
+        AppendChanged(seen, text);
     }
+    EXPECT_FALSE(boxSeen);
     EXPECT_EQ(WaitForEnd(p), 0u);
-    ASSERT_TRUE(log.WaitForRecords(1));
-    EXPECT_EQ(log.Records().front().Arg1, "-after");
+    EXPECT_NE(std::find(seen.begin(), seen.end(), notFound), seen.end()) << ::testing::PrintToString(seen);
+    const auto cannotOpen = std::find_if(seen.begin(), seen.end(), [&](const std::string& Text) {
+        return Text.rfind("Windows cannot open \"" + document + "\": ", 0) == 0;
+    });
+    EXPECT_NE(cannotOpen, seen.end()) << ::testing::PrintToString(seen);
+
+    ASSERT_TRUE(log.WaitForRecords(2));
+    std::vector<std::string> started;
+    for (const ProbeRecord& r : log.ByCreation())
+        started.push_back(r.Arg1);
+    EXPECT_EQ(started, (std::vector<std::string>{"-after", "-last"}));
+
+    std::string text;
+    ASSERT_TRUE(ReadFileBytes(local / "Velmora\\logons.txt", text));
+    const std::vector<TLogonRun> runs = ParseLogonRecord(text);
+    ASSERT_EQ(runs.size(), 1u);
+    const std::vector<TTimelineEntry>& entries = runs[0].Commands;
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[0].Outcome, TOutcome::NotFound);
+    EXPECT_EQ(entries[1].Outcome, TOutcome::Started);
+    EXPECT_EQ(entries[3].Outcome, TOutcome::Skipped);
+    EXPECT_EQ(entries[3].Detail.rfind("Windows cannot open", 0), 0u) << entries[3].Detail;
+    EXPECT_EQ(entries[4].Outcome, TOutcome::Started);
+}
+
+// A list that cannot be read ends the run before it starts anything: the window says why for a few
+// seconds, as a refusal is said, and no box waits for an answer.
+TEST(StartupRun, AListThatCannotBeReadIsToldInTheWindowWithoutABox) {
+    VelmCopy app;
+    ProbeLog log;
+    WriteCommands(app.File("comms.dat"), {Program("-never", kNormalPriority)});
+    // Another program holds the file open without sharing it.
+    UniqueFileHandle lock(CreateFileA(app.File("comms.dat").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(lock);
+    Process p = app.Start("/S");
+    ASSERT_TRUE(p.Valid());
+    HWND form = WaitForTopWindow(p.Id(), "TFStartup");
+    ASSERT_NE(form, nullptr);
+    std::string told;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (HWND label : Children(form, "Static"))
+            if (WindowText(label).find(app.File("comms.dat")) != std::string::npos)
+                told = WindowText(label);
+        return !told.empty();
+    }));
+    EXPECT_EQ(told.rfind("Velmora started nothing. ", 0), 0u) << told;
+    SaveScreenshot(form, "startup-list-unreadable");
+    MessageBoxInfo box;
+    EXPECT_FALSE(FindMessageBox(p.Id(), box)) << box.Text;
+    // Gone by itself after a few seconds, or at once when closed.
+    EXPECT_FALSE(p.Wait(2000));
+    PostMessageA(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForEnd(p), 1u);
+    EXPECT_FALSE(log.WaitForRecords(1, 500));
 }
 
 TEST(StartupRun, AProgramWhoseRunValueIsBackIsLeftToWindows) {
@@ -364,6 +445,64 @@ TEST(StartupRun, SettlesAStepLeftInFlightAndNeverStartsAnUnsettledOne) {
         EXPECT_EQ(ReadRunValue(HKEY_CURRENT_USER, kName, data), c.valueAfter);
         const std::vector<CommandData> after = ReadCommandFile(app.File("comms.dat"));
         EXPECT_EQ(std::find(after.begin(), after.end(), taken) != after.end(), c.commandAfter);
+        EXPECT_EQ(after.size(), 3u);
+        EXPECT_EQ(FileExists(app.File("comms.dat.journal")), c.journalAfter);
+    }
+}
+
+// The same for a "(32-bit)" value, which lives in the 32-bit view of the machine's Run key: the run
+// settles its step there; a run that may only read that key (a standard user's) leaves the step
+// for one that may write it, and starts nothing of that command.
+TEST(StartupRun, SettlesAStepOfA32BitRunValueLeftInFlight) {
+    const char kName[] = "VelmS settle32";
+    struct Case {
+        const char* what;
+        bool readOnly;
+        std::vector<std::string> started;
+        bool valueAfter, journalAfter;
+    };
+    const Case cases[] = {
+        {"settled: the take-over is finished", false, {"-one", "-two", "-three"}, false, false},
+        {"the Run key may only be read", true, {"-one", "-three"}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VelmCopy app;
+        ProbeLog log;
+        CommandData taken = Program("-two", kNormalPriority);
+        taken.Origin = HKLM32_ROOT;
+        taken.Caption = kName;
+        WriteCommands(app.File("comms.dat"),
+                      {Program("-one", kNormalPriority), taken, Program("-three", kNormalPriority)});
+        ASSERT_TRUE(WriteFileBytes(app.File("comms.dat.journal"),
+                                   FormatJournal(JournalOf(TJournalStep::TakeOver, 2, 3, CommandOf(taken)))));
+        ASSERT_TRUE(WriteRunValue(HKEY_LOCAL_MACHINE, kName, QuotedCommandData(taken.FileName, taken.Params), REG_SZ,
+                                  KEY_WOW64_32KEY));
+        struct RemoveValue {
+            const char* Name;
+            ~RemoveValue() { DeleteRunValue(HKEY_LOCAL_MACHINE, Name, KEY_WOW64_32KEY); }
+        } removeValue{kName};
+
+        std::optional<ReadOnlyKey> locked;
+        if (c.readOnly) {
+            locked.emplace(HKEY_LOCAL_MACHINE, kRunKey, KEY_WOW64_32KEY);
+            ASSERT_TRUE(locked->Applied());
+        }
+        Process p = app.Start("/S");
+        ASSERT_TRUE(p.Valid());
+        EXPECT_EQ(WaitForEnd(p), 0u);
+        ASSERT_TRUE(log.WaitForRecords(c.started.size()));
+        Sleep(300);
+        std::vector<std::string> started;
+        for (const ProbeRecord& r : log.ByCreation())
+            started.push_back(r.Arg1);
+        EXPECT_EQ(started, c.started);
+        locked.reset();
+
+        std::string data;
+        EXPECT_EQ(ReadRunValue(HKEY_LOCAL_MACHINE, kName, data, nullptr, KEY_WOW64_32KEY), c.valueAfter);
+        const std::vector<CommandData> after = ReadCommandFile(app.File("comms.dat"));
+        EXPECT_NE(std::find(after.begin(), after.end(), taken), after.end()) << "the command stays";
         EXPECT_EQ(after.size(), 3u);
         EXPECT_EQ(FileExists(app.File("comms.dat.journal")), c.journalAfter);
     }

@@ -52,6 +52,9 @@ TEST(LogonTrust, RunStartsNothingWhenAnyUserMayChangeWhatItReads) {
         {"comms.dat", nullptr},
         {"options.ini", "[]\r\nCommands=comms.dat\r\n"},
         {"work.dat", "[]\r\nCommands=work.dat\r\n"},
+        // What Unmanage writes back into the Run keys, beside the list options.ini names.
+        {"comms.dat.runvalues", nullptr},
+        {"work.dat.runvalues", "[]\r\nCommands=work.dat\r\n"},
         {".", nullptr},
         {"startmenu", nullptr},
         {"startmenu\\2", nullptr},
@@ -265,15 +268,21 @@ TEST(LogonTrust, BareProgramNameIsNeverTakenFromVelmorasOrTheCurrentFolder) {
         EXPECT_EQ(log.Records().front().Exe, onPath / name);
     }
 
-    // Only there: not started, and the user is told.
+    // Only there: not started, and the run's window says so (no box: nothing waits at logon).
     ASSERT_TRUE(DeleteFileA((onPath / name).c_str()));
     ProbeLog log;
     Process p = Process::Start(app.Exe(), "/S", current.Path());
     ASSERT_TRUE(p.Valid());
-    MessageBoxInfo box;
-    ASSERT_TRUE(WaitForMessageBox(p.Id(), box));
-    EXPECT_EQ(box.Text, "File not found: \"" + name + "\"");
-    PressButton(box.Wnd, "OK");
+    HWND form = WaitForTopWindow(p.Id(), "TFStartup");
+    ASSERT_NE(form, nullptr);
+    bool told = false;
+    while (!p.Wait(10) && IsWindow(form)) {
+        for (HWND label : Children(form, "Static"))
+            told = told || WindowText(label) == "File not found: \"" + name + "\"";
+        MessageBoxInfo box;
+        EXPECT_FALSE(FindMessageBox(p.Id(), box)) << box.Text;
+    }
+    EXPECT_TRUE(told);
     ASSERT_TRUE(p.Wait(30000));
     EXPECT_EQ(p.ExitCode(), 0u);
     EXPECT_FALSE(log.WaitForRecords(1, 1000));

@@ -263,7 +263,7 @@ TEST_F(UserLists, AddAsksWhoseTheCommandIsAndAnOlderListsCommandMovesIntoTheOwnL
     EXPECT_EQ(Column(TFMain::kForColumn), (std::vector<std::string>{"Everyone", "Everyone", me, me}));
     EXPECT_EQ(ReadCommandFile(OwnCommandFile()).back(), older);
     EXPECT_EQ(CaptionsOf(ReadCommandFile(CommandFile())), (std::vector<std::string>{"Everyone's", "Delay"}));
-    EXPECT_FALSE(RunValue("VelmU Older")) << "moved from list to list, not through Windows' place";
+    EXPECT_FALSE(RunValue("VelmU Older")) << "managed again into the own list at once";
 
     // A command of the user's own list offers nothing else: it is not the machine's to take.
     SelectCommands({3});

@@ -176,7 +176,9 @@ protected:
         return P.ExitCode();
     }
 
-    // Two Run values and a Startup file under management, as a prepared list holds them.
+    // Two Run values and a Startup file under management, as a prepared list holds them: no Run
+    // values file comes with it, so each value goes back as the plain join of its command (quotes
+    // only around a path with a blank).
     std::vector<CommandRecord> Managed() const {
         return {
             {ckProgram, HKCU_ROOT, "C:\\Tools\\tray.exe", "-min", 32, "Velm Pkg User", 1},
@@ -259,7 +261,7 @@ TEST_F(PackageTest, FleetInstallUpgradeAndUninstallGiveEveryEntryBack) {
     EXPECT_FALSE(FileExists(StartupFile));
 
     ASSERT_EQ(Msiexec("/x \"" + Upgrade + "\" /qn"), 0u);
-    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "\"C:\\Tools\\tray.exe\" -min");
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "C:\\Tools\\tray.exe -min");
     EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm Pkg Machine"), "\"C:\\Program Files\\Sync\\sync.exe\" /background");
     EXPECT_EQ(FileText(StartupFile), kNotes);
     ExpectEverythingOfVelmoraGone();
@@ -277,7 +279,7 @@ TEST_F(PackageTest, AnEntryThatCannotGoBackKeepsTheFolderWithItsCommandAndStored
 
     // The uninstall itself succeeds; what could not go back stays.
     ASSERT_EQ(Msiexec("/x \"" + Package + "\" /qn"), 0u);
-    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "\"C:\\Tools\\tray.exe\" -min");
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "C:\\Tools\\tray.exe -min");
     EXPECT_EQ(FileText(StartupFile), "another program's file");
     EXPECT_EQ(FileText(StoredFile), kNotes);
     EXPECT_EQ(ReadCommandFile(InstallDir + "comms.dat"), std::vector<CommandRecord>{Managed[1]});
@@ -301,7 +303,7 @@ TEST_F(PackageTest, TheUninstallSettlesAStepLeftInFlightAndLeavesNothingBehind) 
         WriteFileBytes(InstallDir + "comms.dat.journal", JournalText(TJournalStep::Restore, Managed()[3], 4, 4)));
 
     ASSERT_EQ(Msiexec("/x \"" + Package + "\" /qn"), 0u);
-    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "\"C:\\Tools\\tray.exe\" -min");
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "C:\\Tools\\tray.exe -min");
     EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm Pkg Machine"), "\"C:\\Program Files\\Sync\\sync.exe\" /background");
     EXPECT_EQ(FileText(StartupFile), kNotes);
     ExpectEverythingOfVelmoraGone();
@@ -386,7 +388,7 @@ TEST_F(PackageTest, AFailedUpgradeKeepsVelmorasDataAndEveryEntryManaged) {
     ExpectDataAndEntriesAsTheyWere();
 
     ASSERT_EQ(Msiexec("/x \"" + Upgrade + "\" /qn"), 0u);
-    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "\"C:\\Tools\\tray.exe\" -min");
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "C:\\Tools\\tray.exe -min");
     EXPECT_EQ(FileText(StartupFile), kNotes);
     ExpectEverythingOfVelmoraGone();
 }

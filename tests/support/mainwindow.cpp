@@ -146,10 +146,22 @@ void MainWindowTest::OpenFromMenu(const std::string& Path) {
     MessageBoxInfo box;
     ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
     ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
+    ASSERT_NO_FATAL_FAILURE(ChooseInFileDialog("Open command list", "&Open", Path, "open-dialog"));
+}
+
+void MainWindowTest::SaveAsFromMenu(const std::string& Path) {
+    PostMessageA(main, WM_COMMAND, IDM_SAVECOMMANDSAS1, 0);
+    ASSERT_NO_FATAL_FAILURE(ChooseInFileDialog("Save command list", "&Save", Path, "save-dialog"));
+}
+
+void MainWindowTest::ChooseInFileDialog(const char* Title,
+                                        const char* Button,
+                                        const std::string& Path,
+                                        const char* Screenshot) {
     HWND dlg = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
         for (HWND w : TopWindows(proc.Id(), "#32770", true))
-            if (WindowText(w) == "Open command list")
+            if (WindowText(w) == Title)
                 dlg = w;
         return dlg != nullptr;
     }));
@@ -160,11 +172,20 @@ void MainWindowTest::OpenFromMenu(const std::string& Path) {
         if (HWND combo = GetDlgItem(dlg, 0x47c))
             name = ClassOf(combo) == "Edit" ? combo : FindChild(combo, "Edit");
     ASSERT_NE(name, nullptr);
-    SaveScreenshot(dlg, "open-dialog");
+    SaveScreenshot(dlg, Screenshot);
     DWORD_PTR result = 0;
     SendMessageTimeoutA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Path.c_str()), SMTO_NORMAL, 5000, &result);
-    ASSERT_TRUE(PressButton(dlg, "&Open"));
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dlg); }));
+    ASSERT_TRUE(PressButton(dlg, Button));
+    // A file that exists is replaced only when the user says so: the dialog asks in a box of its
+    // own, captioned as the dialog is.
+    ASSERT_TRUE(WaitUntil([&] {
+        if (!IsWindow(dlg))
+            return true;
+        for (HWND w : TopWindows(proc.Id(), "#32770", true))
+            if (w != dlg && WindowText(w) == Title && GetDlgItem(w, 0xFFFF))
+                PressButton(w, "&Yes") || PressButton(w, "Yes");
+        return false;
+    }));
 }
 
 void MainWindowTest::Answer(const MessageBoxInfo& Box, const std::string& Button) {

@@ -75,6 +75,12 @@ protected:
     HWND Open(int MenuItem, const char* ClassName);
     // File > Open Commands answered OK, then Path typed into the open dialog and opened.
     void OpenFromMenu(const std::string& Path);
+    // File > Save Commands As, Path typed into the save dialog and saved (a file that is there
+    // replaced when the dialog asks).
+    void SaveAsFromMenu(const std::string& Path);
+    // Types Path into the open file dialog titled Title and presses Button (a screenshot of the
+    // dialog is saved as Screenshot).
+    void ChooseInFileDialog(const char* Title, const char* Button, const std::string& Path, const char* Screenshot);
     // Answers a message box with Button and waits until the window has handled it.
     void Answer(const MessageBoxInfo& Box, const std::string& Button);
     // Answers the next message box with OK and returns its text ("(no box)" when none came).

@@ -110,8 +110,8 @@ bool DenyWriteToAll(const std::string& Path) {
     return false;
 }
 
-ReadOnlyKey::ReadOnlyKey(HKEY Root, const std::string& Path) {
-    if (RegOpenKeyExA(Root, Path.c_str(), 0, READ_CONTROL | WRITE_DAC, &key_) != ERROR_SUCCESS) {
+ReadOnlyKey::ReadOnlyKey(HKEY Root, const std::string& Path, REGSAM View) {
+    if (RegOpenKeyExA(Root, Path.c_str(), 0, READ_CONTROL | WRITE_DAC | View, &key_) != ERROR_SUCCESS) {
         key_ = nullptr;
         return;
     }

@@ -23,10 +23,11 @@ bool DenyWriteToAll(const std::string& Path);
 
 // While it lives, nobody may set a value or make a subkey under the key Path of Root, as a
 // standard user may not under HKEY_LOCAL_MACHINE; reading stays open. Its access list is put
-// back when the object goes.
+// back when the object goes. View: 0 for the process's own registry view, KEY_WOW64_32KEY for the
+// 32-bit view.
 class ReadOnlyKey {
 public:
-    ReadOnlyKey(HKEY Root, const std::string& Path);
+    ReadOnlyKey(HKEY Root, const std::string& Path, REGSAM View = 0);
     ~ReadOnlyKey();
     ReadOnlyKey(const ReadOnlyKey&) = delete;
     ReadOnlyKey& operator=(const ReadOnlyKey&) = delete;

@@ -4,9 +4,9 @@
 
 namespace wintest {
 
-bool ReadRunValue(HKEY Root, const std::string& Name, std::string& Data, DWORD* Type) {
+bool ReadRunValue(HKEY Root, const std::string& Name, std::string& Data, DWORD* Type, REGSAM View) {
     HKEY key;
-    if (RegOpenKeyExA(Root, kRunKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(Root, kRunKey, 0, KEY_READ | View, &key) != ERROR_SUCCESS)
         return false;
     DWORD type = 0, size = 0;
     bool ok = RegQueryValueExA(key, Name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
@@ -25,9 +25,9 @@ bool ReadRunValue(HKEY Root, const std::string& Name, std::string& Data, DWORD* 
     return ok;
 }
 
-bool WriteRunValue(HKEY Root, const std::string& Name, const std::string& Data, DWORD Type) {
+bool WriteRunValue(HKEY Root, const std::string& Name, const std::string& Data, DWORD Type, REGSAM View) {
     HKEY key;
-    if (RegCreateKeyExA(Root, kRunKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(Root, kRunKey, 0, nullptr, 0, KEY_ALL_ACCESS | View, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
     DWORD size = static_cast<DWORD>(Data.size()) + ((Type == REG_SZ || Type == REG_EXPAND_SZ) ? 1 : 0);
     bool ok =
@@ -36,9 +36,9 @@ bool WriteRunValue(HKEY Root, const std::string& Name, const std::string& Data, 
     return ok;
 }
 
-void DeleteRunValue(HKEY Root, const std::string& Name) {
+void DeleteRunValue(HKEY Root, const std::string& Name, REGSAM View) {
     HKEY key;
-    if (RegOpenKeyExA(Root, kRunKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(Root, kRunKey, 0, KEY_ALL_ACCESS | View, &key) != ERROR_SUCCESS)
         return;
     RegDeleteValueA(key, Name.c_str());
     RegCloseKey(key);
@@ -67,6 +67,17 @@ VelmCopy::VelmCopy() : dir_("velmapp"), localAppData_("LOCALAPPDATA", dir_ / "lo
 
 VelmCopy::~VelmCopy() {
     DeleteRunValue(HKEY_LOCAL_MACHINE, kOwnRunValue);
+}
+
+OwnValueGuard::OwnValueGuard() {
+    existed_ = ReadRunValue(HKEY_LOCAL_MACHINE, kOwnRunValue, data_, &type_);
+}
+
+OwnValueGuard::~OwnValueGuard() {
+    if (existed_)
+        WriteRunValue(HKEY_LOCAL_MACHINE, kOwnRunValue, data_, type_);
+    else
+        DeleteRunValue(HKEY_LOCAL_MACHINE, kOwnRunValue);
 }
 
 }  // namespace wintest

@@ -16,11 +16,28 @@ namespace wintest {
 constexpr const char* kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const char* kOwnRunValue = "Velmora (Do not mange!)";
 
-bool ReadRunValue(HKEY Root, const std::string& Name, std::string& Data, DWORD* Type = nullptr);
-bool WriteRunValue(HKEY Root, const std::string& Name, const std::string& Data, DWORD Type = REG_SZ);
-void DeleteRunValue(HKEY Root, const std::string& Name);
+// View: 0 for the process's own registry view, KEY_WOW64_32KEY for the 32-bit view of the machine's
+// Run key, where "(32-bit)" values live.
+bool ReadRunValue(HKEY Root, const std::string& Name, std::string& Data, DWORD* Type = nullptr, REGSAM View = 0);
+bool WriteRunValue(HKEY Root, const std::string& Name, const std::string& Data, DWORD Type = REG_SZ, REGSAM View = 0);
+void DeleteRunValue(HKEY Root, const std::string& Name, REGSAM View = 0);
 // Every value name under the Run key of Root.
 std::vector<std::string> RunValueNames(HKEY Root);
+
+// Velmora's own Run value as it was before the test, put back at the end: whatever registers
+// itself in a test (a session or a copy with rights) writes it.
+class OwnValueGuard {
+public:
+    OwnValueGuard();
+    ~OwnValueGuard();
+    OwnValueGuard(const OwnValueGuard&) = delete;
+    OwnValueGuard& operator=(const OwnValueGuard&) = delete;
+
+private:
+    bool existed_ = false;
+    std::string data_;
+    DWORD type_ = REG_SZ;
+};
 
 // A copy of Velm.exe in a folder of its own (it keeps its files beside itself). The folder
 // and Velmora's own Run value are removed at the end. The processes it starts get a local

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/fileio.h"
+#include "core/stringutils.h"
 #include "support/commandfiles.h"
 #include "support/wintest.h"
 #include "win/handles.h"
@@ -315,7 +316,7 @@ TEST_F(CommandStoreTest, ADifferentFileOfTheSameNameIsKeptUnderAFreeBackupName) 
          "comms.dat",
          {"comms (backup).dat", "comms (backup 2).dat\\"},
          "comms (backup 3).dat"},
-        {"a name without an extension", "mylist", {}, "mylist (backup).dat"},
+        {"a name with more than one dot", "my.list.dat", {}, "my.list (backup).dat"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -503,3 +504,78 @@ TEST_F(CommandStoreTest, OnlyAnEmptyListThatWasReadIsRemovedWithOptions) {
             EXPECT_EQ(FolderContents(dir), before);
     }
 }
+
+namespace {
+
+// Open Commands and Save Commands As keep the list in the folder under the chosen file's name:
+// options.ini, a journal, the program, a device, a name Windows would shorten or options.ini would
+// not read back are refused before anything is read or written, wherever the chosen file lies.
+TEST_F(CommandStoreTest, OpenAndSaveAsRefuseEveryFileButACommandFile) {
+    WriteCommandFile(File("comms.dat"), {Delay("Mine")});
+    WriteCommandFile(elsewhere_ / "options.ini", {Delay("A list named like the settings")});
+    Store().Open();
+    Store().Save();
+    ASSERT_TRUE(WriteFileBytes(File("comms.dat.journal"), "journal"));
+    ASSERT_TRUE(WriteFileBytes(File("Velm.exe"), "MZ program"));
+    ASSERT_TRUE(WriteFileBytes(elsewhere_ / "office.lst", "not a list"));
+    const auto folderBefore = FolderContents(dir_);
+    const auto elsewhereBefore = FolderContents(elsewhere_);
+    ASSERT_NE(FileText(File("options.ini")).find("Commands=comms.dat"), std::string::npos);
+
+    struct Case {
+        std::string path;
+        const char* why;  // a part of the reason
+    };
+    const Case cases[] = {
+        {File("options.ini"), "ends in \".dat\""},
+        {File("options.ini."), "dot or blank at the end"},
+        {File("comms.dat."), "dot or blank at the end"},
+        {File("comms.dat "), "dot or blank at the end"},
+        {File("comms.dat.journal"), "ends in \".dat\""},
+        {File("Velm.exe"), "ends in \".dat\""},
+        {File("CON"), "device"},
+        {File("NUL"), "device"},
+        {File("COM1.txt"), "device"},
+        {File("CON.dat"), "device"},
+        {File("list..dat"), "\"..\""},
+        {File(" comms.dat"), "begins with a blank"},
+        // Elsewhere too: the list would be kept in the folder under that name.
+        {elsewhere_ / "options.ini", "ends in \".dat\""},
+        {elsewhere_ / "office.lst", "ends in \".dat\""},
+        {elsewhere_ / "mylist", "ends in \".dat\""},
+        {elsewhere_.Path(), "no file is named"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        for (const bool open : {true, false}) {
+            try {
+                if (open)
+                    Store().OpenFile(c.path);
+                else
+                    Store().SaveAs(c.path);
+                ADD_FAILURE() << (open ? "opened" : "saved");
+            } catch (const ENotACommandFile& e) {
+                const std::string text = e.what();
+                EXPECT_EQ(text.find(open ? "Velmora cannot open " : "Velmora cannot save the command list as "), 0u)
+                    << text;
+                EXPECT_NE(text.find(Quoted(c.path)), std::string::npos) << text;
+                EXPECT_NE(text.find(c.why), std::string::npos) << text;
+            }
+            EXPECT_EQ(FolderContents(dir_), folderBefore);
+            EXPECT_EQ(FolderContents(elsewhere_), elsewhereBefore);
+            EXPECT_EQ(CaptionsOf(Store().List()), std::vector<std::string>{"Mine"});
+            EXPECT_EQ(Store().ListPath(), File("comms.dat"));
+        }
+    }
+    EXPECT_TRUE(notices_.empty());
+
+    // A command file's name is taken, in the folder and elsewhere, in any case of its extension.
+    Store().SaveAs(File("second.DAT"));
+    EXPECT_EQ(Store().ListPath(), File("second.DAT"));
+    Store().SaveAs(elsewhere_ / "third.dat");
+    EXPECT_EQ(ReadCommandFile(File("third.dat")), std::vector<CommandRecord>{Delay("Mine")});
+    Store().OpenFile(File("comms.dat"));
+    EXPECT_EQ(CaptionsOf(Store().List()), std::vector<std::string>{"Mine"});
+}
+
+}  // namespace

@@ -47,23 +47,6 @@ public:
     bool Drop = false;
 };
 
-// Velmora's own Run value as it was before the test: a session with rights registers itself.
-class TOwnValueGuard {
-public:
-    TOwnValueGuard() { existed_ = ReadRunValue(HKEY_LOCAL_MACHINE, kOwnValueName, data_, &type_); }
-    ~TOwnValueGuard() {
-        if (existed_)
-            WriteRunValue(HKEY_LOCAL_MACHINE, kOwnValueName, data_, type_);
-        else
-            DeleteRunValue(HKEY_LOCAL_MACHINE, kOwnValueName);
-    }
-
-private:
-    bool existed_ = false;
-    std::string data_;
-    DWORD type_ = REG_SZ;
-};
-
 CommandRecord Delay(const std::string& Caption) {
     return {ckInternal, 0, "", "", 100, Caption, 1};
 }
@@ -96,7 +79,7 @@ protected:
     std::vector<std::string> CaptionsInFile() { return CaptionsInFile(File("comms.dat")); }
     std::vector<std::string> CaptionsInOwnFile() { return CaptionsInFile(OwnFile("comms.dat")); }
 
-    TOwnValueGuard ownValue_;
+    OwnValueGuard ownValue_;
     TTestUser user_;
 };
 

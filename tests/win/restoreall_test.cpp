@@ -13,6 +13,7 @@
 
 #include "core/fileio.h"
 #include "core/profilepaths.h"
+#include "core/takenrunvalues.h"
 #include "support/entriesfixture.h"
 #include "support/commandfiles.h"
 #include "support/otherprofile.h"
@@ -50,10 +51,20 @@ protected:
             {ckStartMenu, kUserFolder, "Velm RA Notes.txt", "", 32, "Velm RA Notes.txt", 1},
         };
     }
+    // The Run values as they were taken over, beside the list Velmora saved.
+    void PutTakenValues(const std::string& ListName,
+                        const std::string& UserData,
+                        const std::string& MachineData,
+                        uint32_t MachineType = REG_SZ) {
+        ASSERT_TRUE(WriteFileBytes(TakenRunValuesPathOf(App / ListName),
+                                   FormatTakenRunValues({{HKCU_ROOT, "Velm RA User", {REG_SZ, UserData}},
+                                                         {HKLM_ROOT, "Velm RA Machine", {MachineType, MachineData}}})));
+    }
     // The stored file, and the list in the command file options.ini names.
     void PutUnderManagement(const std::string& ListName) {
         ASSERT_TRUE(WriteFileBytes(Places.StoredFilePath(kUserFolder, "Velm RA Notes.txt"), kNotes));
         WriteCommandFile(App / ListName, Managed());
+        ASSERT_NO_FATAL_FAILURE(PutTakenValues(ListName, kUserData, kMachineData));
         ASSERT_TRUE(WriteFileBytes(App / "options.ini", "[]\r\nCommands=" + ListName + "\r\n"));
         ASSERT_TRUE(WriteFileBytes(App / "update servers.txt", "http://updates.example/\r\n"));
     }
@@ -81,7 +92,8 @@ TEST_F(RestoreAllTest, EveryEntryGoesBackAndVelmorasFilesGo) {
     EXPECT_EQ(FileText(Places.StartupFolders[kUserFolder] + "Velm RA Notes.txt"), kNotes);
     EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, kOwnRunValue), "(missing)");
     // Nothing of Velmora's is left in its folder.
-    for (const char* Name : {"office.dat", "options.ini", "update servers.txt", kNotRestoredNoteName})
+    for (const char* Name :
+         {"office.dat", "office.dat.runvalues", "options.ini", "update servers.txt", kNotRestoredNoteName})
         EXPECT_FALSE(FileExists(App / Name)) << Name;
     EXPECT_FALSE(DirectoryExists(Places.StorageRoot()));
 }
@@ -136,6 +148,7 @@ TEST_F(RestoreAllTest, CommandsThatCannotGoBackEndTheRunAndStay) {
     std::vector<CommandRecord> Records = Stuck;
     Records.push_back(Managed()[0]);
     WriteCommandFile(App / "comms.dat", Records);
+    ASSERT_NO_FATAL_FAILURE(PutTakenValues("comms.dat", kUserData, kMachineData));
     ASSERT_TRUE(WriteFileBytes(App / "options.ini", "[]\r\nCommands=comms.dat\r\n"));
 
     TRestoreAllReport Report = RestoreAll(Registry, Places);
@@ -145,6 +158,43 @@ TEST_F(RestoreAllTest, CommandsThatCannotGoBackEndTheRunAndStay) {
     EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), Theirs);
     EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA User"), kUserData);
     EXPECT_EQ(ReadCommandFile(App / "comms.dat"), Stuck);
+}
+
+// The values go back as they were taken over, type and all; a list without the file beside it (a
+// prepared list, or one of an older Velmora) gives its programs back by the plain join.
+TEST_F(RestoreAllTest, RunValuesGoBackAsTheyWereTakenOrByThePlainJoin) {
+    struct Case {
+        const char* what;
+        bool kept;
+        std::string userData, machineData;
+        DWORD machineType;
+    };
+    const Case cases[] = {
+        {"kept beside the list", true, "C:\\Tools\\tray.exe  -min", kMachineData, REG_EXPAND_SZ},
+        {"a prepared list", false, "C:\\Tools\\tray.exe -min", kMachineData, REG_SZ},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CreateStorageFolders(Places);
+        ASSERT_NO_FATAL_FAILURE(PutUnderManagement("comms.dat"));
+        if (c.kept) {
+            ASSERT_NO_FATAL_FAILURE(PutTakenValues("comms.dat", c.userData, c.machineData, c.machineType));
+        } else {
+            ASSERT_TRUE(DeleteFileA(TakenRunValuesPathOf(App / "comms.dat").c_str()));
+        }
+        const TRestoreAllReport report = RestoreAll(Registry, Places);
+        EXPECT_TRUE(report.AllBack()) << ::testing::PrintToString(report.Problems);
+        DWORD type = 0;
+        EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA User", &type), c.userData);
+        EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+        EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine", &type), c.machineData);
+        EXPECT_EQ(type, c.machineType);
+        EXPECT_FALSE(FileExists(App / "comms.dat"));
+        EXPECT_FALSE(FileExists(App / "comms.dat.runvalues"));
+        DeleteRunValue(HKEY_CURRENT_USER, "Velm RA User");
+        DeleteRunValue(HKEY_LOCAL_MACHINE, "Velm RA Machine");
+        DeleteFileA((Places.StartupFolders[kUserFolder] + "Velm RA Notes.txt").c_str());
+    }
 }
 
 TEST_F(RestoreAllTest, AsTheSystemAccountTheUsersOwnEntriesStayManaged) {
@@ -186,6 +236,7 @@ TEST_F(RestoreAllTest, AStepLeftInFlightIsSettledFirstAndTheJournalGoes) {
         if (!c.inList)
             list.pop_back();
         WriteCommandFile(App / "comms.dat", list);
+        ASSERT_NO_FATAL_FAILURE(PutTakenValues("comms.dat", kUserData, kMachineData));
         ASSERT_TRUE(WriteFileBytes(App / "options.ini", "[]\r\nCommands=comms.dat\r\n"));
         ASSERT_TRUE(WriteFileBytes(inStartup, kNotes));
         ASSERT_TRUE(WriteFileBytes(App / "comms.dat.journal", JournalText(c.step, notes, 4, 4)));
@@ -195,7 +246,7 @@ TEST_F(RestoreAllTest, AStepLeftInFlightIsSettledFirstAndTheJournalGoes) {
         EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA User"), kUserData);
         EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), kMachineData);
         EXPECT_EQ(FileText(inStartup), kNotes);
-        for (const char* name : {"comms.dat", "comms.dat.journal", "options.ini"})
+        for (const char* name : {"comms.dat", "comms.dat.journal", "comms.dat.runvalues", "options.ini"})
             EXPECT_FALSE(FileExists(App / name)) << name;
         EXPECT_FALSE(DirectoryExists(Places.StorageRoot()));
 

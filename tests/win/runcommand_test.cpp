@@ -240,6 +240,100 @@ TEST_F(Launcher, MissingProgramIsReportedByTheLauncherAndAgainByTheShell) {
     EXPECT_EQ(g_messages, std::vector<std::string>{NotFound(bare)});
 }
 
+// The logon run's starts show nothing and ask nothing: what went wrong comes back in the result.
+TEST_F(Launcher, SilentStartsShowNoBoxAndSayWhatWentWrong) {
+    const std::string missing = dir_ / "missing.exe";
+    const std::string bare = "velm-no-such-program.exe";
+    const std::string batch = dir_ / "gone.bat";
+    const std::string document = dir_ / "notes.velmnoassoc";
+    ASSERT_TRUE(WriteFileBytes(document, "a file of a type nothing opens"));
+    struct Case {
+        std::string file;
+        TLaunch::TResult result;
+        std::string problem;  // the start of it
+    };
+    const Case cases[] = {
+        {missing, TLaunch::lrNotFound, NotFound(missing)},
+        {bare, TLaunch::lrNotFound, NotFound(bare)},
+        {batch, TLaunch::lrNotFound, NotFound(batch)},
+        {document, TLaunch::lrFailed, "Windows cannot open " + Quoted(document) + ": "},
+        {ProbeExe(), TLaunch::lrProcess, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TLaunch launch = RunWithPriority(c.file, "-silent", kNormalPriority, "", kDefaultShow, "", TLaunchUi::Silent);
+        EXPECT_EQ(launch.Result, c.result);
+        EXPECT_EQ(launch.Problem.substr(0, c.problem.size()), c.problem);
+        EXPECT_EQ(launch.Problem.empty(), c.problem.empty()) << launch.Problem;
+    }
+    EXPECT_EQ(OneRecord().Arg1, "-silent");
+    EXPECT_TRUE(g_messages.empty()) << g_messages.front();
+}
+
+// Windows refuses to start a program whose manifest asks for administrator rights that the caller
+// lacks (error 740; Wine starts it elevated, so the refusal is handed in here): at logon it is
+// left alone, as Windows leaves such a Run value; where the user may be asked (the main window's
+// Test) the shell starts it, through the consent prompt on Windows.
+TEST_F(Launcher, AProgramThatNeedsAdministratorRightsIsStartedOnlyWhereTheUserMayBeAsked) {
+    const DWORD kElevationRequired = 740;
+    TLaunch skipped =
+        LaunchAfterRefusal(kElevationRequired, ProbeExe(), "-elevated", "", SW_SHOWNORMAL, TLaunchUi::Silent);
+    EXPECT_EQ(skipped.Result, TLaunch::lrNeedsElevation);
+    EXPECT_EQ(skipped.Problem, "Not started, it needs administrator rights: " + Quoted(ProbeExe()));
+    EXPECT_FALSE(skipped.Process);
+    EXPECT_FALSE(log_.WaitForRecords(1, 1000)) << "started all the same";
+
+    TLaunch asked = LaunchAfterRefusal(kElevationRequired, ProbeExe(), "-asked", "", SW_SHOWNORMAL, TLaunchUi::Boxes);
+    EXPECT_EQ(asked.Result, TLaunch::lrShell);
+    EXPECT_EQ(OneRecord().Arg1, "-asked");
+
+    // Any other refusal goes to the shell, silent or not.
+    ProbeLog log;
+    TLaunch shell =
+        LaunchAfterRefusal(ERROR_BAD_EXE_FORMAT, ProbeExe(), "-shell", "", SW_SHOWNORMAL, TLaunchUi::Silent);
+    EXPECT_EQ(shell.Result, TLaunch::lrShell);
+    ASSERT_TRUE(log.WaitForRecords(1));
+    EXPECT_EQ(log.Records().front().Arg1, "-shell");
+    EXPECT_TRUE(g_messages.empty());
+}
+
+// What the logon run records of a command that did not start, and what it shows in its window.
+TEST_F(Launcher, ACommandThatCannotStartSaysWhyWithoutABoxInTheLogonRun) {
+    CreateDirectoryA(places_.StorageRoot().c_str(), nullptr);
+    const std::string document = dir_ / "notes.velmnoassoc";
+    ASSERT_TRUE(WriteFileBytes(document, "a file of a type nothing opens"));
+    struct Case {
+        TCommand command;
+        TOutcome outcome;
+        std::string problem;  // the start of it
+        bool detail;          // the record says why it was skipped
+    };
+    const Case cases[] = {
+        {MakeCommand(ckProgram, dir_ / "missing.exe", "-x", kNormalPriority, HKLM_ROOT), TOutcome::NotFound,
+         NotFound(dir_ / "missing.exe"), false},
+        {MakeCommand(ckStartMenu, "gone.exe", "", kNormalPriority, 1), TOutcome::NotFound,
+         NotFound(places_.StoredFilePath(1, "gone.exe")), false},
+        {MakeCommand(ckProgram, document, "", kNormalPriority, HKLM_ROOT), TOutcome::Skipped,
+         "Windows cannot open " + Quoted(document), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        TCommand command = c.command;
+        UniqueKernelHandle previous;
+        const TCommandResult result = RunCommand(command, places_, previous, TLaunchUi::Silent);
+        EXPECT_EQ(result.Outcome, c.outcome);
+        EXPECT_EQ(result.Problem.substr(0, c.problem.size()), c.problem);
+        EXPECT_EQ(result.Detail, c.detail ? result.Problem : std::string());
+        EXPECT_FALSE(previous);
+    }
+    EXPECT_TRUE(g_messages.empty()) << g_messages.front();
+
+    // The main window's Test still shows its box.
+    TCommand test = cases[0].command;
+    EXPECT_EQ(RunCommand(test, places_).Outcome, TOutcome::NotFound);
+    EXPECT_FALSE(g_messages.empty());
+}
+
 TEST_F(Launcher, BareNameOnTheSearchPathStartsWithoutAMessage) {
     ScopedEnv env("PATH", ProbeDir() + ";" + ScopedEnv::Get("PATH"));
     for (const char* name : {"probe.exe", "PROBE", "probe"}) {

@@ -15,25 +15,8 @@ using namespace wintest;
 
 namespace {
 
-// Puts Velmora's own Run value back as it was before the test.
-class OwnValueGuard {
-public:
-    OwnValueGuard() { Existed = ReadRunValue(HKEY_LOCAL_MACHINE, kOwnValueName, Data, &Type); }
-    ~OwnValueGuard() {
-        if (Existed)
-            WriteRunValue(HKEY_LOCAL_MACHINE, kOwnValueName, Data, Type);
-        else
-            DeleteRunValue(HKEY_LOCAL_MACHINE, kOwnValueName);
-    }
-
-private:
-    bool Existed = false;
-    std::string Data;
-    DWORD Type = REG_SZ;
-};
-
 TEST(SelfRegistration, WritesTheQuotedPathAndOverwritesAStaleOne) {
-    OwnValueGuard Guard;
+    OwnValueGuard guard;
     ASSERT_TRUE(WriteRunValue(HKEY_LOCAL_MACHINE, kOwnValueName, "\"C:\\Old Place\\Velm.exe\" /S"));
     TRegistry Registry;
     SelfRegister(Registry);

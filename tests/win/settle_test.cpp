@@ -12,6 +12,7 @@
 
 #include "core/cmdline.h"
 #include "core/fileio.h"
+#include "core/windowsplaces.h"
 #include "support/entriesfixture.h"
 #include "support/commandfiles.h"
 #include "support/permissions.h"
@@ -144,6 +145,50 @@ TEST_F(SettleTest, ARunValueEndsInExactlyOnePlace) {
     }
 }
 
+// Unmanage writes a value back exactly as it was taken over. Data unquoted with spaces was cut at
+// the first space while no file of that path existed; with the program installed since, the files
+// of today would cut it elsewhere. Settling still knows it for the command's own value: it starts
+// what the command starts.
+TEST_F(SettleTest, ARunValueWrittenBackAsItWasIsTheCommandsOwnWhateverFilesExistNow) {
+    const std::string folder = App / "VelmT Installed";
+    const std::string data = folder + "\\tool.exe /bg";
+    CommandRecord command = ValueCommand();
+    SplitCommandLine(data, command.FileName, command.Params, nullptr);
+    ASSERT_NE(command.Params, "/bg") << "cut at the first space";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    TrackFolder(folder);
+    ASSERT_TRUE(WriteFileBytes(folder + "\\tool.exe", "MZ"));
+    TrackFile(folder + "\\tool.exe");
+    std::string fileName, params;
+    SplitCommandLine(data, fileName, params);
+    ASSERT_EQ(params, "/bg") << "the files of today cut it elsewhere";
+
+    const auto T = TJournalStep::TakeOver, R = TJournalStep::Restore;
+    struct Case {
+        const char* what;
+        TJournalStep step;
+        bool inFile, valueAfter, commandAfter;
+    };
+    const Case cases[] = {
+        {"restore killed after the write", R, true, true, false},
+        {"restore killed after the save", R, false, true, false},
+        {"take-over killed after the save", T, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteRunValue(HKEY_CURRENT_USER, kValueName, data));
+        ASSERT_NO_FATAL_FAILURE(WriteList(c.step, command, c.inFile));
+        const TSettleOutcome outcome = Settle();
+        EXPECT_EQ(outcome.Result, TSettleOutcome::Settled) << outcome.Why;
+        std::string after;
+        EXPECT_EQ(ValueThere(&after), c.valueAfter);
+        if (c.valueAfter) {
+            EXPECT_EQ(after, data);
+        }
+        EXPECT_EQ(CommandInFile(command), c.commandAfter);
+    }
+}
+
 TEST_F(SettleTest, AStartupFileEndsInExactlyOnePlace) {
     const CommandRecord command = FileCommand();
     const auto T = TJournalStep::TakeOver, R = TJournalStep::Restore;
@@ -260,6 +305,128 @@ TEST_F(SettleTest, AStepThatMayNotOrCannotBeSettledNowStaysAsItIs) {
     EXPECT_EQ(Settle().Result, TSettleOutcome::Damaged);
     EXPECT_TRUE(ValueThere());
     EXPECT_TRUE(FileExists(App / "comms.dat.journal"));
+}
+
+// A "(32-bit)" value lives in the 32-bit view of the machine's Run key: its step is settled there,
+// and a value of the same name in the 64-bit view is never looked at nor touched.
+class Settle32Test : public SettleTest {
+protected:
+    static constexpr const char* kName32 = "VelmSettle32";
+
+    void SetUp() override {
+        SettleTest::SetUp();
+        Clean();
+    }
+    void TearDown() override {
+        Clean();
+        SettleTest::TearDown();
+    }
+    static void Clean() {
+        DeleteRunValue(HKEY_LOCAL_MACHINE, kName32, KEY_WOW64_32KEY);
+        DeleteRunValue(HKEY_LOCAL_MACHINE, kName32, KEY_WOW64_64KEY);
+    }
+    static CommandRecord Command32() {
+        return {ckProgram, HKLM32_ROOT, "C:\\VelmTest\\settle32.exe", "-s", 32, kName32, 1};
+    }
+    static bool Value32(std::string* Data = nullptr) {
+        std::string d;
+        const bool found = ReadRunValue(HKEY_LOCAL_MACHINE, kName32, d, nullptr, KEY_WOW64_32KEY);
+        if (Data)
+            *Data = d;
+        return found;
+    }
+    static bool Value64(std::string* Data = nullptr) {
+        std::string d;
+        const bool found = ReadRunValue(HKEY_LOCAL_MACHINE, kName32, d, nullptr, KEY_WOW64_64KEY);
+        if (Data)
+            *Data = d;
+        return found;
+    }
+};
+
+TEST_F(Settle32Test, AStepOfA32BitRunValueIsSettledInItsOwnView) {
+    const CommandRecord command = Command32();
+    const std::string same = QuotedCommandData(command.FileName, command.Params);
+    // The 64-bit view's value of the same name: another program's entry, never Velmora's.
+    const std::string native = "\"C:\\VelmTest\\native64.exe\" -n";
+    const auto T = TJournalStep::TakeOver, R = TJournalStep::Restore;
+    struct Case {
+        const char* what;
+        TJournalStep step;
+        bool inFile;
+        bool value32;  // the 32-bit view holds the command's value before
+        bool valueAfter, commandAfter;
+    };
+    const Case cases[] = {
+        {"take-over killed after the save: the value goes", T, true, true, false, true},
+        {"take-over killed before the save: the command never was", T, false, true, true, false},
+        {"take-over killed after the delete", T, true, false, false, true},
+        {"restore killed after the write: the command goes", R, true, true, true, false},
+        {"restore killed before the write: the command stays", R, true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Clean();
+        ASSERT_TRUE(WriteRunValue(HKEY_LOCAL_MACHINE, kName32, native, REG_SZ, KEY_WOW64_64KEY));
+        if (c.value32) {
+            ASSERT_TRUE(WriteRunValue(HKEY_LOCAL_MACHINE, kName32, same, REG_SZ, KEY_WOW64_32KEY));
+        }
+        ASSERT_NO_FATAL_FAILURE(WriteList(c.step, command, c.inFile));
+
+        const TSettleOutcome outcome = Settle();
+        EXPECT_EQ(outcome.Result, TSettleOutcome::Settled) << outcome.Why;
+        std::string data;
+        EXPECT_EQ(Value32(&data), c.valueAfter);
+        if (c.valueAfter) {
+            EXPECT_EQ(data, same);
+        }
+        EXPECT_EQ(CommandInFile(command), c.commandAfter);
+        EXPECT_FALSE(FileExists(App / "comms.dat.journal"));
+        ASSERT_TRUE(Value64(&data)) << "the 64-bit view's value stays";
+        EXPECT_EQ(data, native);
+        EXPECT_EQ(Settle().Result, TSettleOutcome::NoJournal);
+    }
+}
+
+// A standard user's logon run may read the machine's Run key but not write it: a step that only
+// has to look (or to change the list) is settled; one that must delete the value waits for a run
+// that may, and changes nothing meanwhile.
+TEST_F(Settle32Test, AStepThatMustDeleteFromARunKeyThatMayOnlyBeReadWaits) {
+    const CommandRecord command = Command32();
+    const std::string same = QuotedCommandData(command.FileName, command.Params);
+    ASSERT_TRUE(WriteRunValue(HKEY_LOCAL_MACHINE, kName32, same, REG_SZ, KEY_WOW64_32KEY));
+    {
+        ReadOnlyKey locked(HKEY_LOCAL_MACHINE, kRunKey, KEY_WOW64_32KEY);
+        ASSERT_TRUE(locked.Applied());
+        HKEY probe = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_SET_VALUE | KEY_WOW64_32KEY, &probe),
+                  ERROR_ACCESS_DENIED);
+
+        // The take-over was cut after the save: the value must go, and cannot.
+        ASSERT_NO_FATAL_FAILURE(WriteList(TJournalStep::TakeOver, command, true));
+        const std::string journal = ReadFileText(App / "comms.dat.journal");
+        TSettleOutcome outcome = Settle();
+        EXPECT_EQ(outcome.Result, TSettleOutcome::Unsettled);
+        EXPECT_NE(outcome.Why.find("cannot be opened for writing"), std::string::npos) << outcome.Why;
+        EXPECT_TRUE(Value32());
+        EXPECT_TRUE(CommandInFile(command));
+        EXPECT_EQ(ReadFileText(App / "comms.dat.journal"), journal);
+
+        // The restore was cut after the write: only the command goes, and the key is only read.
+        ASSERT_NO_FATAL_FAILURE(WriteList(TJournalStep::Restore, command, true));
+        outcome = Settle();
+        EXPECT_EQ(outcome.Result, TSettleOutcome::Settled) << outcome.Why;
+        EXPECT_TRUE(Value32());
+        EXPECT_FALSE(CommandInFile(command));
+        EXPECT_FALSE(FileExists(App / "comms.dat.journal"));
+
+        ASSERT_NO_FATAL_FAILURE(WriteList(TJournalStep::TakeOver, command, true));
+    }
+    // A run that may write settles the step it left.
+    const TSettleOutcome outcome = Settle();
+    EXPECT_EQ(outcome.Result, TSettleOutcome::Settled) << outcome.Why;
+    EXPECT_FALSE(Value32());
+    EXPECT_TRUE(CommandInFile(command));
 }
 
 // The journal while a step is in flight: written before the Windows side changes, naming the

@@ -149,7 +149,7 @@ TEST_F(TakeOverTest, RowsAreTakenFromShiftedPositionsAndOwnValueIsPassedOver) {
     EXPECT_EQ(RegList.GoTo(2)->Name, "Velm B");
     std::string Data;
     EXPECT_TRUE(RunValue("Velm E", &Data));
-    EXPECT_EQ(Data, "\"e.exe\" ");
+    EXPECT_EQ(Data, "e.exe") << "as it was taken over";
 }
 
 TEST_F(TakeOverTest, RunDataIsSplitWhereWindowsWould) {
@@ -188,7 +188,7 @@ TEST_F(TakeOverTest, RunDataIsSplitWhereWindowsWould) {
     UnmanageCommands(Commands, RegList, StartMenuList, Registry, Places, ItemsAt(Commands, {1}));
     std::string Data;
     ASSERT_TRUE(RunValue("Velm Spaces", &Data));
-    EXPECT_EQ(Data, "\"" + Exe + "\" -min");
+    EXPECT_EQ(Data, Exe + " -min") << "as it was taken over";
     SetEnvironmentVariableA("VELM_TEST_APP", nullptr);
 }
 
@@ -209,11 +209,29 @@ TEST_F(TakeOverTest, ExpandableValueKeepsItsReferencesAndType) {
     std::string Data;
     DWORD Type = 0;
     ASSERT_TRUE(RunValue("Velm Expand", &Data, &Type));
-    EXPECT_EQ(Data, "\"%ProgramFiles%\\x.exe\" -q");
+    EXPECT_EQ(Data, "%ProgramFiles%\\x.exe -q");
     EXPECT_EQ(Type, static_cast<DWORD>(REG_EXPAND_SZ));
-    // No reference in it: back as a plain string.
+    // No reference in it, and still back as the expandable value it was.
     ASSERT_TRUE(RunValue("Velm Percent", &Data, &Type));
-    EXPECT_EQ(Data, "\"C:\\p.exe\" 50% to 60%");
+    EXPECT_EQ(Data, "C:\\p.exe 50% to 60%");
+    EXPECT_EQ(Type, static_cast<DWORD>(REG_EXPAND_SZ));
+
+    // Without what it was taken from (a list of an older Velmora), the plain join, expandable
+    // where it holds a reference.
+    PutRunValue(HKEY_CURRENT_USER, "Velm Expand", "%ProgramFiles%\\x.exe -q", REG_EXPAND_SZ);
+    PutRunValue(HKEY_CURRENT_USER, "Velm Percent", "C:\\p.exe 50% to 60%", REG_EXPAND_SZ);
+    LoadRegList(RegList, Registry);
+    ManageRegItems(Commands, RegList, Registry,
+                   {ItemOf(RegList, "Velm Expand", HKCU_ROOT), ItemOf(RegList, "Velm Percent", HKCU_ROOT)});
+    ASSERT_EQ(Commands.Count(), 2);
+    for (TCommand* C : Commands)
+        C->Taken.reset();
+    UnmanageCommands(Commands, RegList, StartMenuList, Registry, Places, ItemsAt(Commands, {1, 2}));
+    ASSERT_TRUE(RunValue("Velm Expand", &Data, &Type));
+    EXPECT_EQ(Data, "%ProgramFiles%\\x.exe -q");
+    EXPECT_EQ(Type, static_cast<DWORD>(REG_EXPAND_SZ));
+    ASSERT_TRUE(RunValue("Velm Percent", &Data, &Type));
+    EXPECT_EQ(Data, "C:\\p.exe 50% to 60%");
     EXPECT_EQ(Type, static_cast<DWORD>(REG_SZ));
 }
 

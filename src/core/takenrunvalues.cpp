@@ -1,0 +1,231 @@
+#include "core/takenrunvalues.h"
+
+#include <array>
+#include <charconv>
+#include <utility>
+
+#include "core/cmdline.h"
+
+namespace {
+
+constexpr std::string_view kHeader = "Velmora Run values as taken 1";
+constexpr std::string_view kEol = "\r\n";
+constexpr std::string_view kCountKey = "Count";
+
+// The keys of one entry, in the order they are written; the parser wants each, once, in order.
+enum : size_t { kOrigin, kCaption, kType, kData, kKeys };
+constexpr std::array<std::string_view, kKeys> kKeyNames = {"Origin", "Caption", "Type", "Data"};
+
+const char kHex[] = "0123456789ABCDEF";
+
+// Control characters, "%" and bytes above 126 as %XX: a line holds exactly one value, and the file
+// reads the same whatever the code page.
+std::string Escaped(std::string_view S) {
+    std::string out;
+    out.reserve(S.size());
+    for (char c : S) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b > 0x7E || b == '%') {
+            out.push_back('%');
+            out.push_back(kHex[b >> 4]);
+            out.push_back(kHex[b & 15]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+int HexDigit(char C) {
+    if (C >= '0' && C <= '9')
+        return C - '0';
+    if (C >= 'A' && C <= 'F')
+        return C - 'A' + 10;
+    return -1;
+}
+
+// Only what Escaped writes. A zero byte is refused too: a registry string ends at its first zero,
+// and a value's name holds none.
+std::optional<std::string> Unescaped(std::string_view S) {
+    std::string out;
+    out.reserve(S.size());
+    for (size_t i = 0; i < S.size(); ++i) {
+        const auto b = static_cast<unsigned char>(S[i]);
+        if (b < 0x20 || b > 0x7E)
+            return std::nullopt;
+        if (b != '%') {
+            out.push_back(S[i]);
+            continue;
+        }
+        if (S.size() - i < 3)
+            return std::nullopt;
+        const int hi = HexDigit(S[i + 1]), lo = HexDigit(S[i + 2]);
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        const int byte = hi * 16 + lo;
+        if (byte == 0 || (byte >= 0x20 && byte <= 0x7E && byte != '%'))
+            return std::nullopt;
+        out.push_back(static_cast<char>(byte));
+        i += 2;
+    }
+    return out;
+}
+
+// A decimal number without sign, blanks or leading zeros that fits Max.
+std::optional<uint32_t> Number(std::string_view S, uint32_t Max) {
+    if (S.empty() || S.size() > 10 || (S.size() > 1 && S[0] == '0'))
+        return std::nullopt;
+    uint32_t v = 0;
+    auto [end, error] = std::from_chars(S.data(), S.data() + S.size(), v);
+    if (error != std::errc() || end != S.data() + S.size() || v > Max)
+        return std::nullopt;
+    return v;
+}
+
+bool IsStringType(uint32_t Type) {
+    return Type == kRunValueString || Type == kRunValueExpandString;
+}
+
+bool SameKey(const TTakenRunValue& Value, const TCommand& Command) {
+    return Value.Origin == Command.Origin && Value.Caption == Command.Caption;
+}
+
+bool Contains(const std::vector<TTakenRunValue>& Values, const TTakenRunValue& Value) {
+    for (const TTakenRunValue& v : Values)
+        if (v == Value)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+std::string TakenRunValuesPathOf(const std::string& CommandFilePath) {
+    return CommandFilePath + ".runvalues";
+}
+
+std::string FormatTakenRunValues(const std::vector<TTakenRunValue>& Values) {
+    std::string out(kHeader);
+    out += kEol;
+    auto line = [&out](std::string_view Key, const std::string& Value) {
+        out += Key;
+        out += '=';
+        out += Value;
+        out += kEol;
+    };
+    line(kCountKey, std::to_string(Values.size()));
+    for (const TTakenRunValue& v : Values) {
+        line(kKeyNames[kOrigin], std::to_string(v.Origin));
+        line(kKeyNames[kCaption], Escaped(v.Caption));
+        line(kKeyNames[kType], std::to_string(v.Value.Type));
+        line(kKeyNames[kData], Escaped(v.Value.Data));
+    }
+    return out;
+}
+
+std::optional<std::vector<TTakenRunValue>> ParseTakenRunValues(std::string_view Text) {
+    // The value of the next line "Key=value" ending in CR LF; nothing when it is another line.
+    auto next = [&Text](std::string_view Key) -> std::optional<std::string_view> {
+        const size_t end = Text.find(kEol);
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        const std::string_view line = Text.substr(0, end);
+        Text.remove_prefix(end + kEol.size());
+        if (line.size() <= Key.size() || line.substr(0, Key.size()) != Key || line[Key.size()] != '=')
+            return std::nullopt;
+        return line.substr(Key.size() + 1);
+    };
+    const size_t headerEnd = Text.find(kEol);
+    if (headerEnd == std::string_view::npos || Text.substr(0, headerEnd) != kHeader)
+        return std::nullopt;
+    Text.remove_prefix(headerEnd + kEol.size());
+    const auto countText = next(kCountKey);
+    // Each entry takes more than 30 bytes: a count the rest of the file cannot hold is no count.
+    const auto count = countText ? Number(*countText, static_cast<uint32_t>(Text.size() / 30)) : std::nullopt;
+    if (!count)
+        return std::nullopt;
+
+    std::vector<TTakenRunValue> values;
+    values.reserve(*count);
+    for (uint32_t n = 0; n < *count; ++n) {
+        std::array<std::string_view, kKeys> raw;
+        for (size_t k = 0; k < kKeys; ++k) {
+            const auto value = next(kKeyNames[k]);
+            if (!value)
+                return std::nullopt;
+            raw[k] = *value;
+        }
+        const auto origin = Number(raw[kOrigin], UINT32_MAX), type = Number(raw[kType], UINT32_MAX);
+        auto caption = Unescaped(raw[kCaption]), data = Unescaped(raw[kData]);
+        if (!origin || !type || !IsStringType(*type) || !caption || !data)
+            return std::nullopt;
+        TTakenRunValue v;
+        v.Origin = *origin;
+        v.Caption = std::move(*caption);
+        v.Value.Type = *type;
+        v.Value.Data = std::move(*data);
+        // Written once each: a repeated entry was not written by Velmora.
+        if (Contains(values, v))
+            return std::nullopt;
+        values.push_back(std::move(v));
+    }
+    if (!Text.empty())
+        return std::nullopt;
+    return values;
+}
+
+std::vector<TTakenRunValue> TakenRunValuesOf(TCommandList& List) {
+    std::vector<TTakenRunValue> values;
+    for (const TCommand* c : List) {
+        if (c->Kind != ckProgram || !c->Taken)
+            continue;
+        TTakenRunValue v{c->Origin, c->Caption, *c->Taken};
+        if (!Contains(values, v))
+            values.push_back(std::move(v));
+    }
+    return values;
+}
+
+void AttachTakenRunValues(TCommandList& List, const std::vector<TTakenRunValue>& Values) {
+    for (TCommand* c : List) {
+        if (c->Kind != ckProgram)
+            continue;
+        const TTakenRunValue *starts = nullptr, *last = nullptr;
+        for (const TTakenRunValue& v : Values) {
+            if (!SameKey(v, *c))
+                continue;
+            last = &v;
+            if (SplitsInto(v.Value.Data, c->FileName, c->Params))
+                starts = &v;
+        }
+        if (const TTakenRunValue* chosen = starts ? starts : last)
+            c->Taken = chosen->Value;
+    }
+}
+
+bool HoldsAll(const std::vector<TTakenRunValue>& Whole, const std::vector<TTakenRunValue>& Part) {
+    for (const TTakenRunValue& v : Part)
+        if (!Contains(Whole, v))
+            return false;
+    return true;
+}
+
+std::vector<TTakenRunValue> Joined(std::vector<TTakenRunValue> Whole, const std::vector<TTakenRunValue>& More) {
+    for (const TTakenRunValue& v : More)
+        if (!Contains(Whole, v))
+            Whole.push_back(v);
+    return Whole;
+}
+
+TRunValueData RunValueToRestore(const TCommand& Command) {
+    // An entry that does not start the command's program with its parameters is not used: the
+    // user edited the command, or the entry is not the one it was taken from.
+    if (Command.Taken && IsStringType(Command.Taken->Type) && !Command.Taken->Data.empty() &&
+        Command.Taken->Data.find('\0') == std::string::npos &&
+        SplitsInto(Command.Taken->Data, Command.FileName, Command.Params))
+        return *Command.Taken;
+    TRunValueData plain;
+    plain.Data = PlainCommandData(Command.FileName, Command.Params);
+    // Data with a %NAME% reference most likely came from an expandable value: keep it working.
+    plain.Type = HasEnvReference(plain.Data) ? kRunValueExpandString : kRunValueString;
+    return plain;
+}
