@@ -23,6 +23,7 @@
 
 #include "core/commands.h"
 #include "core/fileio.h"
+#include "core/takenrunvalues.h"
 #include "support/commandfiles.h"
 #include "support/otherprofile.h"
 #include "support/wintest.h"
@@ -416,6 +417,8 @@ TEST_F(PackageTest, TheUninstallGivesBackTheListOfEveryProfile) {
         }
     } cleanup{myList};
     const std::string theirNotes = std::string("their notes \x02\x00", 14);
+    const std::string myData = "\"C:\\Tools\\tray.exe\" -min";
+    const std::string theirData = "\"C:\\Tools\\theirs.exe\" -t";
     const CommandRecord theirs = {ckProgram, HKCU_ROOT, "C:\\Tools\\theirs.exe", "-t", 32, "Velm Pkg Theirs", 1};
     const CommandRecord theirFile = {ckStartMenu, kUserFolder, "Velm Pkg Theirs.txt", "", 32, "Velm Pkg Theirs.txt", 1};
 
@@ -423,21 +426,27 @@ TEST_F(PackageTest, TheUninstallGivesBackTheListOfEveryProfile) {
     WriteCommandFile(InstallDir + "comms.dat", {Managed()[2]});
     MakeFolders(myList + "startmenu\\1");
     WriteCommandFile(myList + "comms.dat", {Managed()[0], Managed()[3]});
+    // The Run values as they were taken, kept beside each list: they go back byte for byte.
+    ASSERT_TRUE(WriteFileBytes(TakenRunValuesPathOf(myList + "comms.dat"),
+                               FormatTakenRunValues({{HKCU_ROOT, "Velm Pkg User", {REG_SZ, myData}}})));
     ASSERT_TRUE(WriteFileBytes(myList + "startmenu\\1\\" + kNotesName, kNotes));
     MakeFolders(other.ListFolder() + "startmenu\\1");
     WriteCommandFile(other.ListFolder() + "comms.dat", {theirs, theirFile});
+    ASSERT_TRUE(WriteFileBytes(TakenRunValuesPathOf(other.ListFolder() + "comms.dat"),
+                               FormatTakenRunValues({{HKCU_ROOT, "Velm Pkg Theirs", {REG_SZ, theirData}}})));
     ASSERT_TRUE(WriteFileBytes(other.ListFolder() + "startmenu\\1\\Velm Pkg Theirs.txt", theirNotes));
 
     ASSERT_EQ(Msiexec("/x \"" + Package + "\" /qn"), 0u);
     EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm Pkg Machine"), "\"C:\\Program Files\\Sync\\sync.exe\" /background");
-    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "\"C:\\Tools\\tray.exe\" -min");
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), myData);
     EXPECT_EQ(FileText(StartupFile), kNotes);
     EXPECT_FALSE(FileExists(myList + "comms.dat"));
+    EXPECT_FALSE(FileExists(TakenRunValuesPathOf(myList + "comms.dat")));
     EXPECT_FALSE(DirectoryExists(myList + "startmenu"));
     EXPECT_EQ(FileText(other.Startup() + "\\Velm Pkg Theirs.txt"), theirNotes);
     EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg Theirs"), "(missing)") << "not into this user's registry";
     if (hiveKeepsWrites) {
-        EXPECT_EQ(other.RunData("Velm Pkg Theirs"), "\"C:\\Tools\\theirs.exe\" -t");
+        EXPECT_EQ(other.RunData("Velm Pkg Theirs"), theirData);
         EXPECT_FALSE(DirectoryExists(other.ListFolder()));
     } else {
         // Wine 8 drops what is written into a registry file loaded for the time being: the value

@@ -380,11 +380,11 @@ TEST_F(RestoreEveryListTest, EveryUsersEntriesGoBackIntoThatUsersOwnPlaces) {
     // The machine's list, as before, and its older command of a user's place to the uninstalling user.
     EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), kMachineData);
     EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA User"), kUserData);
-    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA Older"), "\"C:\\Tools\\older.exe\" -old");
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA Older"), "C:\\Tools\\older.exe -old");
     EXPECT_EQ(FileText(Places.StartupFolders[kUserFolder] + "Velm RA Notes.txt"), kNotes);
     EXPECT_FALSE(FileExists(App / "comms.dat"));
     // The test user's own list, into the loaded profile: HKEY_CURRENT_USER and the own Startup folder.
-    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA Mine"), "\"C:\\Tools\\mine.exe\" -m");
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA Mine"), "C:\\Tools\\mine.exe -m");
     EXPECT_EQ(FileText(Places.StartupFolders[kUserFolder] + "Velm RA Mine.txt"), kNotes);
     EXPECT_FALSE(FileExists(myList_ + "comms.dat"));
     EXPECT_FALSE(DirectoryExists(myList_ + "startmenu"));
@@ -394,7 +394,7 @@ TEST_F(RestoreEveryListTest, EveryUsersEntriesGoBackIntoThatUsersOwnPlaces) {
     EXPECT_FALSE(FileExists(Places.StartupFolders[kUserFolder] + "Velm RA Theirs.txt"));
     EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA Theirs"), "(missing)");
     if (hiveKeepsWrites_) {
-        EXPECT_EQ(other_.RunData("Velm RA Theirs"), "\"C:\\Tools\\theirs.exe\" -t");
+        EXPECT_EQ(other_.RunData("Velm RA Theirs"), "C:\\Tools\\theirs.exe -t");
         EXPECT_FALSE(FileExists(other_.ListFolder() + "comms.dat"));
         EXPECT_FALSE(DirectoryExists(other_.ListFolder())) << "an emptied folder of the user's goes";
     } else {
@@ -430,9 +430,9 @@ TEST_F(RestoreEveryListTest, AnOlderListsUserCommandStaysWhenAServiceAccountUnin
         EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), kMachineData);
         EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA Older"), "(missing)");
         EXPECT_EQ(other_.RunData("Velm RA Theirs"),
-                  hiveKeepsWrites_ ? "\"C:\\Tools\\theirs.exe\" -t" : std::string("(missing)"));
+                  hiveKeepsWrites_ ? "C:\\Tools\\theirs.exe -t" : std::string("(missing)"));
         EXPECT_EQ(FileText(other_.Startup() + "\\Velm RA Theirs.txt"), kTheirNotes);
-        EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA Mine"), "\"C:\\Tools\\mine.exe\" -m");
+        EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA Mine"), "C:\\Tools\\mine.exe -m");
         EXPECT_FALSE(FileExists(myList_ + "comms.dat"));
     }
 }
