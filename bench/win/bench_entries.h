@@ -16,6 +16,7 @@
 
 #include "core/scannedentries.h"
 #include "core/listplaces.h"
+#include "core/windowsplaces.h"
 
 namespace bench {
 

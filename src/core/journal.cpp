@@ -106,6 +106,21 @@ bool SameCommand(const TJournal& J, const TCommand& C) {
            C.Value == J.Value && C.Caption == J.Caption && C.Enabled == J.Enabled;
 }
 
+constexpr std::array<std::pair<TJournalStep, std::string_view>, 5> kStepNames = {{
+    {TJournalStep::TakeOver, "take-over"},
+    {TJournalStep::Restore, "restore"},
+    {TJournalStep::Remove, "remove"},
+    {TJournalStep::RemoveEntry, "remove entry"},
+    {TJournalStep::PutBack, "put back"},
+}};
+
+std::string StepName(TJournalStep Step) {
+    for (const auto& [step, name] : kStepNames)
+        if (step == Step)
+            return std::string(name);
+    return std::string();
+}
+
 }  // namespace
 
 TJournal JournalOf(TJournalStep Step, int32_t Position, int32_t Count, const TCommand& Command) {
@@ -126,7 +141,7 @@ TJournal JournalOf(TJournalStep Step, int32_t Position, int32_t Count, const TCo
 std::string FormatJournal(const TJournal& J) {
     const bool owned = !J.Owner.empty();
     const std::array<std::string, kKeys> values = {
-        J.Step == TJournalStep::TakeOver ? "take-over" : "restore",
+        StepName(J.Step),
         std::to_string(J.Position),
         std::to_string(J.Count),
         std::to_string(J.Kind),
@@ -174,11 +189,13 @@ std::optional<TJournal> ParseJournal(std::string_view Text) {
         return std::nullopt;
 
     TJournal j;
-    if (raw[kStep] == "take-over")
-        j.Step = TJournalStep::TakeOver;
-    else if (raw[kStep] == "restore")
-        j.Step = TJournalStep::Restore;
-    else
+    bool knownStep = false;
+    for (const auto& [step, name] : kStepNames)
+        if (raw[kStep] == name) {
+            j.Step = step;
+            knownStep = true;
+        }
+    if (!knownStep)
         return std::nullopt;
     const auto position = Number(raw[kPosition], INT32_MAX), count = Number(raw[kCount], INT32_MAX),
                kind = Number(raw[kKind], 255), origin = Number(raw[kOrigin], UINT32_MAX),
@@ -186,8 +203,9 @@ std::optional<TJournal> ParseJournal(std::string_view Text) {
     auto fileName = Unescaped(raw[kFileName]), params = Unescaped(raw[kParams]), caption = Unescaped(raw[kCaption]);
     if (!position || !count || !kind || !origin || !value || !enabled || !fileName || !params || !caption)
         return std::nullopt;
-    // A command at a place inside the list: anything else was not written by Velmora.
-    if (*position < 1 || *position > *count)
+    // A command at a place inside the list, or no place for a step about an entry alone:
+    // anything else was not written by Velmora.
+    if (IsEntryStep(j.Step) ? *position != 0 || *count != 0 : *position < 1 || *position > *count)
         return std::nullopt;
     j.Position = static_cast<int32_t>(*position);
     j.Count = static_cast<int32_t>(*count);
@@ -241,7 +259,8 @@ std::string JournalPathOf(const std::string& CommandFilePath) {
 }
 
 bool JournalCommandInList(const TJournal& Journal, TCommandList& List) {
-    if (List.Count() != Journal.Count || Journal.Position < 1 || Journal.Position > List.Count())
+    if (IsEntryStep(Journal.Step) || List.Count() != Journal.Count || Journal.Position < 1 ||
+        Journal.Position > List.Count())
         return false;
     return SameCommand(Journal, *List.GoTo(Journal.Position));
 }

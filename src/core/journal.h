@@ -16,7 +16,21 @@
 
 #include "core/commands.h"
 
-enum class TJournalStep : uint8_t { TakeOver, Restore };
+enum class TJournalStep : uint8_t {
+    TakeOver,
+    Restore,
+    // A command leaves the list for good: its entry goes into the keeping of removed entries.
+    Remove,
+    // An entry leaves Windows' place for the keeping of removed entries (no command is involved:
+    // Position and Count are 0), and an entry goes back from that keeping into Windows' place.
+    RemoveEntry,
+    PutBack,
+};
+
+// Whether a step is about an entry alone, not about a command of the list.
+constexpr bool IsEntryStep(TJournalStep Step) {
+    return Step == TJournalStep::RemoveEntry || Step == TJournalStep::PutBack;
+}
 
 struct TJournal {
     TJournalStep Step = TJournalStep::TakeOver;

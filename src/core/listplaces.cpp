@@ -1,5 +1,7 @@
 #include "core/listplaces.h"
 
+#include "core/windowsplaces.h"
+
 std::string TListPlaces::StorageRoot() const {
     return Folder + kStorageFolderName;
 }
@@ -10,6 +12,22 @@ std::string TListPlaces::StorageFolder(size_t N) const {
 
 std::string TListPlaces::StoredFilePath(size_t N, const std::string& FileName) const {
     return StorageFolder(N) + FileName;
+}
+
+bool TListPlaces::IsUserPlace(bool RunValue, uint32_t Origin) const {
+    if (RunValue)
+        return Origin == UserRoot;
+    return ApprovedFolderRootOf(OsKind, Origin) == HKCU_ROOT;
+}
+
+std::string TListPlaces::RemovedFolder() const {
+    return StorageRoot() + "\\" + kRemovedFolderName + "\\";
+}
+
+std::string TListPlaces::KeepingFolderFor(bool RunValue, uint32_t Origin) const {
+    if (!UserFolder.empty() && IsUserPlace(RunValue, Origin))
+        return UserFolder + kStorageFolderName + "\\" + kRemovedFolderName + "\\";
+    return RemovedFolder();
 }
 
 std::string WithTrailingBackslash(const std::string& Folder) {
@@ -38,7 +56,7 @@ bool IsUserPlace(uint8_t OsKind, uint8_t Kind, uint32_t Origin) {
 }
 
 bool TListPlaces::InUserPlace(uint8_t Kind, uint32_t Origin) const {
-    return IsUserPlace(OsKind, Kind, Origin);
+    return ::IsUserPlace(OsKind, Kind, Origin);
 }
 
 std::vector<size_t> TListPlaces::StoredStartupFolders() const {

@@ -23,6 +23,8 @@
 // The folder beside the command file that keeps the Startup files Velmora manages, one numbered
 // folder inside it for each Startup folder.
 inline constexpr char kStorageFolderName[] = "startmenu";
+// The folder in the storage root that keeps the entries Velmora removed (core/removedentries.h).
+inline constexpr char kRemovedFolderName[] = "removed";
 
 enum class TListOwner : uint8_t { Machine, User };
 
@@ -49,6 +51,12 @@ struct TListPlaces {
     // machine's every folder (an older list keeps its users' files too).
     std::vector<size_t> StoredStartupFolders() const;
 
+    // The list's user's own folder of Velmora's files (%LOCALAPPDATA%\Velmora\, ending in a
+    // backslash): what Velmora removes from that user's places is kept there, where that user may
+    // change it, never among what an administrator puts back into the machine's places. Empty
+    // when there is none: then Folder's keeping serves for every place.
+    std::string UserFolder;
+
     // Folder + "startmenu": the parent of the storage folders, as it is created (no backslash).
     std::string StorageRoot() const;
     // Folder + "startmenu\<n>\": where files taken over from StartupFolders[N] are kept.
@@ -57,6 +65,16 @@ struct TListPlaces {
     std::string StoredFilePath(size_t N, const std::string& FileName) const;
     // Whether this Windows has a Startup folder N.
     bool HasStartupFolder(size_t N) const { return N < StartupFolders.size(); }
+
+    // Whether a place is the list's user's own: the Run key of UserRoot (RunValue), or the
+    // user's own Startup folder N (Task Manager's StartupApproved keeps it under that user).
+    bool IsUserPlace(bool RunValue, uint32_t Origin) const;
+    // StorageRoot() + "\removed\": the keeping of removed entries of the places this list's
+    // folder speaks for.
+    std::string RemovedFolder() const;
+    // Where an entry of a place is kept when Velmora removes it: the user's own keeping for the
+    // user's places, RemovedFolder() for the machine's.
+    std::string KeepingFolderFor(bool RunValue, uint32_t Origin) const;
 };
 
 // The index of the user's own Startup folder among a family's Startup folders; none on the

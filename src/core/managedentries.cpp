@@ -33,8 +33,9 @@ std::u16string AsciiToUtf16(const std::string& Ascii) {
 }  // namespace
 
 TCommand* ManagedCommandOf(TCommandList& Commands, const TRegStartItem& Item) {
-    // Its ANSI name is only an approximation: no command can be the entry it names.
-    if (Item.Marks & emNotAnsi)
+    // Its ANSI name is only an approximation: no command can be the entry it names. No command
+    // is a value of a key Velmora only reads.
+    if ((Item.Marks & emNotAnsi) || Item.Key != rkRun)
         return nullptr;
     return FindCommand(Commands, [&](const TCommand& C) {
         return C.Kind == ckProgram && C.Origin == Item.Root && SameEntryName(C.Caption, Item.Name);

@@ -25,6 +25,8 @@ int CompareOrdinal(const std::string& A, const std::string& B) {
 TCompareResult CompareRegItems(const void* A, const void* B) {
     auto* x = static_cast<const TRegStartItem*>(A);
     auto* y = static_cast<const TRegStartItem*>(B);
+    if (x->Key != y->Key)
+        return x->Key < y->Key ? crLess : crGreater;
     if (x->Root != y->Root)
         return x->Root < y->Root ? crLess : crGreater;
     if (int r = CompareOrdinal(x->Name, y->Name))

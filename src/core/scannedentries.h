@@ -19,6 +19,16 @@ enum : uint32_t {
     emDisabledInWindows = 1u << 1,
 };
 
+// The registry keys whose values Windows starts at logon. Velmora manages the Run keys only; the
+// others it lists and leaves alone: Windows deletes a RunOnce value when it runs it, and a policy
+// value is the administrator's, which the policy would write again.
+enum : uint8_t {
+    rkRun = 0,
+    rkRunOnce = 1,
+    rkRunOnceEx = 2,  // a value in a subkey of RunOnceEx: its Name is "subkey\value"
+    rkPolicyRun = 3,  // ...\Policies\Explorer\Run
+};
+
 // One Run value.
 class TRegStartItem : public TObject {
 public:
@@ -26,6 +36,7 @@ public:
     std::string Data;   // as stored: environment references are not expanded
     uint32_t Root = 0;  // HKCU_ROOT, HKLM_ROOT, or HKLM32_ROOT for the 32-bit view
     uint32_t Marks = 0;
+    uint8_t Key = rkRun;  // which of the keys above holds it
     // The true name and data as Windows holds them; kept only for an entry marked emNotAnsi.
     std::u16string WideName, WideData;
 };
@@ -43,7 +54,8 @@ public:
 // Negative, zero or positive as A sorts before, with or after B ("Zeta" < "alpha", "Run" < "Run2").
 int CompareOrdinal(const std::string& A, const std::string& B);
 
-// Run values: by root (HKEY_CURRENT_USER first), then by name. Entries whose ANSI names are equal
+// Run values: the Run keys before the keys Velmora only reads, then by root (HKEY_CURRENT_USER
+// first), then by name. Entries whose ANSI names are equal
 // (only an entry marked emNotAnsi can share one) follow in the order of their true names.
 TCompareResult CompareRegItems(const void* A, const void* B);
 // Startup files: by folder index, then by name, then by true name.

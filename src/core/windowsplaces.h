@@ -14,6 +14,13 @@
 // The Run key under both roots; the leading backslash makes it absolute to the root.
 inline constexpr const char kRunKeyPath[] = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 
+// The keys Velmora only reads, under the same roots: RunOnce (both roots, both views of the
+// machine), RunOnceEx (the machine's), and the Run key of Explorer's policies (both roots).
+inline constexpr const char kRunOnceKeyPath[] = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+inline constexpr const char kRunOnceExKeyPath[] = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx";
+inline constexpr const char kPolicyRunKeyPath[] =
+    "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\Run";
+
 // A registry command taken from the 32-bit view of HKEY_LOCAL_MACHINE's Run key (WOW6432Node on
 // 64-bit Windows) keeps HKLM_ROOT with this bit set in Origin: the value of KEY_WOW64_32KEY.
 // 0x80000202 is no predefined root key, so a Velmora that does not know the bit cannot open a key

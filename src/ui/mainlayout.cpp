@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "ui/picturebutton.h"
@@ -29,10 +30,15 @@ const char* ColumnCaption(int Key) {
         case 2: return "Command";
         case 3: return "Parameters";
         case 4: return "Priority";
+        case 5: return "Publisher";
         case TFMain::kForColumnKey: return "For";
         default: return "";
     }
 }
+
+// Where options.ini keeps the widths of the entry pages' columns.
+constexpr char kStartPageSection[] = "Start Menu Items Columns";
+constexpr char kRegPageSection[] = "Registry Items Columns";
 
 }  // namespace
 
@@ -89,14 +95,11 @@ void TFMain::CreateControls() {
     BTest = CreateWindowExA(0, "BUTTON", "Test", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, hwnd_,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_BTEST)), inst, nullptr);
 
-    const DWORD lbStyle = WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY;
-    // Unicode list boxes: an entry whose name the ANSI code page cannot hold is shown as it is.
-    auto makeWide = [&](int Id) {
-        return CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"", WS_CHILD | WS_VISIBLE | lbStyle, 0, 0, 0, 0, hwnd_,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), inst, nullptr);
-    };
-    LBStart = makeWide(IDC_LBSTART);
-    LBRegs = makeWide(IDC_LBREGS);
+    // The two entry pages: report list views of their own (ui/entrypages.h).
+    startPage_.Create(hwnd_, IDC_LBSTART, kStartPageSection);
+    regPage_.Create(hwnd_, IDC_LBREGS, kRegPageSection);
+    LBStart = startPage_.Handle();
+    LBRegs = regPage_.Handle();
     // Just above the page control: it must not paint over them, and Tab reaches the page's list
     // next to the page control.
     for (HWND lb : {LBStart, LBRegs})
@@ -283,7 +286,11 @@ void TFMain::FormResize(int Width, int Height) {
 
 void TFMain::FormDpiChanged(int NewDpi, const RECT& Suggested) {
     const TCommandStore::TColumnWidths widths = ColumnWidths();
+    const int oldDpi = Dpi();
+    const TCommandStore::TColumnWidths startWidths = startPage_.Widths(oldDpi), regWidths = regPage_.Widths(oldDpi);
     dpi_ = NewDpi;
+    startPage_.SetWidths(startWidths, NewDpi);
+    regPage_.SetWidths(regWidths, NewDpi);
     ApplyFonts();
     listsTop_ = notice_.empty() ? 0 : Unscale(NoticeHeight());
     for (int i = 0; i < kColumnCount; ++i)
@@ -300,8 +307,12 @@ void TFMain::ShowPage(int Page) {
     ShowWindow(LBRegs, Page == 0 ? SW_HIDE : SW_SHOW);
 }
 
+std::vector<TCommandStore::TViewWidths> TFMain::PageWidths() const {
+    return {{startPage_.Section(), startPage_.Widths(Dpi())}, {regPage_.Section(), regPage_.Widths(Dpi())}};
+}
+
 TCommandStore::TColumnWidths TFMain::ColumnWidths() const {
-    TCommandStore::TColumnWidths widths = {};
+    TCommandStore::TColumnWidths widths(kColumnCount);
     for (int i = 0; i < kColumnCount; ++i)
         widths[i] = Unscale(static_cast<int>(SendMessageA(LVComms, LVM_GETCOLUMNWIDTH, i, 0)));
     return widths;

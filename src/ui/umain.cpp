@@ -8,10 +8,12 @@
 #include <utility>
 
 #include "core/cmdline.h"
+#include "core/entrycolumns.h"
 #include "core/managedentries.h"
 #include "core/priority.h"
 #include "core/startdecision.h"
 #include "core/stringutils.h"
+#include "ui/putback.h"
 #include "ui/resource.h"
 #include "ui/uabout.h"
 #include "ui/uedit.h"
@@ -62,50 +64,6 @@ bool ChooseFile(HWND Owner, const std::string& InitialDir, bool ForSaving, const
         return false;
     Path = file;
     return true;
-}
-
-// The widest row of a list box, so that its scroll bar reaches the end of every row, marks
-// included (never less than the width the boxes had before rows carried marks).
-class RowWidths {
-public:
-    explicit RowWidths(HWND ListBox) : dc_(ListBox) {
-        dc_.Select(reinterpret_cast<HGDIOBJ>(SendMessageA(ListBox, WM_GETFONT, 0, 0)));
-    }
-
-    void Add(const std::string& Row) {
-        SIZE size = {0, 0};
-        if (dc_ && GetTextExtentPoint32A(dc_.Get(), Row.c_str(), static_cast<int>(Row.size()), &size))
-            widest_ = std::max<int>(widest_, size.cx);
-    }
-    void Add(const std::wstring& Row) {
-        SIZE size = {0, 0};
-        if (dc_ && GetTextExtentPoint32W(dc_.Get(), Row.c_str(), static_cast<int>(Row.size()), &size))
-            widest_ = std::max<int>(widest_, size.cx);
-    }
-    void Apply(HWND ListBox) {
-        SendMessageA(ListBox, LB_SETHORIZONTALEXTENT, std::max(widest_ + 8, 1000), 0);
-        widest_ = 0;
-    }
-
-private:
-    WindowDC dc_;
-    int widest_ = 0;
-};
-
-// Adds a row to an entry list that carries Item, so that a selection names the entries, not
-// their places on screen.
-void AddRow(HWND ListBox, const std::string& Row, const void* Item, RowWidths& Widths) {
-    const LRESULT index = SendMessageA(ListBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Row.c_str()));
-    if (index >= 0)
-        SendMessageA(ListBox, LB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(Item));
-    Widths.Add(Row);
-}
-
-void AddWideRow(HWND ListBox, const std::wstring& Row, const void* Item, RowWidths& Widths) {
-    const LRESULT index = SendMessageW(ListBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Row.c_str()));
-    if (index >= 0)
-        SendMessageW(ListBox, LB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(Item));
-    Widths.Add(Row);
 }
 
 // Names, in one box, the entries a manage pass passed over because Velmora cannot keep them.
@@ -161,6 +119,16 @@ LRESULT TFMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
         case WM_NOTIFY: return OnNotify(reinterpret_cast<NMHDR*>(lParam));
         case WM_TELLREADONLY: Refused(std::exchange(tickRefusal_, std::string())); return 0;
+        case WM_ENTRYINFO: EntryInfoArrived(); return 0;
+        case WM_NOTIFYFORMAT:
+            // The entry pages speak UTF-16: their rows may hold what the ANSI code page lacks.
+            if (lParam == NF_QUERY) {
+                const HWND from = reinterpret_cast<HWND>(wParam);
+                const int id = GetDlgCtrlID(from);
+                if (id == IDC_LBSTART || id == IDC_LBREGS)
+                    return NFR_UNICODE;
+            }
+            return Default(msg, wParam, lParam);
         case WM_CLOSE:
             FormClose();
             DestroyWindow(hwnd_);
@@ -172,7 +140,7 @@ LRESULT TFMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_ENDSESSION:
             if (wParam) {
                 const TCommandStore::TColumnWidths widths = ColumnWidths();
-                session_.SaveBeforeLogoff(&widths);
+                session_.SaveBeforeLogoff(&widths, PageWidths());
             }
             return 0;
         case WM_DESTROY:
@@ -208,6 +176,9 @@ void TFMain::FormCreate() {
 
     for (int i = 0; i < kColumnCount; ++i)
         SendMessageA(LVComms, LVM_SETCOLUMNWIDTH, i, Scale(session_.ColumnWidths()[i]));
+    for (TEntryPage* page : {&startPage_, &regPage_})
+        page->SetWidths(session_.ViewWidths(page->Section(), TEntryPage::kColumnCount), Dpi());
+    reader_ = std::make_unique<TEntryInfoReader>(hwnd_, WM_ENTRYINFO);
 
     const std::string caption = "Windows Velmora Version " + TCEVersionInfo().ProductVersion;
     SetWindowTextA(hwnd_, caption.c_str());
@@ -293,11 +264,22 @@ void TFMain::OnCommand(int Id, int Code) {
         case IDM_ABOUT1: About1Click(); break;
         case IDM_CHECKFORUPDATES1: Checkforupdates1Click(); break;
         case IDM_LASTLOGON1: Lastlogon1Click(); break;
+        case IDM_REMOVEENTRY1: RemoveEntry1Click(); break;
+        case IDM_PUTBACK1: PutBack1Click(); break;
         default: break;
     }
 }
 
 LRESULT TFMain::OnNotify(NMHDR* Header) {
+    LRESULT result = 0;
+    if (startPage_.OnNotify(Header, result) || regPage_.OnNotify(Header, result))
+        return result;
+    if ((Header->hwndFrom == LBStart || Header->hwndFrom == LBRegs) && Header->code == LVN_KEYDOWN &&
+        reinterpret_cast<NMLVKEYDOWN*>(Header)->wVKey == VK_DELETE) {
+        // Outside the notification: the questions are modal.
+        PostMessageA(hwnd_, WM_COMMAND, IDM_REMOVEENTRY1, 0);
+        return 0;
+    }
     if (Header->hwndFrom == PCMain && Header->code == TCN_SELCHANGE) {
         ShowPage(TabCtrl_GetCurSel(PCMain));
     } else if (Header->hwndFrom == LVComms) {
@@ -356,24 +338,11 @@ void TFMain::RefreshLists() {
     } scope(*this);
 
     // A row says when its entry is one Velmora manages that came back into Windows' place.
-    RowWidths widths(LBStart);
-    SendMessageA(LBStart, LB_RESETCONTENT, 0, 0);
-    for (TStartMenuItem* item : session_.StartupFiles()) {
-        if (item->Marks & emNotAnsi)
-            AddWideRow(LBStart, AsWide(StartMenuItemRowWide(*item)), item, widths);
-        else
-            AddRow(LBStart, StartMenuItemRow(*item, session_.ManagedCommandOf(*item)), item, widths);
-    }
-    widths.Apply(LBStart);
-
-    SendMessageA(LBRegs, LB_RESETCONTENT, 0, 0);
-    for (TRegStartItem* item : session_.RunValues()) {
-        if (item->Marks & emNotAnsi)
-            AddWideRow(LBRegs, AsWide(RegItemRowWide(*item)), item, widths);
-        else
-            AddRow(LBRegs, RegItemRow(*item, session_.ManagedCommandOf(*item)), item, widths);
-    }
-    widths.Apply(LBRegs);
+    startPage_.FillStartupFiles(
+        session_.StartupFiles(), [this](const TStartMenuItem& Item) { return session_.ManagedCommandOf(Item); },
+        session_.Places(), infos_);
+    regPage_.FillRunValues(
+        session_.RunValues(), [this](const TRegStartItem& Item) { return session_.ManagedCommandOf(Item); }, infos_);
 
     // The machine's commands first, then the user's own: the order the logon run starts them in.
     SendMessageA(LVComms, LVM_DELETEALLITEMS, 0, 0);
@@ -420,20 +389,76 @@ void TFMain::RefreshLists() {
         }
         ListView_SetCheckState(LVComms, inserted, c->Enabled != 0);
     }
+    ShowManagedPublishers();
+    AskForEntryInfo();
+}
+
+std::wstring TFMain::CommandInfoKey(const TCommand& Command) const {
+    switch (Command.Kind) {
+        case ckProgram: return L"R" + AnsiToWide(QuotedCommandData(Command.FileName, Command.Params));
+        case ckStartMenu: {
+            // The stored file is in the folder of the list that holds the command.
+            const TListPlaces& places =
+                session_.OwnerOf(&Command) == TListOwner::User ? session_.OwnPlaces() : session_.Places();
+            if (places.HasStartupFolder(Command.Origin))
+                return L"F" + AnsiToWide(places.StoredFilePath(Command.Origin, Command.FileName));
+            return std::wstring();
+        }
+        default: return std::wstring();
+    }
+}
+
+void TFMain::AskForEntryInfo() {
+    if (!reader_)
+        return;
+    std::vector<TEntryInfoJob> jobs = startPage_.Jobs(infos_);
+    for (TEntryInfoJob& job : regPage_.Jobs(infos_))
+        jobs.push_back(std::move(job));
+    for (TCommandList* list : {&session_.Commands(), &session_.OwnCommands()}) {
+        for (const TCommand* c : *list) {
+            const std::wstring key = CommandInfoKey(*c);
+            if (!key.empty() && !infos_.count(key))
+                jobs.push_back({key, key[0] == L'F', key.substr(1)});
+        }
+    }
+    // Asked once: a key stays known (Unknown) until its answer comes.
+    for (const TEntryInfoJob& job : jobs)
+        infos_.emplace(job.Key, TEntryInfo{});
+    reader_->Add(std::move(jobs));
+}
+
+void TFMain::EntryInfoArrived() {
+    if (!reader_)
+        return;
+    for (auto& [key, info] : reader_->Take())
+        infos_[key] = std::move(info);
+    startPage_.Update(infos_);
+    regPage_.Update(infos_);
+    ShowManagedPublishers();
+}
+
+void TFMain::ShowManagedPublishers() {
+    constexpr int kPublisherColumn = TCommandStore::ColumnOfKey(5);
+    for (int row = 0, n = ListView_GetItemCount(LVComms); row < n; ++row) {
+        const TCommand* command = RowCommand(row);
+        if (!command)
+            continue;
+        const auto found = infos_.find(CommandInfoKey(*command));
+        std::string text;
+        if (found != infos_.end())
+            WideToAnsi(found->second.Publisher, text);
+        LVITEMA sub = {};
+        sub.iSubItem = kPublisherColumn;
+        sub.pszText = const_cast<char*>(text.c_str());
+        SendMessageA(LVComms, LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&sub));
+    }
 }
 
 template <class T>
-std::vector<T*> TFMain::SelectedItems(HWND ListBox) const {
-    const int n = static_cast<int>(SendMessageA(ListBox, LB_GETSELCOUNT, 0, 0));
-    std::vector<int> rows(static_cast<size_t>(std::max(n, 0)));
-    if (n > 0)
-        SendMessageA(ListBox, LB_GETSELITEMS, n, reinterpret_cast<LPARAM>(rows.data()));
+std::vector<T*> TFMain::SelectedItems(const TEntryPage& Page) const {
     std::vector<T*> items;
-    for (int row : rows) {
-        const LRESULT data = SendMessageA(ListBox, LB_GETITEMDATA, row, 0);
-        if (data != LB_ERR && data != 0)
-            items.push_back(reinterpret_cast<T*>(data));
-    }
+    for (void* item : Page.SelectedItems())
+        items.push_back(static_cast<T*>(item));
     return items;
 }
 
@@ -492,8 +517,8 @@ void TFMain::LVCommsChange(const NMLISTVIEW& Change) {
 
 void TFMain::BManClick() {
     const bool startMenu = TabCtrl_GetCurSel(PCMain) == 0;
-    if (Refused(startMenu ? session_.WhyNot(SelectedItems<TStartMenuItem>(LBStart))
-                          : session_.WhyNot(SelectedItems<TRegStartItem>(LBRegs))))
+    if (Refused(startMenu ? session_.WhyNot(SelectedItems<TStartMenuItem>(startPage_))
+                          : session_.WhyNot(SelectedItems<TRegStartItem>(regPage_))))
         return;
     if (startMenu)
         BManSClick();
@@ -502,13 +527,23 @@ void TFMain::BManClick() {
 }
 
 void TFMain::BManSClick() {
-    const std::vector<TStartMenuItem*> items = SelectedItems<TStartMenuItem>(LBStart);
+    const std::vector<TStartMenuItem*> items = SelectedItems<TStartMenuItem>(startPage_);
     std::vector<std::wstring> refused;
     ManagingRefusing(hwnd_, refused, [&] { Changing([&] { session_.ManageStartupFiles(items, refused); }); });
 }
 
 void TFMain::BManRClick() {
-    const std::vector<TRegStartItem*> items = SelectedItems<TRegStartItem>(LBRegs);
+    std::vector<TRegStartItem*> items = SelectedItems<TRegStartItem>(regPage_);
+    // A RunOnce or policy value is listed, never managed: the user learns why.
+    std::string readOnly;
+    for (const TRegStartItem* item : items)
+        if (const std::string why = ReadOnlyReason(*item); !why.empty())
+            readOnly += "\n" + item->Name + " (" + RegItemLocation(*item) + "): " + why + ".";
+    items.erase(std::remove_if(items.begin(), items.end(),
+                               [](const TRegStartItem* Item) { return !ReadOnlyReason(*Item).empty(); }),
+                items.end());
+    if (!readOnly.empty())
+        Application::ShowMessage("These entries cannot be managed:\n" + readOnly, MB_OK | MB_ICONINFORMATION);
     std::vector<std::wstring> refused;
     ManagingRefusing(hwnd_, refused, [&] { Changing([&] { session_.ManageRunValues(items, refused); }); });
 }
@@ -656,17 +691,147 @@ void TFMain::Lastlogon1Click() {
     view.Execute(LogonRecordPath());
 }
 
+void TFMain::RemoveEntry1Click() {
+    // Each entry needs the list of its own place; the question names those that cannot go now.
+    if (session_.ReadOnly() && session_.OwnReadOnly() && RefusedWhileReadOnly())
+        return;
+    const bool files = TabCtrl_GetCurSel(PCMain) == 0;
+    const TEntryPage& page = files ? startPage_ : regPage_;
+    const std::vector<void*> selected = page.SelectedItems();
+    if (selected.empty())
+        return;
+    // What each program is now, looked at again: it may have come or gone since the look.
+    std::unordered_map<std::wstring, std::wstring> publishers;
+    std::vector<void*> missing, present, away;
+    std::wstring refused, missingNames, presentNames, awayNames;
+    for (void* item : selected) {
+        const std::wstring name = page.CellOf(item, TEntryPage::colName);
+        std::string why;
+        TEntryInfoJob job;
+        if (files) {
+            const auto* file = static_cast<const TStartMenuItem*>(item);
+            why = session_.WhyNotKeep(false, static_cast<uint32_t>(file->Folder));
+            if (file->Marks & emNotAnsi)
+                why = "characters outside the ANSI code page";
+            job = {std::wstring(), true, page.CellOf(item, TEntryPage::colCommand)};
+            if (session_.Places().HasStartupFolder(static_cast<size_t>(file->Folder)))
+                job.Text = AnsiToWide(session_.Places().StartupFolders[file->Folder] + file->Name);
+        } else {
+            const auto* value = static_cast<const TRegStartItem*>(item);
+            why = ReadOnlyReason(*value);
+            if (why.empty())
+                why = session_.WhyNotKeep(true, value->Root);
+            if (value->Marks & emNotAnsi)
+                why = "characters outside the ANSI code page";
+            else if (value->Name == kOwnValueName)
+                why = "it starts Velmora's own logon run";
+            job = {std::wstring(), false, page.CellOf(item, TEntryPage::colCommand)};
+        }
+        if (!why.empty()) {
+            refused += L"\n" + name + L": " + AnsiToWide(why);
+            continue;
+        }
+        switch (LookAt(job, publishers).Program) {
+            case TProgramState::NotFound:
+                missing.push_back(item);
+                missingNames += L"\n" + name;
+                break;
+            case TProgramState::DriveNotAvailable:
+                away.push_back(item);
+                awayNames += L"\n" + name;
+                break;
+            default:
+                present.push_back(item);
+                presentNames += L"\n" + name;
+                break;
+        }
+    }
+    // An entry on a drive that is not there now is never removed with others: it may be back
+    // tomorrow. Alone, it is asked about as one whose program is there.
+    if (selected.size() == 1 && !away.empty()) {
+        present = away;
+        presentNames = awayNames;
+        away.clear();
+        awayNames.clear();
+    }
+    const std::wstring title = AnsiToWide(Application::Title());
+    if (missing.empty() && present.empty()) {
+        std::wstring text = L"Nothing of the selection can be removed.";
+        if (!refused.empty())
+            text += L"\n\nVelmora leaves these alone:" + refused;
+        if (!awayNames.empty())
+            text += L"\n\nThese are on a drive that is not there now:" + awayNames;
+        MessageBoxW(hwnd_, text.c_str(), title.c_str(), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    std::wstring question =
+        L"Remove these entries from Windows' startup places? Velmora keeps them, and File > Put back removed "
+        L"entries... brings them back as they were.";
+    if (!missingNames.empty())
+        question += L"\n\nProgram not found:" + missingNames;
+    if (!presentNames.empty())
+        question += L"\n\nProgram there:" + presentNames;
+    if (!awayNames.empty())
+        question += L"\n\nLeft alone, their drive is not there now:" + awayNames;
+    if (!refused.empty())
+        question += L"\n\nLeft alone:" + refused;
+    if (MessageBoxW(hwnd_, question.c_str(), L"Confirm", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    std::vector<void*> chosen = missing;
+    if (!present.empty()) {
+        const std::wstring second = L"The programs of these entries are there, and Windows starts them at logon:" +
+                                    presentNames + L"\n\nRemove them all the same?";
+        if (MessageBoxW(hwnd_, second.c_str(), L"Confirm", MB_YESNO | MB_ICONWARNING) == IDYES)
+            chosen.insert(chosen.end(), present.begin(), present.end());
+    }
+    if (chosen.empty())
+        return;
+    Changing([&] {
+        if (files) {
+            std::vector<TStartMenuItem*> items;
+            for (void* item : chosen)
+                items.push_back(static_cast<TStartMenuItem*>(item));
+            session_.RemoveStartupFiles(items);
+        } else {
+            std::vector<TRegStartItem*> items;
+            for (void* item : chosen)
+                items.push_back(static_cast<TRegStartItem*>(item));
+            session_.RemoveRunValues(items);
+        }
+    });
+}
+
+void TFMain::PutBack1Click() {
+    if (session_.ReadOnly() && session_.OwnReadOnly() && RefusedWhileReadOnly())
+        return;
+    const std::vector<TKeptEntry> kept = session_.KeptEntries();
+    if (kept.empty()) {
+        Application::ShowMessage("Velmora keeps no removed entries.", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    TFPutBack dialog;
+    const std::vector<TKeptEntry> chosen = dialog.Execute(kept, session_.Places());
+    // An entry goes back through the list of its place: the user's own, or the machine's.
+    for (const TKeptEntry& entry : chosen)
+        if (Refused(session_.WhyNotKeep(entry.Entry.Kind == TRemovedKind::RunValue, entry.Entry.Origin)))
+            return;
+    if (!chosen.empty())
+        Changing([&] { session_.PutBack(chosen); });
+}
+
 void TFMain::FormClose() {
     if (closed_)
         return;
     closed_ = true;
     KillTimer(hwnd_, IDT_STARTUP);
     const TCommandStore::TColumnWidths widths = ColumnWidths();
-    // The rows point into the lists: they go first.
+    const std::vector<TCommandStore::TViewWidths> pages = PageWidths();
+    // The background look ends first; the rows point into the lists: they go next.
+    reader_.reset();
     refreshing_ = true;
     SendMessageA(LVComms, LVM_DELETEALLITEMS, 0, 0);
-    SendMessageA(LBStart, LB_RESETCONTENT, 0, 0);
-    SendMessageA(LBRegs, LB_RESETCONTENT, 0, 0);
+    startPage_.Clear();
+    regPage_.Clear();
     refreshing_ = false;
-    session_.Close(widths);
+    session_.Close(widths, pages);
 }

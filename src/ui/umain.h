@@ -10,6 +10,7 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,7 +18,9 @@
 #include "core/commands.h"
 #include "core/listplaces.h"
 #include "core/scannedentries.h"
+#include "ui/entrypages.h"
 #include "ui/window.h"
+#include "win/entryinfo.h"
 #include "win/http.h"
 #include "win/mainsession.h"
 
@@ -50,6 +53,8 @@ public:
     // Posted when a change was refused while the list is read-only: the reason is shown outside
     // the notification that asked for the change.
     enum : UINT { WM_TELLREADONLY = WM_APP + 1 };
+    // Posted by the background look when what it found about entries' programs can be taken.
+    enum : UINT { WM_ENTRYINFO = WM_APP + 2 };
     static constexpr int kColumnCount = TCommandStore::kColumnCount;
     // The column "For" (whose each command is: "Everyone", or the user's name), by its key in
     // options.ini, and its place in the view.
@@ -123,6 +128,9 @@ private:
     void About1Click();
     void Checkforupdates1Click();
     void Lastlogon1Click();
+    // Remove entry (File menu, Delete on an entry page) and Put back removed entries.
+    void RemoveEntry1Click();
+    void PutBack1Click();
 
     void BElevateClick();
     void ShowPage(int Page);
@@ -136,9 +144,15 @@ private:
     // no row is left pointing at a command that an error part-way has already removed.
     template <class F>
     void Changing(F&& Change);
-    // The items the selected rows of an entry list carry.
+    // The items the selected rows of an entry page carry.
     template <class T>
-    std::vector<T*> SelectedItems(HWND ListBox) const;
+    std::vector<T*> SelectedItems(const TEntryPage& Page) const;
+    // The look at entries' programs: what the rows still lack is asked for, what came is shown.
+    void AskForEntryInfo();
+    void EntryInfoArrived();
+    void ShowManagedPublishers();
+    std::wstring CommandInfoKey(const TCommand& Command) const;
+    std::vector<TCommandStore::TViewWidths> PageWidths() const;
     std::vector<int> SelectedCommandRows() const;
     std::vector<TCommand*> SelectedCommands() const;
     void SelectCommands(const std::vector<TCommand*>& Commands);
@@ -152,6 +166,9 @@ private:
     bool StartThisCopyInstead(const std::string& RunData, const std::string& ExePath) override;
 
     TMainSession session_;
+    TEntryPage startPage_, regPage_;
+    TEntryInfos infos_;
+    std::unique_ptr<TEntryInfoReader> reader_;
     THttpClient web_;
     std::function<bool()> askForRights_;
     // Why the last tick of a check box was not taken, told once the notification is over.

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -64,4 +65,30 @@ void TCEVersionInfo::GetInfo(const std::string& FileName) {
         }
     }
     SplitFileVersion(FileVersion, MajorVersion, MinorVersion, Release, Build);
+}
+
+std::wstring CompanyNameOf(const std::wstring& FileName) {
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(FileName.c_str(), &handle);
+    if (size == 0)
+        return std::wstring();
+    std::vector<char> data(size, '\0');
+    if (!GetFileVersionInfoW(FileName.c_str(), 0, size, data.data()))
+        return std::wstring();
+    void* translation = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", &translation, &length) || !translation ||
+        length < 2 * sizeof(WORD))
+        return std::wstring();
+    WORD language = 0, codePage = 0;
+    std::memcpy(&language, translation, sizeof language);
+    std::memcpy(&codePage, static_cast<char*>(translation) + sizeof language, sizeof codePage);
+    wchar_t block[64];
+    std::swprintf(block, 64, L"\\StringFileInfo\\%04x%04x\\CompanyName", language, codePage);
+    void* value = nullptr;
+    UINT chars = 0;
+    if (!VerQueryValueW(data.data(), block, &value, &chars) || !value || chars == 0)
+        return std::wstring();
+    const wchar_t* text = static_cast<const wchar_t*>(value);
+    return std::wstring(text, wcsnlen(text, chars));
 }

@@ -29,3 +29,7 @@ public:
     std::string Release;
     std::string Build;
 };
+
+// The CompanyName string of a file's version information, read with the W calls (a path of any
+// characters); empty when the file has none.
+std::wstring CompanyNameOf(const std::wstring& FileName);

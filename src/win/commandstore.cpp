@@ -34,7 +34,7 @@ void RefuseUnlessCommandFile(const std::string& Path, const std::string& Refusal
 }  // namespace
 
 TCommandStore::TCommandStore(std::string Folder) : folder_(std::move(Folder)) {
-    columnWidths_.fill(kDefaultColumnWidth);
+    columnWidths_.assign(kColumnCount, kDefaultColumnWidth);
     Adopt(std::make_unique<TCommandList>());
 }
 
@@ -151,10 +151,26 @@ void TCommandStore::Open(const TColumnWidths* FallbackWidths) {
         hasColumnWidths_ = hasColumnWidths_ || ini.ValueExists("Columns", std::to_string(key));
     if (!hasColumnWidths_ && FallbackWidths) {
         columnWidths_ = *FallbackWidths;
-        return;
+        columnWidths_.resize(kColumnCount, kDefaultColumnWidth);
+    } else {
+        columnWidths_.assign(kColumnCount, kDefaultColumnWidth);
+        for (int i = 0; i < kColumnCount; ++i)
+            columnWidths_[i] = ini.ReadInteger("Columns", std::to_string(kColumnKeys[i]), kDefaultColumnWidth);
     }
-    for (int i = 0; i < kColumnCount; ++i)
-        columnWidths_[i] = ini.ReadInteger("Columns", std::to_string(kColumnKeys[i]), kDefaultColumnWidth);
+    options_ = std::make_shared<TIniFile>(std::move(ini));
+}
+
+TCommandStore::TColumnWidths TCommandStore::ViewWidths(const std::string& Section, size_t Count) const {
+    TColumnWidths widths(Count, kDefaultColumnWidth);
+    if (options_)
+        for (size_t i = 0; i < Count; ++i)
+            widths[i] = options_->ReadInteger(Section, std::to_string(i), kDefaultColumnWidth);
+    return widths;
+}
+
+bool TCommandStore::HasViewWidths(const std::string& Section) const {
+    // A view's widths are written together: key "0" is there whenever any is.
+    return options_ && options_->ValueExists(Section, "0");
 }
 
 void TCommandStore::Save() {
@@ -170,9 +186,11 @@ void TCommandStore::WriteList(TCommandList& List) {
         WriteOptions();
 }
 
-void TCommandStore::SaveOptions(const TColumnWidths& Widths) {
+void TCommandStore::SaveOptions(const TColumnWidths& Widths, const std::vector<TViewWidths>& Views) {
     RefuseWhileReadOnly();
     columnWidths_ = Widths;
+    if (!Views.empty())
+        viewWidths_ = Views;
     WriteOptions();
 }
 
@@ -181,8 +199,11 @@ void TCommandStore::WriteOptions() {
     const std::string path = OptionsPath();
     ini.LoadFromFile(path);
     ini.WriteString("", kCommandsKey, list_->ListFileName);
-    for (int i = 0; i < kColumnCount; ++i)
+    for (size_t i = 0; i < columnWidths_.size() && i < kColumnKeys.size(); ++i)
         ini.WriteInteger("Columns", std::to_string(kColumnKeys[i]), columnWidths_[i]);
+    for (const TViewWidths& view : viewWidths_)
+        for (size_t i = 0; i < view.Widths.size(); ++i)
+            ini.WriteInteger(view.Section, std::to_string(i), view.Widths[i]);
     ini.SaveToFile(path);
     optionsCommands_ = list_->ListFileName;
 }

@@ -13,9 +13,12 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/commands.h"
 #include "win/runvaluesfile.h"
+
+class TIniFile;
 
 // Raised by every write of a read-only store; the text is the reason.
 class ECommandListReadOnly : public std::runtime_error {
@@ -33,12 +36,13 @@ public:
 class TCommandStore {
 public:
     // The columns of "Managed Items" in the order the view shows them, each by the key under
-    // which options.ini keeps its width in the section "Columns". Keys 0 to 4 are the first five
-    // columns as they always were; a new column takes a key of its own, and never an older one's.
-    static constexpr std::array<int, 6> kColumnKeys = {0, 1, 2, 3, 4, 7};
+    // which options.ini keeps its width in the section "Columns": 0 "Enabled", 1 "Name",
+    // 2 "Command", 3 "Parameters", 4 "Priority", 5 "Publisher", 7 "For". A new column takes a key
+    // of its own, and never an older one's.
+    static constexpr std::array<int, 7> kColumnKeys = {0, 1, 2, 3, 4, 5, 7};
     static constexpr int kColumnCount = static_cast<int>(kColumnKeys.size());
     static constexpr int kDefaultColumnWidth = 150;
-    using TColumnWidths = std::array<int, kColumnCount>;
+    using TColumnWidths = std::vector<int>;
     // The place in the view of the column whose width options.ini keeps under Key; -1 for none.
     static constexpr int ColumnOfKey(int Key) {
         for (int i = 0; i < kColumnCount; ++i)
@@ -46,6 +50,11 @@ public:
                 return i;
         return -1;
     }
+    // The widths of another view's columns, in a section of its own (keys "0" and on).
+    struct TViewWidths {
+        std::string Section;
+        TColumnWidths Widths;
+    };
 
     // Folder holds the command file, options.ini and the copies; it ends in a backslash (AppDir).
     explicit TCommandStore(std::string Folder);
@@ -76,6 +85,11 @@ public:
     TCommandList& List() { return *list_; }
     const TCommandList& List() const { return *list_; }
     const TColumnWidths& ColumnWidths() const { return columnWidths_; }
+    // The widths of Count columns of the view whose section is Section, as options.ini held them
+    // when it was read (kDefaultColumnWidth for a key it lacks).
+    TColumnWidths ViewWidths(const std::string& Section, size_t Count) const;
+    // Whether options.ini held the width of any column of that view when it was read.
+    bool HasViewWidths(const std::string& Section) const;
     bool KeptOff() const { return keptOff_; }
     // Where Save writes the list, and where options.ini lies.
     std::string ListPath() const;
@@ -114,7 +128,7 @@ public:
 
     // Writes options.ini back whole: every section and key it holds stays, the command file's
     // name and Widths are set.
-    void SaveOptions(const TColumnWidths& Widths);
+    void SaveOptions(const TColumnWidths& Widths, const std::vector<TViewWidths>& Views = {});
 
     // The name of the command file the list in Folder keeps: what options.ini names, "comms.dat"
     // when it names none or names a file outside the folder. Raises EFileError when options.ini
@@ -150,6 +164,9 @@ private:
     std::string folder_;
     std::unique_ptr<TCommandList> list_;
     TColumnWidths columnWidths_;
+    // options.ini as read, for the widths of the other views, and those widths once given.
+    std::shared_ptr<TIniFile> options_;
+    std::vector<TViewWidths> viewWidths_;
     // The name options.ini holds for the command file, as last written or read.
     std::string optionsCommands_;
     bool keptOff_ = false;

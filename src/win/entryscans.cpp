@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -52,6 +53,86 @@ void AddInOrder(TList& Target, std::vector<std::unique_ptr<TItem>>& Items, TLink
         Target.Add(item.release());
 }
 
+// One value as the scans keep it: its true text marked where the ANSI code page lacks a character.
+std::unique_ptr<TRegStartItem> ItemOf(std::wstring_view Name, std::wstring_view Data, uint32_t Place, uint8_t Key) {
+    auto item = std::make_unique<TRegStartItem>();
+    item->Root = Place;
+    item->Key = Key;
+    const bool nameFits = ToAnsiExactly(Name, item->Name);
+    const bool dataFits = ToAnsiExactly(Data, item->Data);
+    if (!nameFits || !dataFits) {
+        item->Marks |= emNotAnsi;
+        item->WideName = AsUtf16(Name);
+        item->WideData = AsUtf16(Data);
+    }
+    return item;
+}
+
+// The text values of Subkey's subkeys under Root, each named "subkey\\value" (RunOnceEx keeps its
+// entries so); the subkey's unnamed value is its title, not an entry.
+void ForEachSubkeyValue(HKEY Root,
+                        REGSAM View,
+                        const std::wstring& Subkey,
+                        const std::function<void(std::wstring_view Name, std::wstring_view Data)>& Visit) {
+    UniqueKey key;
+    if (RegOpenKeyExW(Root, Subkey.c_str(), 0, KEY_READ | View, key.Put()) != ERROR_SUCCESS)
+        return;
+    wchar_t name[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD length = 256;
+        if (RegEnumKeyExW(key.Get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        const std::wstring section(name, length);
+        UniqueKey sub;
+        if (RegOpenKeyExW(key.Get(), section.c_str(), 0, KEY_READ | View, sub.Put()) != ERROR_SUCCESS)
+            continue;
+        wchar_t valueName[16384];
+        std::vector<BYTE> data(4096);
+        for (DWORD v = 0;; ++v) {
+            DWORD nameLength = 16384, size = static_cast<DWORD>(data.size() - sizeof(wchar_t)), type = REG_NONE;
+            LONG r = RegEnumValueW(sub.Get(), v, valueName, &nameLength, nullptr, &type, data.data(), &size);
+            if (r == ERROR_MORE_DATA) {
+                data.resize(data.size() * 2);
+                --v;
+                continue;
+            }
+            if (r != ERROR_SUCCESS)
+                break;
+            if (nameLength == 0 || (type != REG_SZ && type != REG_EXPAND_SZ))
+                continue;
+            data[size] = data[size + 1] = 0;
+            Visit(section + L"\\" + std::wstring(valueName, nameLength),
+                  std::wstring_view(reinterpret_cast<const wchar_t*>(data.data())));
+        }
+    }
+}
+
+// The keys Velmora only reads: RunOnce of both roots (and the machine's 32-bit view), RunOnceEx of
+// the machine, and the Run key of Explorer's policies of both roots.
+void LoadReadOnlyPlaces(TRegList& List, TRegistry& Registry, const std::vector<uint32_t>& Places) {
+    std::vector<std::unique_ptr<TRegStartItem>> items;
+    auto add = [&](std::wstring_view Name, std::wstring_view Data, uint32_t Place, uint8_t Key) {
+        items.push_back(ItemOf(Name, Data, Place, Key));
+    };
+    for (uint32_t place : Places) {
+        const TRunPlace run = *RunPlaceOf(place);
+        Registry.SetRootKey(RootKeyOf(run.Root));
+        Registry.SetView(ViewFlagOf(run.Wow32));
+        if (Registry.OpenKeyReadOnly(kRunOnceKeyPath))
+            Registry.ForEachStringValueW(
+                [&](std::wstring_view N, std::wstring_view D) { add(N, D, place, rkRunOnce); });
+        if (run.Root == HKLM_ROOT)
+            ForEachSubkeyValue(HKEY_LOCAL_MACHINE, ViewFlagOf(run.Wow32), AnsiToWide(kRunOnceExKeyPath + 1),
+                               [&](std::wstring_view N, std::wstring_view D) { add(N, D, place, rkRunOnceEx); });
+        // Policies are written in the native view only.
+        if (!run.Wow32 && Registry.OpenKeyReadOnly(kPolicyRunKeyPath))
+            Registry.ForEachStringValueW(
+                [&](std::wstring_view N, std::wstring_view D) { add(N, D, place, rkPolicyRun); });
+        Registry.CloseKey();
+    }
+    AddInOrder(List, items, CompareRegItems);
+}
+
 }  // namespace
 
 void LoadRegList(TRegList& List, TRegistry& Registry) {
@@ -87,6 +168,7 @@ void LoadRegList(TRegList& List, TRegistry& Registry) {
         });
         AddInOrder(List, items, CompareRegItems);
     }
+    LoadReadOnlyPlaces(List, Registry, places);
     // Callers find the machine's Run key open, as before there were two views.
     OpenRunKeyOf(Registry, HKLM_ROOT);
 }

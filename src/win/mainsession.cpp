@@ -15,12 +15,14 @@
 #include "win/entryscans.h"
 #include "win/executable.h"
 #include "win/filesecurity.h"
+#include "win/keeping.h"
 #include "win/selfregistration.h"
 #include "win/settle.h"
 #include "win/startupfolders.h"
 #include "win/takeover.h"
 #include "win/trust.h"
 #include "win/userplaces.h"
+#include "win/widetext.h"
 
 namespace {
 
@@ -79,6 +81,12 @@ std::vector<T*> ItemsFor(const std::vector<T*>& Items, TListOwner Whose, F&& Tar
 TMainSession::TMainSession(TListPlaces Machine, TListPlaces Own, TUser& User)
     : user_(User), machine_(std::move(Machine)), own_(std::move(Own)) {
     ownName_ = AccountNameOf(own_.Places.UserSid);
+    // One keeping for the user's places, whichever list an entry was removed from: the one inside
+    // the user's own list folder (whose numbered folders it never clashes with).
+    if (!own_.Places.Folder.empty()) {
+        own_.Places.UserFolder = own_.Places.Folder;
+        machine_.Places.UserFolder = own_.Places.Folder;
+    }
     for (TPart* part : {&machine_, &own_}) {
         part->Store.Notify = [this](const std::string& Text, bool Error) {
             user_.Tell(Text, Error ? TUser::Error : TUser::Plain);
@@ -279,6 +287,63 @@ void TMainSession::ManageStartupFiles(const std::vector<TStartMenuItem*>& Items,
     ManageStartMenuItems(OwnCommands(), startupFiles_, own_.Places, forOwn, &Refused);
 }
 
+TMainSession::TPart& TMainSession::KeepingPartOf(bool RunValue, uint32_t Origin) {
+    // A user's place is the user's own list's business: its step goes into the user's journal and
+    // its entry into the user's keeping. Without a list of the user's own, the machine's serves.
+    if (machine_.Places.IsUserPlace(RunValue, Origin) && !own_.Places.Folder.empty())
+        return own_;
+    return machine_;
+}
+
+std::string TMainSession::WhyNotKeep(bool RunValue, uint32_t Origin) {
+    const TPart& part = KeepingPartOf(RunValue, Origin);
+    return part.Store.ReadOnly() ? part.Store.ReadOnlyReason() : std::string();
+}
+
+void TMainSession::RemoveRunValues(const std::vector<TRegStartItem*>& Items) {
+    for (TRegStartItem* item : Items) {
+        if (!PositionOf(runValues_, item) || (item->Marks & emNotAnsi) || item->Key != rkRun ||
+            item->Name == kOwnValueName)
+            continue;
+        TPart& part = KeepingPartOf(true, item->Root);
+        RemoveRunValue(part.Store.List(), *item, registry_, part.Places);
+        runValues_.GoTo(PositionOf(runValues_, item));
+        runValues_.DeleteCurrent();
+    }
+}
+
+void TMainSession::RemoveStartupFiles(const std::vector<TStartMenuItem*>& Items) {
+    for (TStartMenuItem* item : Items) {
+        if (!PositionOf(startupFiles_, item) || (item->Marks & emNotAnsi))
+            continue;
+        TPart& part = KeepingPartOf(false, static_cast<uint32_t>(item->Folder));
+        RemoveStartupFile(part.Store.List(), *item, part.Places);
+        startupFiles_.GoTo(PositionOf(startupFiles_, item));
+        startupFiles_.DeleteCurrent();
+    }
+}
+
+std::vector<TKeptEntry> TMainSession::KeptEntries() const {
+    // The machine's places name both keepings (the user's is the one in the user's list folder),
+    // and leave out what a user may have planted in the user's own keeping for a machine's place.
+    return ::KeptEntries(machine_.Places);
+}
+
+void TMainSession::PutBack(const std::vector<TKeptEntry>& Entries) {
+    for (const TKeptEntry& kept : Entries) {
+        const TRemovedEntry& e = kept.Entry;
+        TPart& part = KeepingPartOf(e.Kind == TRemovedKind::RunValue, e.Origin);
+        ::PutBack(part.Store.List(), kept, registry_, part.Places);
+        if (e.Kind == TRemovedKind::StartupFile) {
+            startupFiles_.AddItem(e.Name, static_cast<int32_t>(e.Origin));
+        } else {
+            std::string data;
+            WideToAnsi(AsWide(RunValueText(e.Data)), data);
+            runValues_.AddItem(e.Name, data, e.Origin);
+        }
+    }
+}
+
 void TMainSession::Unmanage(const std::vector<TCommand*>& Selected) {
     if (const std::string why = WhyNot(Selected); !why.empty())
         throw ECommandListReadOnly(why);
@@ -330,14 +395,15 @@ void TMainSession::Delete(const std::vector<TCommand*>& Selected) {
     if (const std::string why = WhyNot(Selected); !why.empty())
         throw ECommandListReadOnly(why);
     for (TPart* part : {&machine_, &own_}) {
-        const std::vector<int32_t> positions = PositionsOf(part->Store.List(), Selected);
-        if (positions.empty())
+        std::vector<TCommand*> commands;
+        for (const int32_t position : PositionsOf(part->Store.List(), Selected))
+            commands.push_back(part->Store.List().GoTo(position));
+        if (commands.empty())
             continue;
-        // From the last one up, so that the places of the others stay as they were.
-        for (auto position = positions.rbegin(); position != positions.rend(); ++position) {
-            part->Store.List().GoTo(*position);
-            part->Store.List().DeleteCurrent();
-        }
+        // Each entry goes into the keeping of its own list's places before its command leaves
+        // the list, which is saved then.
+        for (TCommand* command : commands)
+            RemoveCommand(part->Store.List(), *command, part->Places, kWhyCommandDeleted);
         Save(*part);
     }
 }
@@ -457,7 +523,8 @@ void TMainSession::SaveListAs(const std::string& Path) {
     machine_.Store.SaveAs(Path);
 }
 
-void TMainSession::Close(const TCommandStore::TColumnWidths& Widths) {
+void TMainSession::Close(const TCommandStore::TColumnWidths& Widths,
+                         const std::vector<TCommandStore::TViewWidths>& Views) {
     if (closed_)
         return;
     closed_ = true;
@@ -473,7 +540,7 @@ void TMainSession::Close(const TCommandStore::TColumnWidths& Widths) {
                        TUser::Error);
         }
         try {
-            part->Store.SaveOptions(Widths);
+            part->Store.SaveOptions(Widths, Views);
         } catch (const std::exception& e) {
             user_.Tell("The settings could not be saved to " + Quoted(part->Store.OptionsPath()) + ": " + e.what(),
                        TUser::Error);
@@ -482,7 +549,8 @@ void TMainSession::Close(const TCommandStore::TColumnWidths& Widths) {
     LetGoOfList();
 }
 
-void TMainSession::SaveBeforeLogoff(const TCommandStore::TColumnWidths* Widths) noexcept {
+void TMainSession::SaveBeforeLogoff(const TCommandStore::TColumnWidths* Widths,
+                                    const std::vector<TCommandStore::TViewWidths>& Views) noexcept {
     if (closed_)
         return;
     for (TPart* part : {&own_, &machine_}) {
@@ -491,7 +559,7 @@ void TMainSession::SaveBeforeLogoff(const TCommandStore::TColumnWidths* Widths) 
         try {
             part->Store.Save();
             if (Widths)
-                part->Store.SaveOptions(*Widths);
+                part->Store.SaveOptions(*Widths, Views);
         } catch (...) {
             // Windows ends the process next; the list was saved after the last change already.
         }

@@ -26,6 +26,7 @@
 #include "core/listplaces.h"
 #include "core/scannedentries.h"
 #include "win/commandstore.h"
+#include "win/keeping.h"
 #include "win/listlock.h"
 #include "win/registry.h"
 
@@ -88,6 +89,12 @@ public:
     // The window's column widths: the user's own, or the machine's options.ini where the user has
     // none yet.
     const TCommandStore::TColumnWidths& ColumnWidths() const { return own_.Store.ColumnWidths(); }
+    // The widths of an entry page's columns (Section): the user's own, or the machine's
+    // options.ini where the user has none yet.
+    TCommandStore::TColumnWidths ViewWidths(const std::string& Section, size_t Count) const {
+        return own_.Store.HasViewWidths(Section) ? own_.Store.ViewWidths(Section, Count)
+                                                 : machine_.Store.ViewWidths(Section, Count);
+    }
 
     // The machine's list read-only (no rights, another copy, its file kept off, a step unsettled),
     // and why.
@@ -118,6 +125,20 @@ public:
     // when the pass stops on an error. Nothing moves while a list it needs is read-only.
     void ManageRunValues(const std::vector<TRegStartItem*>& Items, std::vector<std::wstring>& Refused);
     void ManageStartupFiles(const std::vector<TStartMenuItem*>& Items, std::vector<std::wstring>& Refused);
+    // Remove entry: each entry goes into the keeping of removed entries of its place, then leaves
+    // Windows' place and its list. A value of a key Velmora only reads, and an entry whose text the
+    // ANSI code page cannot hold, are passed over. An error stops the pass; the entries before it
+    // are removed.
+    void RemoveRunValues(const std::vector<TRegStartItem*>& Items);
+    void RemoveStartupFiles(const std::vector<TStartMenuItem*>& Items);
+    // What the keeping holds, and Put back: each entry into Windows' place exactly as it was, and
+    // listed again. An entry whose place is taken stops the pass with the reason.
+    std::vector<TKeptEntry> KeptEntries() const;
+    // Why an entry of a place cannot be removed or put back now: the list whose journal and
+    // places serve that place (the user's own for the user's places) is read-only. Empty when it
+    // may change.
+    std::string WhyNotKeep(bool RunValue, uint32_t Origin);
+    void PutBack(const std::vector<TKeptEntry>& Entries);
     // Unmanage; a command whose entry came back is dropped only when the user says so.
     void Unmanage(const std::vector<TCommand*>& Selected);
     // Moves each selected command one place up or down within its own list, keeping their order;
@@ -150,13 +171,14 @@ public:
     void OpenList(const std::string& Path);
     void SaveListAs(const std::string& Path);
 
-    // The window closes: each list that may change is written, with Widths in the user's
-    // options.ini (and in the machine's, for older versions), and the locks go. What cannot be
-    // written is told.
-    void Close(const TCommandStore::TColumnWidths& Widths);
+    // The window closes: each list that may change is written, with Widths and the entry pages'
+    // Views in the user's options.ini (and in the machine's, for older versions), and the locks
+    // go. What cannot be written is told.
+    void Close(const TCommandStore::TColumnWidths& Widths, const std::vector<TCommandStore::TViewWidths>& Views = {});
     // Windows is logging off: the lists (and Widths, when given) must be on disk before the
     // process may end. Nothing is told.
-    void SaveBeforeLogoff(const TCommandStore::TColumnWidths* Widths) noexcept;
+    void SaveBeforeLogoff(const TCommandStore::TColumnWidths* Widths,
+                          const std::vector<TCommandStore::TViewWidths>& Views = {}) noexcept;
 
     // While Windows asks for administrator rights the elevated copy must find the lists free;
     // when the user says No the session takes back what it held.
@@ -175,6 +197,8 @@ private:
 
     TPart& PartOf(TListOwner Whose) { return Whose == TListOwner::User ? own_ : machine_; }
     TPart& PartOf(const TCommand* Command) { return PartOf(OwnerOf(Command)); }
+    // The list whose journal and places serve the removal or putting back of an entry of a place.
+    TPart& KeepingPartOf(bool RunValue, uint32_t Origin);
     void RegisterSelf();
     void TakeListLocks();
     void SettleStepLeftInFlight(TPart& Part);

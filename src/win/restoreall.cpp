@@ -43,7 +43,10 @@ void RemoveEmptyStorageFolders(const TListPlaces& Places) {
     if (find) {
         do {
             const std::string name = found.cFileName;
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
+            // The keeping of removed entries is no storage folder: what it holds is the user's way
+            // back, and it stays after the list has gone.
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != ".." &&
+                name != kRemovedFolderName)
                 RemoveDirectoryA((root + "\\" + name).c_str());
         } while (FindNextFileA(find.Get(), &found));
     }
@@ -198,6 +201,9 @@ std::vector<std::unique_ptr<TListToRestore>> ListsOnThisComputer(const TListPlac
     machine->Places.UserSid = UninstallingSid;
     if (!UninstallingSid.empty() && !IsServiceAccountSid(UninstallingSid))
         machine->User = ProfileOf(UninstallingSid);
+    // A step in flight on an older list's entry of a user's place kept that entry in the user's
+    // own keeping, never in the running account's.
+    machine->Places.UserFolder = machine->User ? ProfileListFolder(*machine->User, Machine.OsKind) : std::string();
     lists.push_back(std::move(machine));
     for (const TProfile& profile : ProfilesOfThisComputer()) {
         const std::string folder = ProfileListFolder(profile, Machine.OsKind);
@@ -208,6 +214,8 @@ std::vector<std::unique_ptr<TListToRestore>> ListsOnThisComputer(const TListPlac
         list->Places.Folder = folder;
         list->Places.Owner = TListOwner::User;
         list->Places.UserSid = profile.Sid;
+        // The user's keeping of removed entries is the one inside the user's list folder.
+        list->Places.UserFolder = folder;
         list->User = profile;
         lists.push_back(std::move(list));
     }

@@ -8,6 +8,7 @@
 #include "core/stringutils.h"
 #include "core/trustpaths.h"
 #include "win/filesecurity.h"
+#include "win/keeping.h"
 #include "win/registry.h"
 #include "win/takeover.h"
 
@@ -117,6 +118,12 @@ TSettleOutcome SettleStepInFlight(TCommandList& List,
         return outcome;
     }
     try {
+        if (j.Step == TJournalStep::Remove || IsEntryStep(j.Step)) {
+            SettleKeepingStep(j, List, Registry, Places);
+            DeleteFileA(JournalPath.c_str());
+            outcome.Result = TSettleOutcome::Settled;
+            return outcome;
+        }
         TSettleFacts facts;
         facts.Step = j.Step;
         facts.Kind = j.Kind;
@@ -153,8 +160,16 @@ std::string UnsettledText(const TSettleOutcome& Outcome) {
     std::string what = "an entry";
     if (Outcome.Journal)
         what = Quoted(Outcome.Journal->Kind == ckStartMenu ? Outcome.Journal->FileName : Outcome.Journal->Caption);
-    const bool takeOver = Outcome.Journal && Outcome.Journal->Step == TJournalStep::TakeOver;
-    return std::string("Velmora was stopped while it was ") + (takeOver ? "managing " : "unmanaging ") + what +
+    const char* doing = "unmanaging ";
+    if (Outcome.Journal)
+        switch (Outcome.Journal->Step) {
+            case TJournalStep::TakeOver: doing = "managing "; break;
+            case TJournalStep::Remove: doing = "deleting the command "; break;
+            case TJournalStep::RemoveEntry: doing = "removing "; break;
+            case TJournalStep::PutBack: doing = "putting back "; break;
+            default: break;
+        }
+    return std::string("Velmora was stopped while it was ") + doing + what +
            ", and cannot finish that step now: " + Outcome.Why +
            ".\n\nUntil it can, nothing can be managed or unmanaged and the list cannot be changed; the logon run "
            "does not start that entry. Start Velmora again once the cause is gone.";

@@ -38,6 +38,21 @@ std::string ShellFolder(int Csidl) {
     return s;
 }
 
+// The user's own folder of Velmora's files below %LOCALAPPDATA% (the shell's local application
+// data folder when the variable is not set, and AskShell allows), ending in a backslash; empty
+// when there is none.
+std::string UserVelmoraFolder(bool AskShell) {
+    std::string base = Env("LOCALAPPDATA");
+    if (base.empty() && AskShell) {
+        char folder[MAX_PATH] = {};
+        if (SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder)))
+            base = folder;
+    }
+    if (base.empty())
+        return base;
+    return WithTrailingBackslash(base) + "Velmora\\";
+}
+
 }  // namespace
 
 std::vector<std::string> StartupFoldersFor(uint32_t Platform, uint32_t Major, uint32_t Minor) {
@@ -77,6 +92,7 @@ TListPlaces ListPlacesOn(const std::string& Folder) {
     places.OsKind = OSKindFor(info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion);
     places.StartupFolders = StartupFoldersFor(info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion);
     places.UserSid = ProcessUserSid();
+    places.UserFolder = UserVelmoraFolder(true);
     return places;
 }
 
@@ -87,6 +103,7 @@ TListPlaces ListPlacesWithoutShell(const std::string& Folder) {
     places.OsKind = OSKindFor(info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion);
     places.StartupFolders = StartupFolderTable(places.OsKind, Env);
     places.UserSid = ProcessUserSid();
+    places.UserFolder = UserVelmoraFolder(false);
     return places;
 }
 

@@ -17,6 +17,7 @@
 #include "core/stringutils.h"
 #include "core/takenrunvalues.h"
 #include "win/filesecurity.h"
+#include "win/keeping.h"
 #include "win/registry.h"
 #include "win/entryscans.h"
 #include "win/widetext.h"
@@ -216,7 +217,7 @@ void StoreStartupFileOver(TCommand& Command, const std::string& Name, const TLis
 
 bool IsListed(const TRegList& List, const std::string& Name, uint32_t Root) {
     for (const TRegStartItem* item : List)
-        if (item->Root == Root && !(item->Marks & emNotAnsi) && SameEntryName(item->Name, Name))
+        if (item->Root == Root && item->Key == rkRun && !(item->Marks & emNotAnsi) && SameEntryName(item->Name, Name))
             return true;
     return false;
 }
@@ -345,7 +346,8 @@ void ManageRegItems(TCommandList& Commands,
             if (item->Marks & emNotAnsi)
                 Refused->push_back(AsWide(item->WideName) + L" (" + AsWide(item->WideData) + L")");
     for (TRegStartItem* item : ordered) {
-        if (item->Name == kOwnValueName || (item->Marks & emNotAnsi))
+        // A RunOnce or policy value is Windows' or the administrator's: listed, never taken.
+        if (item->Name == kOwnValueName || (item->Marks & emNotAnsi) || item->Key != rkRun)
             continue;
         if (TCommand* existing = ManagedCommandOf(Commands, *item))
             FoldRegItem(Commands, *existing, Registry);
@@ -411,10 +413,8 @@ void UnmanageCommands(TCommandList& Commands,
         if (DropInstead && EntryIsBack(*command, Registry, Places)) {
             // Windows starts the program from its own entry again: nothing is written over it,
             // and the command is only dropped when the user agrees.
-            if (DropInstead(*command)) {
-                DeleteItem(Commands, command);
-                Commands.PersistNow();
-            }
+            if (DropInstead(*command))
+                RemoveCommand(Commands, *command, Places, kWhyRemovedInstead);
             continue;
         }
         UnmanageCommand(Commands, *command, Registry, Places, [&](const TCommand& Restored) {

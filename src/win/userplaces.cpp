@@ -95,5 +95,7 @@ TListPlaces UserListPlaces(const TListPlaces& Machine) {
     places.Owner = TListOwner::User;
     places.UserRoot = HKCU_ROOT;
     places.UserSid = ProcessUserSid();
+    // The user's keeping of removed entries is the one inside this list's own folder.
+    places.UserFolder = places.Folder;
     return places;
 }

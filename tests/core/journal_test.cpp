@@ -280,3 +280,75 @@ TEST(Journal, OnlyTheOwnerMaySettleAUsersStep) {
 }
 
 }  // namespace
+
+// A command deleted with its entry kept, an entry removed from Windows' place and one put back are
+// steps of the journal too; the two about an entry alone name no place in the list.
+TEST(Journal, KeepingStepsRoundTripAndEntryStepsNameNoPlace) {
+    struct Case {
+        TJournalStep step;
+        const char* name;
+        int32_t position, count;
+    };
+    const Case cases[] = {
+        {TJournalStep::Remove, "remove", 3, 3},
+        {TJournalStep::RemoveEntry, "remove entry", 0, 0},
+        {TJournalStep::PutBack, "put back", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TJournal j = Sample();
+        j.Step = c.step;
+        j.Position = c.position;
+        j.Count = c.count;
+        const std::string text = FormatJournal(j);
+        EXPECT_NE(text.find(std::string("\r\nStep=") + c.name + "\r\n"), std::string::npos) << text;
+        EXPECT_EQ(ParseJournal(text), j);
+        // The other kind of place is not one Velmora writes.
+        j.Position = c.position ? 0 : 1;
+        j.Count = c.count ? 0 : 1;
+        EXPECT_FALSE(ParseJournal(FormatJournal(j)));
+    }
+    TCommandList list;
+    TJournal entry = Sample();
+    entry.Step = TJournalStep::RemoveEntry;
+    entry.Position = entry.Count = 0;
+    EXPECT_FALSE(JournalCommandInList(entry, list)) << "an entry step holds no command of the list";
+}
+
+// A step of the keeping on a user's entry names its owner as every other step does (version 2);
+// one on the machine's entry, or one written before lists per user, is version 1 and still read.
+TEST(Journal, KeepingStepsNameTheirOwnerInVersion2) {
+    const std::string owner = "S-1-5-21-1004336348-1177238915-682003330-1001";
+    struct Case {
+        TJournalStep step;
+        int32_t position, count;
+    };
+    const Case cases[] = {
+        {TJournalStep::Remove, 2, 3},
+        {TJournalStep::RemoveEntry, 0, 0},
+        {TJournalStep::PutBack, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TJournal j = Sample();
+        j.Step = c.step;
+        j.Position = c.position;
+        j.Count = c.count;
+        const std::string version1 = FormatJournal(j);
+        SCOPED_TRACE(version1);
+        EXPECT_EQ(version1.rfind("Velmora step in flight 1\r\n", 0), 0u);
+        EXPECT_EQ(version1.find("Owner="), std::string::npos);
+        EXPECT_EQ(ParseJournal(version1), j);
+
+        j.Owner = owner;
+        const std::string version2 = FormatJournal(j);
+        EXPECT_EQ(version2.rfind("Velmora step in flight 2\r\n", 0), 0u);
+        EXPECT_EQ(version2.substr(version2.size() - owner.size() - 8), "Owner=" + owner + "\r\n");
+        EXPECT_EQ(version2.substr(version2.find("\r\n")), version1.substr(version1.find("\r\n")) + "Owner=" + owner + "\r\n")
+            << "the owner's line is all that version 2 adds";
+        const std::optional<TJournal> read = ParseJournal(version2);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, j);
+        EXPECT_FALSE(MaySettleAs(*read, "S-1-5-21-1004336348-1177238915-682003330-1002"));
+        EXPECT_TRUE(MaySettleAs(*read, owner));
+    }
+}

@@ -50,4 +50,40 @@ TEST(Locations, UserPlacesAndTheStorageFoldersEachListKeeps) {
     EXPECT_TRUE(places.StoredStartupFolders().empty());
 }
 
+// What Velmora removes from the user's own places is kept in the user's own folder; what it
+// removes from the machine's places stays in Velmora's folder, which only administrators change.
+TEST(Locations, KeepingOfRemovedEntriesByPlace) {
+    TListPlaces places;
+    places.Folder = "C:\\Program Files\\Velmora\\";
+    places.OsKind = osOther;
+    places.StartupFolders = {"C:\\All\\", "C:\\User\\", "C:\\Windows\\"};
+    const std::string machine = "C:\\Program Files\\Velmora\\startmenu\\removed\\";
+    EXPECT_EQ(places.RemovedFolder(), machine);
+    // Without a folder of the user's own, Velmora's folder keeps everything.
+    EXPECT_EQ(places.KeepingFolderFor(true, HKCU_ROOT), machine);
+    places.UserFolder = "C:\\Users\\ann\\AppData\\Local\\Velmora\\";
+    const std::string user = places.UserFolder + "startmenu\\removed\\";
+    struct Case {
+        bool runValue;
+        uint32_t origin;
+        bool userPlace;
+    };
+    const Case cases[] = {
+        {true, HKCU_ROOT, true}, {true, HKLM_ROOT, false}, {true, HKLM_ROOT | 0x200u, false},
+        {false, 0, false},       {false, 1, true},         {false, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.runValue) + " " + std::to_string(c.origin));
+        EXPECT_EQ(places.IsUserPlace(c.runValue, c.origin), c.userPlace);
+        EXPECT_EQ(places.KeepingFolderFor(c.runValue, c.origin), c.userPlace ? user : machine);
+    }
+    // Windows 95 to Me: one Startup folder, the machine's.
+    places.OsKind = osWin98;
+    places.StartupFolders = {"C:\\Windows\\Start Menu\\Programs\\StartUp\\"};
+    EXPECT_FALSE(places.IsUserPlace(false, 0));
+    // A list in the user's own folder keeps everything there.
+    places.Folder = places.UserFolder;
+    EXPECT_EQ(places.RemovedFolder(), user);
+}
+
 }  // namespace

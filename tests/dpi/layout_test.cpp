@@ -20,10 +20,13 @@
 
 #include "core/commands.h"
 #include "core/listplaces.h"
+#include "core/removedentries.h"
+#include "core/windowsplaces.h"
 #include "support/wintest.h"
 #include "ui/application.h"
 #include "ui/dpi.h"
 #include "ui/links.h"
+#include "ui/putback.h"
 #include "ui/startupwindow.h"
 #include "ui/uabout.h"
 #include "ui/uedit.h"
@@ -301,6 +304,14 @@ protected:
         // The columns show options.ini's 96-DPI widths at this scale.
         for (int i = 0; i < M::kColumnCount; ++i)
             EXPECT_EQ(SendMessageA(GetDlgItem(w, M::IDC_LVCOMMS), LVM_GETCOLUMNWIDTH, i, 0), ScaleToDpi(150, Dpi));
+        // So do the entry pages' five columns, and each page fills its part of the page control.
+        for (int id : {M::IDC_LBSTART, M::IDC_LBREGS}) {
+            HWND page = GetDlgItem(w, id);
+            EXPECT_EQ(ClassOf(page), "SysListView32") << id;
+            for (int i = 0; i < 5; ++i)
+                EXPECT_EQ(SendMessageA(page, LVM_GETCOLUMNWIDTH, i, 0), ScaleToDpi(150, Dpi)) << id << " " << i;
+            EXPECT_EQ(PlaceIn(page, w).right - PlaceIn(page, w).left, ScaleToDpi(305, Dpi)) << id;
+        }
     }
 
     static std::string Folder() { return WithTrailingBackslash(ExecutableFolder()); }
@@ -382,6 +393,9 @@ TEST_F(Interactive, MainWindowFollowsAChangeOfScale) {
     EXPECT_LT(notice.bottom, PlaceIn(GetDlgItem(w, TFMain::IDC_LMANAGED), w).top);
     for (int i = 0; i < TFMain::kColumnCount; ++i)
         EXPECT_EQ(SendMessageA(GetDlgItem(w, TFMain::IDC_LVCOMMS), LVM_GETCOLUMNWIDTH, i, 0), ScaleToDpi(150, other));
+    for (int id : {TFMain::IDC_LBSTART, TFMain::IDC_LBREGS})
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(SendMessageA(GetDlgItem(w, id), LVM_GETCOLUMNWIDTH, i, 0), ScaleToDpi(150, other)) << id;
     SaveScreenshot(w, Tag(dpi) + "main-moved-to-" + std::to_string(other));
 }
 
@@ -491,5 +505,39 @@ TEST_F(Interactive, LinkAddressBoxAtThisScale) {
         [&](HWND dlg) {
             CheckWindow(dlg, dpi, {});
             SaveScreenshot(dlg, Tag(dpi) + "link-address");
+        });
+}
+
+TEST_F(Interactive, PutBackDialogAtThisScale) {
+    const int dpi = ExpectedDpi();
+    TKeptEntry value;
+    value.Folder = Folder() + "startmenu\\removed\\2024-05-01 123005\\";
+    value.Entry.Kind = TRemovedKind::RunValue;
+    value.Entry.Origin = HKLM32_ROOT;
+    value.Entry.Name = "Vendor Tray";
+    value.Entry.Type = 2;
+    value.Entry.Data = RunValueBytes(u"\"%ProgramFiles%\\Vendor\\Tray\\tray.exe\" /background /quiet");
+    value.Entry.When = "2024-05-01 12:30:05";
+    value.Entry.Why = kWhyEntryRemoved;
+    TKeptEntry file;
+    file.Folder = Folder() + "startmenu\\removed\\2024-05-01 123007\\";
+    file.Entry.Kind = TRemovedKind::StartupFile;
+    file.Entry.Origin = 1;
+    file.Entry.Name = "Tool.lnk";
+    file.Entry.Folder = "C:\\users\\root\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp\\";
+    file.Entry.When = "2024-05-01 12:30:07";
+    file.Entry.Why = kWhyCommandDeleted;
+    const std::vector<TKeptEntry> kept = {value, file};
+    const TListPlaces places = ListPlacesOn(Folder());
+    TFPutBack dialog;
+    WithDialog(
+        TFPutBack::kClassName, [&] { dialog.Execute(kept, places); },
+        [&](HWND dlg) {
+            RECT client;
+            GetClientRect(dlg, &client);
+            EXPECT_EQ(client.right, ScaleToDpi(560, dpi));
+            EXPECT_EQ(ListViewCount(GetDlgItem(dlg, TFPutBack::IDC_LVKEPT)), 2);
+            CheckWindow(dlg, dpi, {});
+            SaveScreenshot(dlg, Tag(dpi) + "put-back");
         });
 }

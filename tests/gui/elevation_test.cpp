@@ -166,8 +166,8 @@ TEST_F(Elevation, DeclinedPromptOpensTheWindowReadOnlyAndEveryChangeIsRefusedWit
     // The views show, with the reason above them and the way to ask again.
     EXPECT_EQ(ListViewText(lv, 0, 1), "Probe -first");
     int entryRow = -1;
-    for (int i = 0, n = ListBoxCount(regs); i < n; ++i)
-        if (ListBoxText(regs, i).rfind(kEntry, 0) == 0)
+    for (int i = 0, n = ListViewCount(regs); i < n; ++i)
+        if (ListViewText(regs, i, 0).rfind(kEntry, 0) == 0)
             entryRow = i;
     ASSERT_GE(entryRow, 0);
     EXPECT_EQ(NoticeOf(main), kNeedsRightsNotice);
@@ -196,7 +196,7 @@ TEST_F(Elevation, DeclinedPromptOpensTheWindowReadOnlyAndEveryChangeIsRefusedWit
     for (const Action& a : actions) {
         SCOPED_TRACE(a.what);
         // What each action works on is selected: the Run value and a command it can move.
-        ListBoxSelect(regs, entryRow, true);
+        ListViewSelect(regs, entryRow, true);
         ListViewSelect(lv, -1, false);
         ListViewSelect(lv, a.row, true);
         if (a.menu)

@@ -132,13 +132,13 @@ protected:
     }
 
     // Selects every test entry on the shown page.
-    void SelectTestRows(HWND ListBox, const std::string& Prefix) {
+    void SelectTestRows(HWND Page, const std::string& Prefix) {
         std::vector<int> rows;
-        std::vector<std::string> all = Rows(ListBox);
+        std::vector<std::string> all = Rows(Page);
         for (size_t i = 0; i < all.size(); ++i)
             if (StartsWith(all[i], Prefix))
                 rows.push_back(static_cast<int>(i));
-        SelectRows(ListBox, rows);
+        SelectRows(Page, rows);
     }
 
     // In the running window, starts a pass: 0 manages every test value, 1 every test file, 2
@@ -152,10 +152,10 @@ protected:
         int expectRows = 0;
         if (Pass == 0) {
             SelectTestRows(lbRegs, "!VelmK ");
-            expectRows = ListViewCount(lv) + static_cast<int>(SendMessageA(lbRegs, LB_GETSELCOUNT, 0, 0));
+            expectRows = ListViewCount(lv) + SelectedRowCount(lbRegs);
         } else if (Pass == 1) {
             SelectTestRows(lbStart, "VelmK ");
-            expectRows = ListViewCount(lv) + static_cast<int>(SendMessageA(lbStart, LB_GETSELCOUNT, 0, 0));
+            expectRows = ListViewCount(lv) + SelectedRowCount(lbStart);
         } else {
             std::vector<int> all;
             for (int i = 0, n = ListViewCount(lv); i < n; ++i)

@@ -51,12 +51,12 @@ TEST_F(MainWindow, ManagesTheSelectedRegistryRowsAndPassesOverItsOwnValue) {
 
     const int first = RowOf(lbRegs, names[0]);
     ASSERT_GE(first, 0);
-    for (int i = 0; i < 5; ++i)
-        ASSERT_EQ(
-            ListBoxText(lbRegs, first + i),
-            names[i] + " (" +
-                QuotedRun(kTestExeDir + std::string("prog") + std::to_string(i) + ".exe", "-n " + std::to_string(i)) +
-                ")");
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(ListViewText(lbRegs, first + i, kName), names[i]);
+        EXPECT_EQ(ListViewText(lbRegs, first + i, kCommand),
+                  QuotedRun(kTestExeDir + std::string("prog") + std::to_string(i) + ".exe", "-n " + std::to_string(i)));
+        EXPECT_EQ(ListViewText(lbRegs, first + i, kLocation), "HKCU Run");
+    }
 
     // Rows 1, 2 and 4 of the five.
     SelectRows(lbRegs, {first + 1, first + 2, first + 4});
@@ -81,7 +81,8 @@ TEST_F(MainWindow, ManagesTheSelectedRegistryRowsAndPassesOverItsOwnValue) {
     // Velmora's own value among the selection: it stays, the others are managed.
     const int own = RowOf(lbRegs, kOwnRunValue);
     ASSERT_GE(own, 0);
-    EXPECT_EQ(ListBoxText(lbRegs, own), std::string(kOwnRunValue) + " (\"" + app.Exe() + "\" /S)");
+    EXPECT_EQ(ListViewText(lbRegs, own, kCommand), "\"" + app.Exe() + "\" /S");
+    EXPECT_EQ(ListViewText(lbRegs, own, kLocation), "HKLM Run");
     SelectRows(lbRegs, {first, own, first + 1});
     ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BMAN));
     std::string ownData;
@@ -151,8 +152,9 @@ TEST_F(MainWindow, UnmanagePutsProgramsAndFilesBackAndDropsADelay) {
     EXPECT_EQ(data, "C:\\VelmTest\\bare.exe");
     const int back = RowOf(lbRegs, "!VelmT Back");
     ASSERT_GE(back, 0);
-    EXPECT_EQ(ListBoxText(lbRegs, back), "!VelmT Back (C:\\VelmTest\\back.exe -b)");
-    EXPECT_EQ(ListBoxText(lbRegs, back + 1), "!VelmT Bare (C:\\VelmTest\\bare.exe)") << "sort order";
+    EXPECT_EQ(ListViewText(lbRegs, back, kCommand), "C:\\VelmTest\\back.exe -b");
+    EXPECT_EQ(ListViewText(lbRegs, back + 1, kName), "!VelmT Bare") << "sort order";
+    EXPECT_EQ(ListViewText(lbRegs, back + 1, kCommand), "C:\\VelmTest\\bare.exe");
 
     EXPECT_TRUE(Exists(inStartup));
     EXPECT_FALSE(Exists(OwnStored(file)));
@@ -172,14 +174,12 @@ TEST_F(MainWindow, AValueItsProgramPutBackIsMarkedFoldedAndNeverWrittenOver) {
     PutRunValue(name, again);
     ASSERT_NO_FATAL_FAILURE(Start());
 
-    const std::string marked = name + " [back in Windows: managed as " + name + "] (" + again + ")";
-    const std::vector<std::string> rows = Rows(lbRegs);
-    const auto at = std::find(rows.begin(), rows.end(), marked);
-    ASSERT_NE(at, rows.end()) << "the row says it came back";
-    const int row = static_cast<int>(at - rows.begin());
-    // The whole row, marks and all, can be scrolled into view: at least 4 pixels a character.
-    ASSERT_GT(marked.size() * 4, 1000u);
-    EXPECT_GE(SendMessageA(lbRegs, LB_GETHORIZONTALEXTENT, 0, 0), static_cast<LRESULT>(marked.size() * 4));
+    const int row = RowOf(lbRegs, name);
+    ASSERT_GE(row, 0);
+    EXPECT_NE(ListViewText(lbRegs, row, kStatus).find("Back in Windows: managed as " + name), std::string::npos)
+        << "the row says it came back: " << ListViewText(lbRegs, row, kStatus);
+    // The whole command is in its cell, however long.
+    EXPECT_EQ(ListViewText(lbRegs, row, kCommand), again);
     SaveScreenshot(main, "main-came-back");
 
     // Unmanage would write over what Windows starts now: declined, nothing changes.
@@ -273,15 +273,17 @@ TEST_F(MainWindow, EntriesTheAnsiCodePageCannotHoldAreShownMarkedAndNeverManaged
     PutStartupFile("VelmT Plain.txt");
     ASSERT_NO_FATAL_FAILURE(Start());
 
-    auto rowOf = [&](HWND box, const std::wstring& text) {
-        for (int i = 0, n = ListBoxCount(box); i < n; ++i)
-            if (ListBoxTextW(box, i) == text)
+    auto rowOf = [&](HWND page, const std::wstring& text) {
+        for (int i = 0, n = ListViewCount(page); i < n; ++i)
+            if (ListViewTextW(page, i, kName) == text)
                 return i;
         return -1;
     };
-    const std::wstring valueRow = name + L" [cannot be managed] (" + data + L")";
-    const int row = rowOf(lbRegs, valueRow);
-    ASSERT_GE(row, 0) << "the true name and data, and the mark";
+    const std::wstring notAnsi = L"Cannot be managed (characters outside the ANSI code page)";
+    const int row = rowOf(lbRegs, name);
+    ASSERT_GE(row, 0) << "the true name";
+    EXPECT_EQ(ListViewTextW(lbRegs, row, kCommand), data) << "the true data";
+    EXPECT_NE(ListViewTextW(lbRegs, row, kStatus).find(notAnsi), std::wstring::npos) << "the mark";
     SaveScreenshot(main, "main-not-ansi-registry");
     // The box that names what Manage passed over, read in UTF-16.
     auto expectRefusal = [&](std::wstring& text) {
@@ -299,12 +301,13 @@ TEST_F(MainWindow, EntriesTheAnsiCodePageCannotHoldAreShownMarkedAndNeverManaged
     Click(Control(TFMain::IDC_BMAN));
     ASSERT_NO_FATAL_FAILURE(expectRefusal(told));
     EXPECT_NE(told.find(name + L" (" + data + L")"), std::wstring::npos) << "names it as it is";
-    EXPECT_EQ(rowOf(lbRegs, valueRow), row) << "still listed";
+    EXPECT_EQ(rowOf(lbRegs, name), row) << "still listed";
     EXPECT_EQ(ListViewCount(lv), 0);
 
     ASSERT_NO_FATAL_FAILURE(ShowPage(0));
-    const int fileRow = rowOf(lbStart, file + L" [cannot be managed]");
+    const int fileRow = rowOf(lbStart, file);
     ASSERT_GE(fileRow, 0);
+    EXPECT_NE(ListViewTextW(lbStart, fileRow, kStatus).find(notAnsi), std::wstring::npos);
     const int plainRow = RowOf(lbStart, "VelmT Plain.txt");
     ASSERT_GE(plainRow, 0);
     SaveScreenshot(main, "main-not-ansi-start-menu");
@@ -314,7 +317,7 @@ TEST_F(MainWindow, EntriesTheAnsiCodePageCannotHoldAreShownMarkedAndNeverManaged
     EXPECT_NE(told.find(file), std::wstring::npos);
     ASSERT_NO_FATAL_FAILURE(Sync());
     EXPECT_EQ(Column(1), std::vector<std::string>{"VelmT Plain.txt"}) << "the other file is managed";
-    EXPECT_NE(rowOf(lbStart, file + L" [cannot be managed]"), -1);
+    EXPECT_NE(rowOf(lbStart, file), -1);
     ASSERT_NO_FATAL_FAILURE(Close());
 
     EXPECT_EQ(CaptionsOf(ReadCommandFile(OwnCommandFile())), std::vector<std::string>{"VelmT Plain.txt"});
@@ -704,8 +707,8 @@ TEST_F(MainWindow, ColumnWidthsFromOptionsAndCellsOfUnknownValues) {
                                         Delay("Wait for mail", 5000, kWaitUntilReadyCommand),
                                     });
     ASSERT_NO_FATAL_FAILURE(Start());
-    const int widths[] = {150, 100, 77, 150, 32};
-    for (int i = 0; i < 5; ++i)
+    const int widths[] = {150, 100, 77, 150, 32, 150, 150};
+    for (int i = 0; i < 7; ++i)
         EXPECT_EQ(SendMessageA(lv, LVM_GETCOLUMNWIDTH, i, 0), widths[i]) << "column " << i;
 
     ASSERT_EQ(ListViewCount(lv), 5);
@@ -717,9 +720,13 @@ TEST_F(MainWindow, ColumnWidthsFromOptionsAndCellsOfUnknownValues) {
     ASSERT_NO_FATAL_FAILURE(Close());
 
     const std::string options = FileText(app.File("options.ini"));
-    // The column that says whose each command is keeps its width under key 7.
+    // The publisher's column keeps its width under key 5, the one that says whose each command is
+    // under key 7.
     EXPECT_EQ(options,
-              "[columns]\r\n0=150\r\n1=100\r\n2=77\r\n4=32\r\n3=150\r\n7=150\r\n\r\n[]\r\nCommands=comms.dat\r\n\r\n");
+              "[columns]\r\n0=150\r\n1=100\r\n2=77\r\n4=32\r\n3=150\r\n5=150\r\n7=150\r\n\r\n[]\r\nCommands=comms."
+              "dat\r\n\r\n"
+              "[Start Menu Items Columns]\r\n0=150\r\n1=150\r\n2=150\r\n3=150\r\n4=150\r\n\r\n"
+              "[Registry Items Columns]\r\n0=150\r\n1=150\r\n2=150\r\n3=150\r\n4=150\r\n\r\n");
 }
 
 // Two copies on one machine: under Wine every process is in one session, where the single-instance

@@ -164,7 +164,9 @@ TEST_F(MainWindowRestore, EveryShapeOfRunValueComesBackByteForByte) {
         ASSERT_TRUE(ReadRunValue(HKEY_CURRENT_USER, s.name, data, &type));
         EXPECT_EQ(data, s.data);
         EXPECT_EQ(type, s.type);
-        EXPECT_EQ(ListBoxText(lbRegs, RowOf(lbRegs, s.name)), s.name + " (" + s.data + ")");
+        const int row = RowOf(lbRegs, s.name);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(ListViewText(lbRegs, row, kCommand), s.data);
         // What Velmora wrote before it kept the values, for the record.
         const std::string old = QuotedCommandData(programs[i], params[i]);
         std::printf("| %s | %s %s | %s / %s | %s %s | %s %s |\n", s.what, TypeName(before[i].Type),

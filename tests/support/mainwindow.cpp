@@ -117,7 +117,7 @@ void MainWindowTest::AttachWindow() {
     lbStart = GetDlgItem(main, TFMain::IDC_LBSTART);
     pc = GetDlgItem(main, TFMain::IDC_PCMAIN);
     ASSERT_TRUE(lv && lbRegs && lbStart && pc);
-    ASSERT_TRUE(WaitUntil([&] { return ListBoxCount(lbRegs) > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return ListViewCount(lbRegs) > 0; }));
 }
 
 void MainWindowTest::Close() {
@@ -220,25 +220,29 @@ void MainWindowTest::ShowPage(int Page) {
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(Page == 0 ? lbStart : lbRegs) != 0; }, 3000));
 }
 
-std::vector<std::string> MainWindowTest::Rows(HWND ListBox) {
+std::vector<std::string> MainWindowTest::Rows(HWND Page) {
     std::vector<std::string> out;
-    for (int i = 0, n = ListBoxCount(ListBox); i < n; ++i)
-        out.push_back(ListBoxText(ListBox, i));
+    for (int i = 0, n = ListViewCount(Page); i < n; ++i)
+        out.push_back(ListViewText(Page, i, kName));
     return out;
 }
 
-int MainWindowTest::RowOf(HWND ListBox, const std::string& Name) {
-    std::vector<std::string> rows = Rows(ListBox);
+int MainWindowTest::RowOf(HWND Page, const std::string& Name) {
+    std::vector<std::string> rows = Rows(Page);
     for (size_t i = 0; i < rows.size(); ++i)
-        if (rows[i] == Name || StartsWith(rows[i], Name + " ("))
+        if (rows[i] == Name)
             return static_cast<int>(i);
     return -1;
 }
 
-void MainWindowTest::SelectRows(HWND ListBox, const std::vector<int>& Rows) {
-    SendMessageA(ListBox, LB_SETSEL, FALSE, -1);
+void MainWindowTest::SelectRows(HWND Page, const std::vector<int>& Rows) {
+    ListViewSelect(Page, -1, false);
     for (int r : Rows)
-        ListBoxSelect(ListBox, r, true);
+        ListViewSelect(Page, r, true);
+}
+
+int MainWindowTest::SelectedRowCount(HWND Page) {
+    return static_cast<int>(SendMessageA(Page, LVM_GETSELECTEDCOUNT, 0, 0));
 }
 
 std::vector<std::string> MainWindowTest::Column(int Col) {

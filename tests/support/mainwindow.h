@@ -90,10 +90,14 @@ protected:
 
     // 0 "Start Menu Items", 1 "Registry Items".
     void ShowPage(int Page);
-    std::vector<std::string> Rows(HWND ListBox);
-    // The row of a list box that shows the entry Name, or -1.
-    int RowOf(HWND ListBox, const std::string& Name);
-    void SelectRows(HWND ListBox, const std::vector<int>& Rows);
+    // The entry pages' columns.
+    enum { kName, kCommand, kLocation, kPublisher, kStatus };
+    // The Name of every row of an entry page.
+    std::vector<std::string> Rows(HWND Page);
+    // The row of an entry page that shows the entry Name, or -1.
+    int RowOf(HWND Page, const std::string& Name);
+    void SelectRows(HWND Page, const std::vector<int>& Rows);
+    int SelectedRowCount(HWND Page);
 
     // The command list's column Col, every row.
     std::vector<std::string> Column(int Col);

@@ -231,6 +231,21 @@ std::string ListViewText(HWND LV, int Row, int Column) {
     return text;
 }
 
+std::wstring ListViewTextW(HWND LV, int Row, int Column) {
+    const size_t textChars = 1024;
+    RemoteBuffer buf(LV, sizeof(LVITEMW) + textChars * sizeof(wchar_t));
+    LVITEMW item = {};
+    item.iSubItem = Column;
+    item.cchTextMax = textChars;
+    item.pszText = reinterpret_cast<wchar_t*>(static_cast<char*>(buf.Address()) + sizeof(LVITEMW));
+    buf.Write(&item, sizeof item);
+    LRESULT n = SendMessageW(LV, LVM_GETITEMTEXTW, Row, reinterpret_cast<LPARAM>(buf.Address()));
+    std::wstring text(textChars, L'\0');
+    buf.Read(text.data(), textChars * sizeof(wchar_t), sizeof(LVITEMW));
+    text.resize(n > 0 ? std::min<size_t>(static_cast<size_t>(n), wcsnlen(text.data(), textChars)) : 0);
+    return text;
+}
+
 bool ListViewChecked(HWND LV, int Row) {
     UINT state = static_cast<UINT>(SendMessageA(LV, LVM_GETITEMSTATE, Row, LVIS_STATEIMAGEMASK));
     return ((state & LVIS_STATEIMAGEMASK) >> 12) == 2;

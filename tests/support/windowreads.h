@@ -43,6 +43,8 @@ void Click(HWND Button);
 // Cross-process list-view and list-box reads.
 int ListViewCount(HWND LV);
 std::string ListViewText(HWND LV, int Row, int Column);
+// The cell as the list view holds it, characters the ANSI code page lacks included.
+std::wstring ListViewTextW(HWND LV, int Row, int Column);
 bool ListViewChecked(HWND LV, int Row);
 bool ListViewSelected(HWND LV, int Row);
 void ListViewSelect(HWND LV, int Row, bool Selected);

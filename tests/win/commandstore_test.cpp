@@ -118,7 +118,7 @@ TEST_F(CommandStoreTest, CommandsNamingAFileOutsideTheFolderIsToldAndReplacedByT
             store.Save();
             EXPECT_EQ(FileText(dir / "options.ini"),
                       "[]\r\nCommands=comms.dat\r\n\r\n[Columns]\r\n0=150\r\n1=150\r\n2=150\r\n"
-                      "3=150\r\n4=150\r\n7=150\r\n\r\n");
+                      "3=150\r\n4=150\r\n5=150\r\n7=150\r\n\r\n");
         }
         // Told once: the next start finds nothing to tell.
         told.clear();
@@ -141,7 +141,8 @@ TEST_F(CommandStoreTest, EverySaveWritesTheListAndOptionsNamesItOnceItsNameIsNew
     EXPECT_EQ(saved[1].Caption, "B");
     EXPECT_EQ(
         FileText(File("options.ini")),
-        "[]\r\nCommands=comms.dat\r\n\r\n[Columns]\r\n0=150\r\n1=150\r\n2=150\r\n3=150\r\n4=150\r\n7=150\r\n\r\n");
+        "[]\r\nCommands=comms.dat\r\n\r\n[Columns]\r\n0=150\r\n1=150\r\n2=150\r\n3=150\r\n4=150\r\n5=150\r\n7="
+        "150\r\n\r\n");
 
     // The name is in options.ini now: saves of the same list leave options.ini alone.
     ASSERT_TRUE(WriteFileBytes(File("options.ini"), "[]\r\nCommands=comms.dat\r\nMine=kept\r\n"));

@@ -413,6 +413,31 @@ TEST_F(RestoreEveryListTest, EveryUsersEntriesGoBackIntoThatUsersOwnPlaces) {
               ERROR_SUCCESS);
 }
 
+// The user's keeping of removed entries lies inside the folder of the user's own list, beside
+// the numbered storage folders: when the list has gone back whole, its files and storage folders
+// go, and what the user removed stays kept, byte for byte, with the folders that hold it.
+TEST_F(RestoreEveryListTest, TheUsersKeepingOfRemovedEntriesStaysWhenTheUsersListGoes) {
+    PutEveryListUnderManagement();
+    const std::string kept = myList_ + "startmenu\\removed\\2024-05-01 123010\\";
+    const std::string record = "Kind=Run value\r\nName=Velm RA Kept\r\n";
+    MakeFolders(kept);
+    ASSERT_TRUE(WriteFileBytes(kept + "entry.txt", record));
+    ASSERT_TRUE(WriteFileBytes(kept + "Velm RA Kept.txt", kNotes));
+
+    const TRestoreAllReport report = RestoreEveryList(Registry, Places, me_);
+    EXPECT_FALSE(report.NothingTried);
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA Mine"), "C:\\Tools\\mine.exe -m");
+    EXPECT_FALSE(FileExists(myList_ + "comms.dat")) << "the list went back whole";
+    EXPECT_FALSE(DirectoryExists(myList_ + "startmenu\\1")) << "its emptied storage folder goes";
+    EXPECT_EQ(FileText(kept + "entry.txt"), record);
+    EXPECT_EQ(FileText(kept + "Velm RA Kept.txt"), kNotes);
+
+    for (const char* name : {"entry.txt", "Velm RA Kept.txt"})
+        DeleteFileA((kept + name).c_str());
+    for (const std::string& folder : {kept, myList_ + "startmenu\\removed\\", myList_ + "startmenu\\"})
+        RemoveDirectoryA(folder.c_str());
+}
+
 // An uninstall by the system account on behalf of nobody (a fleet's): an older list's command of a
 // user's place has no user to go to and stays, named; every user's own list still goes back.
 TEST_F(RestoreEveryListTest, AnOlderListsUserCommandStaysWhenAServiceAccountUninstalls) {
