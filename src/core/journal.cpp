@@ -141,17 +141,9 @@ TJournal JournalOf(TJournalStep Step, int32_t Position, int32_t Count, const TCo
 std::string FormatJournal(const TJournal& J) {
     const bool owned = !J.Owner.empty();
     const std::array<std::string, kKeys> values = {
-        StepName(J.Step),
-        std::to_string(J.Position),
-        std::to_string(J.Count),
-        std::to_string(J.Kind),
-        std::to_string(J.Origin),
-        Escaped(J.FileName),
-        Escaped(J.Params),
-        std::to_string(Bits(J.Value)),
-        Escaped(J.Caption),
-        std::to_string(J.Enabled),
-        Escaped(J.Owner),
+        StepName(J.Step),         std::to_string(J.Position), std::to_string(J.Count), std::to_string(J.Kind),
+        std::to_string(J.Origin), Escaped(J.FileName),        Escaped(J.Params),       std::to_string(Bits(J.Value)),
+        Escaped(J.Caption),       std::to_string(J.Enabled),  Escaped(J.Owner),
     };
     std::string out(owned ? kOwnedHeader : kHeader);
     out += kEol;

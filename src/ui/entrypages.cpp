@@ -45,7 +45,8 @@ void TEntryPage::Clear() {
 }
 
 void TEntryPage::FillRunValues(TRegList& Values, TCommandList& Commands, const TEntryInfos& Infos) {
-    FillRunValues(Values, [&Commands](const TRegStartItem& Item) { return ManagedCommandOf(Commands, Item); }, Infos);
+    FillRunValues(
+        Values, [&Commands](const TRegStartItem& Item) { return ManagedCommandOf(Commands, Item); }, Infos);
 }
 
 void TEntryPage::FillStartupFiles(TStartMenuList& Files,

@@ -343,7 +343,8 @@ TEST(Journal, KeepingStepsNameTheirOwnerInVersion2) {
         const std::string version2 = FormatJournal(j);
         EXPECT_EQ(version2.rfind("Velmora step in flight 2\r\n", 0), 0u);
         EXPECT_EQ(version2.substr(version2.size() - owner.size() - 8), "Owner=" + owner + "\r\n");
-        EXPECT_EQ(version2.substr(version2.find("\r\n")), version1.substr(version1.find("\r\n")) + "Owner=" + owner + "\r\n")
+        EXPECT_EQ(version2.substr(version2.find("\r\n")),
+                  version1.substr(version1.find("\r\n")) + "Owner=" + owner + "\r\n")
             << "the owner's line is all that version 2 adds";
         const std::optional<TJournal> read = ParseJournal(version2);
         ASSERT_TRUE(read);

@@ -237,12 +237,12 @@ TEST_F(Elevation, DeclinedPromptOpensTheWindowReadOnlyAndEveryChangeIsRefusedWit
     }
     // The user's own entry is managed all the same, into the user's own list, without a prompt.
     int ownRow = -1;
-    for (int i = 0, n = ListBoxCount(regs); i < n; ++i)
-        if (ListBoxText(regs, i).rfind(kOwnEntry, 0) == 0)
+    for (int i = 0, n = ListViewCount(regs); i < n; ++i)
+        if (ListViewText(regs, i, 0).rfind(kOwnEntry, 0) == 0)
             ownRow = i;
     ASSERT_GE(ownRow, 0);
-    ListBoxSelect(regs, -1, false);
-    ListBoxSelect(regs, ownRow, true);
+    ListViewSelect(regs, -1, false);
+    ListViewSelect(regs, ownRow, true);
     Click(GetDlgItem(main, TFMain::IDC_BMAN));
     ASSERT_TRUE(WaitUntil([&] { return ListViewCount(lv) == 3; }));
     EXPECT_EQ(ListViewText(lv, 2, 1), kOwnEntry) << "after the commands for everyone";
