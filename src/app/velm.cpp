@@ -17,6 +17,7 @@
 #include "app/searchpaths.h"
 #include "core/listplaces.h"
 #include "ui/application.h"
+#include "ui/measuringwindow.h"
 #include "ui/startupwindow.h"
 #include "ui/umain.h"
 #include "win/commandstore.h"
@@ -96,9 +97,9 @@ int CommandListMode(const std::string& Folder) {
     }
 }
 
-// The logon run: its small window, the commands on their own thread, and the exit code the run
-// ends with.
-int LogonRunMode(const std::string& Folder) {
+// The logon run: its small window, the commands on their own thread, the measuring of the
+// programs after the window has gone, and the exit code the run ends with.
+int LogonRunMode(const std::string& Folder, UniqueKernelHandle& Instance) {
     // The logon run loads COM only for a shortcut it starts: most lists have none.
     Application::Initialize(false);
     Application::SetTitle(kTitle);
@@ -130,6 +131,11 @@ int LogonRunMode(const std::string& Folder) {
         }
         if (code == 0) {
             code = Application::Run();
+            // The window has gone and nothing more is started: the main window and /restoreall
+            // need not wait for the measuring, and a second copy may run.
+            Instance.Close();
+            TFMeasuring measuring(run);
+            measuring.StayUntilMeasured();
             // The run's thread may still be writing the logon record.
             run.Wait();
             if (code == 0)
@@ -234,6 +240,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         return 0;
     }
     if (FirstArgumentIs("/S"))
-        return LogonRunMode(folder);
+        return LogonRunMode(folder, instance);
     return MainWindowMode(folder, instance);
 }

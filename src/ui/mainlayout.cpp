@@ -22,19 +22,10 @@ constexpr int kDesignListViewRight = 424 + 305;
 constexpr int kDesignListsBottom = 16 + 501;
 constexpr int kLabelRight = 423, kLabelMinLeft = 369, kLabelDesignLeft = 376;
 
-// The caption of each column of "Managed Items" by its key in options.ini.
-const char* ColumnCaption(int Key) {
-    switch (Key) {
-        case 0: return "Enabled";
-        case 1: return "Name";
-        case 2: return "Command";
-        case 3: return "Parameters";
-        case 4: return "Priority";
-        case 5: return "Publisher";
-        case TFMain::kForColumnKey: return "For";
-        default: return "";
-    }
-}
+// "Managed Items" columns in the view's order, as options.ini's keys are (TCommandStore::kColumnKeys).
+const char* const kColumnCaptions[] = {"Enabled",  "Name",      "Command", "Parameters",
+                                       "Priority", "Publisher", "Impact",  "For"};
+static_assert(std::size(kColumnCaptions) == TFMain::kColumnCount, "one caption per column");
 
 // Where options.ini keeps the widths of the entry pages' columns.
 constexpr char kStartPageSection[] = "Start Menu Items Columns";
@@ -78,7 +69,7 @@ void TFMain::CreateControls() {
     for (int i = 0; i < kColumnCount; ++i) {
         LVCOLUMNA col = {};
         col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-        col.pszText = const_cast<char*>(ColumnCaption(TCommandStore::kColumnKeys[i]));
+        col.pszText = const_cast<char*>(kColumnCaptions[i]);
         col.cx = Scale(TCommandStore::kDefaultColumnWidth);
         col.iSubItem = i;
         SendMessageA(LVComms, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&col));

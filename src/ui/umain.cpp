@@ -9,6 +9,7 @@
 
 #include "core/cmdline.h"
 #include "core/entrycolumns.h"
+#include "core/logonimpact.h"
 #include "core/managedentries.h"
 #include "core/priority.h"
 #include "core/startdecision.h"
@@ -179,6 +180,10 @@ void TFMain::FormCreate() {
     for (TEntryPage* page : {&startPage_, &regPage_})
         page->SetWidths(session_.ViewWidths(page->Section(), TEntryPage::kColumnCount), Dpi());
     reader_ = std::make_unique<TEntryInfoReader>(hwnd_, WM_ENTRYINFO);
+    // The record changes only at a logon: read once, it serves every view of the list.
+    std::vector<TLogonRun> runs = LoadLogonRuns(LogonRecordPath());
+    if (!runs.empty())
+        lastLogon_ = std::move(runs.back());
 
     const std::string caption = "Windows Velmora Version " + TCEVersionInfo().ProductVersion;
     SetWindowTextA(hwnd_, caption.c_str());
@@ -347,6 +352,19 @@ void TFMain::RefreshLists() {
     // The machine's commands first, then the user's own: the order the logon run starts them in.
     SendMessageA(LVComms, LVM_DELETEALLITEMS, 0, 0);
     SendMessageA(LVComms, LVM_SETITEMCOUNT, session_.Commands().Count() + session_.OwnCommands().Count(), 0);
+    // Each program's row of the last logon, found by its kind, origin, program and the list it is
+    // in: a command of the user's own list is never rated by a machine command's row.
+    std::vector<const TTimelineEntry*> logonRows;
+    if (lastLogon_) {
+        for (const auto& [list, name] : {std::pair<TCommandList*, const char*>{&session_.Commands(), kMachineList},
+                                         std::pair<TCommandList*, const char*>{&session_.OwnCommands(), kUserList}}) {
+            std::vector<const TCommand*> listed;
+            for (TCommand* c : *list)
+                listed.push_back(c);
+            const std::vector<const TTimelineEntry*> found = RowsOfCommands(*lastLogon_, listed, name);
+            logonRows.insert(logonRows.end(), found.begin(), found.end());
+        }
+    }
     int row = 0;
     std::vector<std::pair<TCommand*, const std::string*>> rows;
     for (TCommand* c : session_.Commands())
@@ -356,7 +374,9 @@ void TFMain::RefreshLists() {
     static const std::string everyone = kForEveryone;
     for (auto [c, whose] : rows) {
         std::string cells[kColumnCount];
-        cells[TCommandStore::ColumnOfKey(kForColumnKey)] = whose ? *whose : everyone;
+        cells[kForColumn] = whose ? *whose : everyone;
+        if (!logonRows.empty())
+            cells[kImpactColumn] = ImpactCellText(*lastLogon_, logonRows[row]);
         cells[1] = c->Caption;
         switch (c->Kind) {
             case ckStartMenu:
@@ -438,7 +458,7 @@ void TFMain::EntryInfoArrived() {
 }
 
 void TFMain::ShowManagedPublishers() {
-    constexpr int kPublisherColumn = TCommandStore::ColumnOfKey(5);
+    constexpr int kPublisherColumn = TCommandStore::ColumnOfKey(TCommandStore::kPublisherColumnKey);
     for (int row = 0, n = ListView_GetItemCount(LVComms); row < n; ++row) {
         const TCommand* command = RowCommand(row);
         if (!command)

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "core/commands.h"
 #include "core/listplaces.h"
 #include "core/scannedentries.h"
+#include "core/timeline.h"
 #include "ui/entrypages.h"
 #include "ui/window.h"
 #include "win/entryinfo.h"
@@ -56,10 +58,10 @@ public:
     // Posted by the background look when what it found about entries' programs can be taken.
     enum : UINT { WM_ENTRYINFO = WM_APP + 2 };
     static constexpr int kColumnCount = TCommandStore::kColumnCount;
-    // The column "For" (whose each command is: "Everyone", or the user's name), by its key in
-    // options.ini, and its place in the view.
-    static constexpr int kForColumnKey = 7;
-    static constexpr int kForColumn = TCommandStore::ColumnOfKey(kForColumnKey);
+    // The column that shows each program's impact at the last logon.
+    static constexpr int kImpactColumn = TCommandStore::ColumnOfKey(TCommandStore::kImpactColumnKey);
+    // The column "For" (whose each command is: "Everyone", or the user's name).
+    static constexpr int kForColumn = TCommandStore::ColumnOfKey(TCommandStore::kForColumnKey);
 
     // Places are those of the machine's list (Velmora's folder); Own those of the running user's
     // own list (without them, where the running user keeps it).
@@ -191,4 +193,6 @@ private:
     int bottomMargin_ = 0;
     std::string notice_;
     bool noticeButton_ = false;
+    // The newest run of the logon record, for the "Impact" column; none without a record.
+    std::optional<TLogonRun> lastLogon_;
 };

@@ -35,11 +35,15 @@ public:
 
 class TCommandStore {
 public:
-    // The columns of "Managed Items" in the order the view shows them, each by the key under
-    // which options.ini keeps its width in the section "Columns": 0 "Enabled", 1 "Name",
-    // 2 "Command", 3 "Parameters", 4 "Priority", 5 "Publisher", 7 "For". A new column takes a key
-    // of its own, and never an older one's.
-    static constexpr std::array<int, 7> kColumnKeys = {0, 1, 2, 3, 4, 5, 7};
+    // options.ini keeps the width of each column of the command view under a key of its own in
+    // [Columns], in the view's order: 0 "Enabled", 1 "Name", 2 "Command", 3 "Parameters",
+    // 4 "Priority" as ever, and each column added since under a new key (5 "Publisher", 6 "Impact",
+    // 7 "For"), so that the widths an older Velmora wrote keep their meaning.
+    static constexpr int kPublisherColumnKey = 5;
+    static constexpr int kImpactColumnKey = 6;
+    static constexpr int kForColumnKey = 7;
+    static constexpr std::array<int, 8> kColumnKeys = {
+        0, 1, 2, 3, 4, kPublisherColumnKey, kImpactColumnKey, kForColumnKey};
     static constexpr int kColumnCount = static_cast<int>(kColumnKeys.size());
     static constexpr int kDefaultColumnWidth = 150;
     using TColumnWidths = std::vector<int>;

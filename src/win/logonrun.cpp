@@ -16,6 +16,7 @@
 #include "win/com.h"
 #include "win/commandstore.h"
 #include "win/listlock.h"
+#include "win/logoncost.h"
 #include "win/registry.h"
 #include "win/runcommand.h"
 #include "win/settle.h"
@@ -36,8 +37,9 @@ class TRunClock {
 public:
     TRunClock() {
         QueryPerformanceFrequency(&frequency_);
-        QueryPerformanceCounter(&start_);
+        Restart();
     }
+    void Restart() { QueryPerformanceCounter(&start_); }
     uint32_t Ms() const {
         LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
@@ -81,15 +83,20 @@ struct TListRun {
     TCommandList Commands;
 };
 
-// What the run's thread takes over: the lists (the machine's first), the record and the clock.
+// What the run's thread takes over: the lists (the machine's first), the record, the clock and
+// what the programs cost.
 struct TLogonRunner::TState {
     TRunClock Clock;
     TLogonRun Record;
     std::vector<std::unique_ptr<TListRun>> Lists;
+    TLogonCost Cost{[this] { return Clock.Ms(); }, TLogonCost::MeasureWindowMs()};
 };
 
 TLogonRunner::TLogonRunner(TListPlaces Places, TLogonRunView& View)
-    : places_(std::move(Places)), view_(View), state_(std::make_shared<TState>()) {}
+    : places_(std::move(Places)),
+      view_(View),
+      state_(std::make_shared<TState>()),
+      finished_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
 TLogonRunner::~TLogonRunner() {
     Wait();
@@ -98,6 +105,11 @@ TLogonRunner::~TLogonRunner() {
 void TLogonRunner::Wait() {
     if (thread_.joinable())
         thread_.join();
+}
+
+void TLogonRunner::EndNow() {
+    state_->Cost.Stop();
+    Wait();
 }
 
 namespace {
@@ -110,6 +122,7 @@ void RunCommands(TLogonRunView& View,
                  const TListPlaces& Places,
                  TLogonRun& Record,
                  const TRunClock& Clock,
+                 TLogonCost& Cost,
                  int& I,
                  int N) {
     const int n = N;
@@ -136,21 +149,25 @@ void RunCommands(TLogonRunView& View,
         entry.Caption = command->Caption;
         entry.Kind = command->Kind;
         entry.StartMs = Clock.Ms();
+        entry.List = Places.ForUser() ? kUserList : kMachineList;
+        entry.Origin = command->Origin;
+        entry.Program = command->FileName;
         if (byWindows) {
             previous.Close();
             entry.Outcome = TOutcome::Skipped;
             entry.Detail = "its Run value is back, Windows starts it";
         } else {
             // Nothing of a single command may hold the run: no box, no prompt.
-            TCommandResult result = RunCommand(*command, Places, previous, TLaunchUi::Silent);
+            TCommandResult result = RunCommand(*command, Places, previous, TLaunchUi::Silent, &Cost);
             entry.Outcome = result.Outcome;
             entry.ProcessId = result.ProcessId;
             entry.Detail = result.Detail;
             if (!result.Problem.empty())
                 View.ShowProblem(result.Problem);
+            // A program handed to the shell has no process of its own to measure.
+            Cost.Started(Record.Commands.size(), result.Outcome == TOutcome::Started ? result.ProcessId : 0);
         }
         entry.EndMs = Clock.Ms();
-        entry.OwnList = Places.ForUser();
         Record.Commands.push_back(std::move(entry));
     }
 }
@@ -159,69 +176,93 @@ void RunCommands(TLogonRunView& View,
 
 void TLogonRunner::Start() {
     TState& state = *state_;
+    // The record's times count from its beginning: a row's start plus Began is when it started.
     state.Record.Began = FileTimeNow();
-    // Windows' own order: the machine's places before the user's.
-    std::vector<TListPlaces> lists = {places_};
-    TListPlaces own = UserListPlaces(places_);
-    if (!own.Folder.empty())
-        lists.push_back(std::move(own));
-    std::vector<std::string> refusals;
-    for (TListPlaces& places : lists) {
-        const std::string listName = TCommandStore::ListFileNameIn(places.Folder);
-        const std::string listPath = places.Folder + listName;
-        // A user who never managed an entry of their own has no list: nothing to check or start.
-        if (places.ForUser() && !FileExists(listPath))
-            continue;
-        // Windows starts this run in every user's logon, administrators' included: nothing is
-        // started that somebody else could have put there. Each list is checked on its own; a list
-        // that fails starts nothing of its own, and the other still runs.
-        const std::optional<TTrustProblem> problem = places.ForUser()
-                                                         ? CheckLogonTrust(places.Folder, listName, std::string())
-                                                         : CheckLogonTrust(places.Folder, listName);
-        if (problem) {
-            refusals.push_back(places.ForUser() ? "Your own list: " + problem->Text : problem->Text);
-            continue;
-        }
-        auto run = std::make_unique<TListRun>();
-        run->Places = places;
-        run->Commands.LoadFromFile(listPath);
-        SettleBeforeTheRun(run->Commands, listPath, run->Places);
-        state.Lists.push_back(std::move(run));
-    }
-    std::string note;
-    for (const std::string& refusal : refusals)
-        note += (note.empty() ? "" : "\n\n") + refusal;
-    state.Record.Note = note;
+    state.Clock.Restart();
     int count = 0;
-    for (const auto& list : state.Lists)
-        count += list->Commands.Count();
-    if (!refusals.empty() && count == 0) {
-        view_.Refuse(note);
-        state.Record.TotalMs = state.Clock.Ms();
-        AppendLogonRun(LogonRecordPath(), state.Record);
-        return;
+    try {
+        // Windows' own order: the machine's places before the user's.
+        std::vector<TListPlaces> lists = {places_};
+        TListPlaces own = UserListPlaces(places_);
+        if (!own.Folder.empty())
+            lists.push_back(std::move(own));
+        std::vector<std::string> refusals;
+        for (TListPlaces& places : lists) {
+            const std::string listName = TCommandStore::ListFileNameIn(places.Folder);
+            const std::string listPath = places.Folder + listName;
+            // A user who never managed an entry of their own has no list: nothing to check or start.
+            if (places.ForUser() && !FileExists(listPath))
+                continue;
+            // Windows starts this run in every user's logon, administrators' included: nothing is
+            // started that somebody else could have put there. Each list is checked on its own; a
+            // list that fails starts nothing of its own, and the other still runs.
+            const std::optional<TTrustProblem> problem = places.ForUser()
+                                                             ? CheckLogonTrust(places.Folder, listName, std::string())
+                                                             : CheckLogonTrust(places.Folder, listName);
+            if (problem) {
+                refusals.push_back(places.ForUser() ? "Your own list: " + problem->Text : problem->Text);
+                continue;
+            }
+            auto run = std::make_unique<TListRun>();
+            run->Places = places;
+            run->Commands.LoadFromFile(listPath);
+            SettleBeforeTheRun(run->Commands, listPath, run->Places);
+            state.Lists.push_back(std::move(run));
+        }
+        std::string note;
+        for (const std::string& refusal : refusals)
+            note += (note.empty() ? "" : "\n\n") + refusal;
+        state.Record.Note = note;
+        for (const auto& list : state.Lists)
+            count += list->Commands.Count();
+        if (!refusals.empty() && count == 0) {
+            view_.Refuse(note);
+            state.Record.TotalMs = state.Clock.Ms();
+            AppendLogonRun(LogonRecordPath(), state.Record);
+            SetEvent(finished_.Get());
+            return;
+        }
+        view_.Begin(count);
+        StartThread(count);
+    } catch (...) {
+        // Nothing runs: whoever waits for the run's end (the hidden window) need not wait.
+        SetEvent(finished_.Get());
+        throw;
     }
+}
 
-    view_.Begin(count);
+void TLogonRunner::StartThread(int Count) {
     // The commands run on a thread of their own: painting the window costs about as much as
     // starting a program, and the calling thread paints while the run starts the next one.
-    thread_ = std::thread([this, count, state = state_] {
+    thread_ = std::thread([this, Count, state = state_] {
         bool failed = false;
         try {
             int index = 0;
             for (const auto& list : state->Lists)
-                RunCommands(view_, list->Commands, list->Places, state->Record, state->Clock, index, count);
+                RunCommands(view_, list->Commands, list->Places, state->Record, state->Clock, state->Cost, index,
+                            Count);
         } catch (const std::exception& e) {
             view_.ShowError(e.what());
             failed = true;
         }
         EndCom();
         view_.RunDone(failed);
-        if (failed)
-            return;
-        state->Record.TotalMs = state->Clock.Ms();
-        // Everything has been started and the window goes: the record costs the logon nothing,
-        // and a record that cannot be written changes nothing of the run.
-        AppendLogonRun(LogonRecordPath(), state->Record);
+        if (!failed) {
+            state->Record.TotalMs = state->Clock.Ms();
+            // A run that started no process of its own has measured all there was.
+            const bool measuring = state->Cost.Measuring();
+            state->Record.Measuring = measuring ? TMeasuring::Pending : TMeasuring::Done;
+            state->Record.MeasuredMs = state->Record.TotalMs;
+            // Everything has been started and the window goes: the record costs the logon
+            // nothing, and a record that cannot be written changes nothing of the run.
+            const std::string path = LogonRecordPath();
+            AppendLogonRun(path, state->Record);
+            if (measuring) {
+                state->Cost.Wait();
+                state->Cost.FillIn(state->Record);
+                ReplaceLogonRunIn(path, state->Record);
+            }
+        }
+        SetEvent(finished_.Get());
     });
 }

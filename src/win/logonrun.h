@@ -4,7 +4,8 @@
 // would start, reads it and settles a step left in flight; a list that fails its check starts
 // nothing of its own, and the other still runs. Then it starts the commands one after another on
 // a thread of its own, writing what each did into the logon record. What it shows goes to a view:
-// the small progress window.
+// the small progress window. When the window has gone, it goes on measuring what each program
+// of both lists costs (win/logoncost.h) and writes the record again with the figures.
 #pragma once
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "core/listplaces.h"
+#include "win/handles.h"
 
 // What the run shows. Begin and Refuse come from the thread that starts the run, the others from
 // the run's own thread.
@@ -50,13 +52,21 @@ public:
     // commands fails its check, the view is told why instead. Raises when a command list cannot be
     // read: nothing has been started then.
     void Start();
-    // Waits until the run's thread has written the logon record.
+    // Waits until the run's thread has written the logon record (with the figures, when it
+    // measured programs).
     void Wait();
+    // Signalled once the run's thread has ended: the record is written with whatever it holds.
+    HANDLE Finished() const { return finished_.Get(); }
+    // The session is ending: the measuring stops where it is, the record is written with what it
+    // has, and this returns when it is.
+    void EndNow();
 
 private:
+    void StartThread(int Count);
     struct TState;
     TListPlaces places_;
     TLogonRunView& view_;
     std::shared_ptr<TState> state_;
+    UniqueKernelHandle finished_;
     std::thread thread_;
 };

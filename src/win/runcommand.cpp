@@ -212,7 +212,11 @@ void ResolveShortcut(const std::string& Path,
         ShowCmd = show;
 }
 
-TCommandResult RunCommand(TCommand& Command, const TListPlaces& Places, UniqueKernelHandle& Previous, TLaunchUi Ui) {
+TCommandResult RunCommand(TCommand& Command,
+                          const TListPlaces& Places,
+                          UniqueKernelHandle& Previous,
+                          TLaunchUi Ui,
+                          TProcessStartHook* Hook) {
     // Whatever this command does, the process before it is of no more use after it.
     UniqueKernelHandle previous = std::move(Previous);
     TCommandResult result;
@@ -232,13 +236,13 @@ TCommandResult RunCommand(TCommand& Command, const TListPlaces& Places, UniqueKe
             int show = kDefaultShow;
             if (HasExtension(path, ".lnk"))
                 ResolveShortcut(path, target, arguments, workDir, show);
-            TLaunch launch =
-                RunWithPriority(target, arguments, static_cast<DWORD>(Command.Value), workDir, show, Places.Folder, Ui);
+            TLaunch launch = RunWithPriority(target, arguments, static_cast<DWORD>(Command.Value), workDir, show,
+                                             Places.Folder, Ui, Hook);
             return FromLaunch(launch, Previous);
         }
         case ckProgram: {
             TLaunch launch = RunWithPriority(Command.FileName, Command.Params, static_cast<DWORD>(Command.Value), "",
-                                             kDefaultShow, Places.Folder, Ui);
+                                             kDefaultShow, Places.Folder, Ui, Hook);
             return FromLaunch(launch, Previous);
         }
         case ckInternal:

@@ -24,10 +24,12 @@ struct TCommandResult {
 // any; a "Wait until ready" waits for it. Afterwards Previous holds the process this command
 // started (or nothing), so the handle of a program lives only until the next command has run.
 // Ui: whether the start may show boxes and let the shell ask (runutils.h); the logon run's may not.
+// Hook, when given, gets each new process before it runs (the logon run measures it).
 TCommandResult RunCommand(TCommand& Command,
                           const TListPlaces& Places,
                           UniqueKernelHandle& Previous,
-                          TLaunchUi Ui = TLaunchUi::Boxes);
+                          TLaunchUi Ui = TLaunchUi::Boxes,
+                          TProcessStartHook* Hook = nullptr);
 // One command on its own (the main window's Test button): nothing before it to wait for.
 TCommandResult RunCommand(TCommand& Command, const TListPlaces& Places);
 

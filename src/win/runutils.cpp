@@ -202,7 +202,8 @@ TLaunch RunWithPriority(const std::string& FileName,
                         const std::string& WorkDir,
                         int ShowCmd,
                         const std::string& OwnFolder,
-                        TLaunchUi Ui) {
+                        TLaunchUi Ui,
+                        TProcessStartHook* Hook) {
     std::string file = ExpandEnvironment(FileName);
     std::string dir = ExpandEnvironment(WorkDir);
     // A shortcut's "Start in" folder may have gone with an uninstall or a moved profile; the
@@ -247,8 +248,9 @@ TLaunch RunWithPriority(const std::string& FileName,
     // Started suspended, so that the class is in place before the program runs its first
     // instruction: some systems (Wine) ignore the class in the creation flags, and a class set
     // after the start would come too late for what the program does first. Normal is what every
-    // system gives anyway: those programs start at once, without the extra round trips.
-    const bool fixUp = priority != NORMAL_PRIORITY_CLASS;
+    // system gives anyway: those programs start at once, without the extra round trips, unless a
+    // hook wants the process before it runs.
+    const bool fixUp = priority != NORMAL_PRIORITY_CLASS || Hook;
     PROCESS_INFORMATION pi = {};
     if (!CreateProcessA(file.c_str(), cmdBuf.data(), nullptr, nullptr, TRUE, priority | (fixUp ? CREATE_SUSPENDED : 0),
                         nullptr, dir.empty() ? nullptr : dir.c_str(), &si, &pi))
@@ -256,8 +258,10 @@ TLaunch RunWithPriority(const std::string& FileName,
     UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
     if (fixUp) {
         // A class that cannot be set is no reason to keep the program from starting.
-        if (GetPriorityClass(process.Get()) != priority)
+        if (priority != NORMAL_PRIORITY_CLASS && GetPriorityClass(process.Get()) != priority)
             SetPriorityClass(process.Get(), priority);
+        if (Hook)
+            Hook->Suspended(process.Get(), pi.dwProcessId);
         // Never left suspended: a process that cannot be resumed is ended and started by the shell.
         if (ResumeThread(thread.Get()) == static_cast<DWORD>(-1)) {
             TerminateProcess(process.Get(), 1);

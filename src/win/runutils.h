@@ -21,6 +21,14 @@ bool ShellRun(const std::string& FileName,
               const std::string& WorkDir = "",
               int ShowCmd = SW_SHOWNORMAL);
 
+// Told of each new process before it runs its first instruction: with a hook, RunWithPriority
+// starts every program suspended, hands it over and only then lets it run.
+class TProcessStartHook {
+public:
+    virtual ~TProcessStartHook() = default;
+    virtual void Suspended(HANDLE Process, DWORD ProcessId) = 0;
+};
+
 // No show state of its own: the new process opens its windows as it likes.
 constexpr int kDefaultShow = -1;
 
@@ -36,7 +44,7 @@ enum class TLaunchUi : uint8_t { Boxes, Silent };
 // the system folder, the Windows folder and PATH only; when it is not there the user is told and
 // nothing starts; OwnFolder is Velmora's folder (empty: the executable's). WorkDir and ShowCmd
 // carry what a shortcut asks for; by default the program runs in its own folder and in its own
-// window state.
+// window state. Hook, when given, gets the new process while it is suspended.
 // What a start came to: the new process (kept by a caller that waits for it), a start through
 // the shell, which names no process, nothing found, a program that asks for administrator rights
 // (started by nobody: Windows skips such a Run value at logon too), or a file the shell would not
@@ -57,7 +65,8 @@ TLaunch RunWithPriority(const std::string& FileName,
                         const std::string& WorkDir = "",
                         int ShowCmd = kDefaultShow,
                         const std::string& OwnFolder = std::string(),
-                        TLaunchUi Ui = TLaunchUi::Boxes);
+                        TLaunchUi Ui = TLaunchUi::Boxes,
+                        TProcessStartHook* Hook = nullptr);
 
 // What RunWithPriority does when CreateProcess refused File with Error: a program that asks for
 // administrator rights (error 740) is started by the shell, through the consent

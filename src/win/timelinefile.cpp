@@ -49,18 +49,32 @@ std::vector<TLogonRun> LoadLogonRuns(const std::string& Path) {
     return {};
 }
 
-bool AppendLogonRun(const std::string& Path, const TLogonRun& Run) {
+namespace {
+
+// Reads the record, lets Change change its runs and writes it back whole.
+template <class F>
+bool RewriteRecord(const std::string& Path, F&& Change) {
     if (Path.empty())
         return false;
     CreateDirectoryA(DirectoryOf(Path).c_str(), nullptr);
     std::vector<TLogonRun> runs = LoadLogonRuns(Path);
-    AddLogonRun(runs, Run);
+    Change(runs);
     try {
         WriteFileAtomic(Path, FormatLogonRecord(runs));
         return true;
     } catch (const std::exception&) {
         return false;
     }
+}
+
+}  // namespace
+
+bool AppendLogonRun(const std::string& Path, const TLogonRun& Run) {
+    return RewriteRecord(Path, [&](std::vector<TLogonRun>& Runs) { AddLogonRun(Runs, Run); });
+}
+
+bool ReplaceLogonRunIn(const std::string& Path, const TLogonRun& Run) {
+    return RewriteRecord(Path, [&](std::vector<TLogonRun>& Runs) { ReplaceLogonRun(Runs, Run); });
 }
 
 uint64_t FileTimeNow() {

@@ -20,5 +20,9 @@ std::vector<TLogonRun> LoadLogonRuns(const std::string& Path);
 // reported by the result: the logon run never stops for its record.
 bool AppendLogonRun(const std::string& Path, const TLogonRun& Run);
 
+// Writes Run again in the place of its first write (the same beginning), once its programs were
+// measured; appends it when that is gone. Fails as AppendLogonRun does, reported the same way.
+bool ReplaceLogonRunIn(const std::string& Path, const TLogonRun& Run);
+
 // The time now as the record stores it (UTC FILETIME).
 uint64_t FileTimeNow();

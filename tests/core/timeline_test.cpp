@@ -131,23 +131,198 @@ TEST(LogonRecord, TextCopyNamesEveryCommandWithItsTimesAndOutcome) {
               "Logon of then: 0 commands in 40 ms\r\nNothing was started: C:\\V may be changed by others\r\n");
 }
 
-// The logon run starts two lists: a command of the user's own list says so in a ninth field, which
-// a record of an older Velmora (eight fields) lacks and an older reader passes over; the text copy
-// names the list.
+// The logon run starts two lists: the list field says which one a command came from, "user" for
+// the user's own; a record of an older Velmora has no such field, and its rows are the machine's.
+// The text copy names the user's own commands.
 TEST(LogonRecord, ACommandOfTheUsersOwnListSaysSo) {
     TLogonRun run = SampleRun(5);
-    run.Commands[1].OwnList = true;
+    for (TTimelineEntry& c : run.Commands)
+        c.List = kMachineList;
+    run.Commands[1].List = kUserList;
     const std::string text = FormatLogonRecord({run});
-    EXPECT_NE(text.find("\tWait for mail\t\town\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tWait for mail\t\tuser\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tMail\t\tmachine\t"), std::string::npos) << text;
     EXPECT_EQ(ParseLogonRecord(text), std::vector<TLogonRun>{run});
 
     const std::string older = "Velmora logon record 1\r\nrun\t5\t10\t\r\ncmd\t1\t0\t15\tstarted\t4321\tMail\t\r\n";
     const std::vector<TLogonRun> read = ParseLogonRecord(older);
     ASSERT_EQ(read.size(), 1u);
     ASSERT_EQ(read[0].Commands.size(), 1u);
-    EXPECT_FALSE(read[0].Commands[0].OwnList);
+    EXPECT_NE(read[0].Commands[0].List, kUserList);
+    EXPECT_EQ(LogonRunText(read[0], "then").find("(your own)"), std::string::npos);
 
     const std::string copy = LogonRunText(run, "today");
     EXPECT_NE(copy.find("2. Wait for mail (your own): "), std::string::npos) << copy;
     EXPECT_NE(copy.find("1. Mail: "), std::string::npos) << copy;
+}
+
+namespace {
+
+TProgramCost Cost(uint32_t CpuMs,
+                  bool DiskKnown,
+                  uint64_t Read,
+                  uint64_t Written,
+                  TReadiness Ready,
+                  uint32_t ReadyMs,
+                  TImpact Impact) {
+    return {true, CpuMs, DiskKnown, Read, Written, Ready, ReadyMs, Impact};
+}
+
+// A run of this version: rows tied to their commands, measured programs among them.
+TLogonRun MeasuredRun(uint64_t Began, TMeasuring Measuring) {
+    TLogonRun run;
+    run.Began = Began;
+    run.TotalMs = 900;
+    run.Measuring = Measuring;
+    run.MeasuredMs = Measuring == TMeasuring::Pending ? 0 : 61000;
+    run.Commands = {
+        {"Mail", 1, 0, 15, TOutcome::Started, 4321, "", kMachineList, 0x80000002u, "C:\\Mail\\mail.exe",
+         Cost(1520, false, 0, 0, TReadiness::Ready, 1600, TImpact::High)},
+        {"Tray\tapp", 0, 15, 30, TOutcome::Started, 4400, "", kUserList, 1, "Tray app.lnk",
+         Cost(120, true, 4096, 5u << 20, TReadiness::NotReady, 0, TImpact::High)},
+        {"Docs", 0, 30, 31, TOutcome::ShellStarted, 0, "", kMachineList, 0, "notes.txt", {}},
+        {"Delay", 2, 31, 900, TOutcome::Delayed, 0, "", kMachineList, 0, "", {}},
+        {"Cut", 1, 900, 900, TOutcome::Started, 4500, "", kMachineList, 0x80000001u, "C:\\cut.exe",
+         Cost(40, false, 0, 0, TReadiness::Unknown, 0, TImpact::Low)},
+    };
+    return run;
+}
+
+}  // namespace
+
+TEST(LogonRecord, FiguresAndWhatTiesARowToItsCommandReadBackTheSame) {
+    const std::vector<TLogonRun> runs = {MeasuredRun(1, TMeasuring::Pending), MeasuredRun(2, TMeasuring::Done),
+                                         MeasuredRun(3, TMeasuring::CutShort), SampleRun(4)};
+    const std::string text = FormatLogonRecord(runs);
+    EXPECT_EQ(text.substr(0, text.find('\r')), "Velmora logon record 2");
+    EXPECT_EQ(ParseLogonRecord(text), runs) << text;
+}
+
+TEST(LogonRecord, ColumnsOfTheSecondVersionAreThoseTheReadmeNames) {
+    TLogonRun run = MeasuredRun(133000000000000000ull, TMeasuring::Done);
+    run.Commands.resize(3);
+    EXPECT_EQ(
+        FormatLogonRecord({run}),
+        "Velmora logon record 2\r\n"
+        "run\t133000000000000000\t900\t\tdone\t61000\r\n"
+        "cmd\t1\t0\t15\tstarted\t4321\tMail\t\tmachine\t2147483650\tC:\\\\Mail\\\\mail.exe\t1520\t?\t?\t1600\thigh\r\n"
+        "cmd\t0\t15\t30\tstarted\t4400\tTray\\tapp\t\tuser\t1\tTray app.lnk\t120\t4096\t5242880\tnever\thigh\r\n"
+        "cmd\t0\t30\t31\tshell\t0\tDocs\t\tmachine\t0\tnotes.txt\t\t\t\t\t\r\n");
+}
+
+TEST(LogonRecord, TheFirstVersionIsStillReadWithoutTheNewFields) {
+    const std::string v1 =
+        "Velmora logon record 1\r\n"
+        "run\t7\t2500\t\r\n"
+        "cmd\t1\t0\t40\tstarted\t1234\tMail\t\r\n"
+        "cmd\t2\t40\t2040\tgave-up\t0\tWait for mail\t\r\n";
+    const std::vector<TLogonRun> runs = ParseLogonRecord(v1);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].Measuring, TMeasuring::None);
+    ASSERT_EQ(runs[0].Commands.size(), 2u);
+    const TTimelineEntry& mail = runs[0].Commands[0];
+    EXPECT_EQ(mail.Caption, "Mail");
+    EXPECT_EQ(mail.ProcessId, 1234u);
+    EXPECT_EQ(mail.List, "");
+    EXPECT_EQ(mail.Program, "");
+    EXPECT_FALSE(mail.Cost.Measured);
+    EXPECT_FALSE(HasCostColumns(runs[0], mail));
+    // Written again it becomes version 2 and reads back the same.
+    EXPECT_EQ(ParseLogonRecord(FormatLogonRecord(runs)), runs);
+    // A line of version 1 in a record of version 2 is too short to be one of its lines.
+    const std::vector<TLogonRun> mixed = ParseLogonRecord(
+        "Velmora logon record 2\r\nrun\t1\t2\t\t\t\r\n"
+        "cmd\t1\t0\t40\tstarted\t1234\tMail\t\r\n");
+    ASSERT_EQ(mixed.size(), 1u);
+    EXPECT_TRUE(mixed[0].Commands.empty());
+}
+
+TEST(LogonRecord, FiguresThatCannotBeReadCountAsUnknownOrNotMeasured) {
+    const std::string head =
+        "Velmora logon record 2\r\nrun\t1\t2\t\tdone\t70\r\ncmd\t1\t0\t1\tstarted\t9\tA\t\tmachine\t0\tp\t";
+    struct Case {
+        const char* fields;  // cpu, read, written, ready, impact
+        TProgramCost cost;
+    };
+    const Case cases[] = {
+        {"\t\t\t\t", {}},
+        {"x\t1\t2\t3\thigh", {}},
+        {"12\t1\t2\t3\tlow", Cost(12, true, 1, 2, TReadiness::Ready, 3, TImpact::Low)},
+        {"12\t1\t?\t3\tlow", Cost(12, false, 0, 0, TReadiness::Ready, 3, TImpact::Low)},
+        {"12\t-1\t2\t?\tmedium", Cost(12, false, 0, 0, TReadiness::Unknown, 0, TImpact::Medium)},
+        {"12\t?\t?\tnever\tlater-word", Cost(12, false, 0, 0, TReadiness::NotReady, 0, TImpact::NotMeasured)},
+        {"12x\t?\t?\t5ms\t", Cost(0, false, 0, 0, TReadiness::Unknown, 0, TImpact::NotMeasured)},
+    };
+    for (const Case& c : cases) {
+        const std::vector<TLogonRun> runs = ParseLogonRecord(head + c.fields + "\r\n");
+        ASSERT_EQ(runs.size(), 1u) << c.fields;
+        ASSERT_EQ(runs[0].Commands.size(), 1u) << c.fields;
+        TProgramCost expected = c.cost;
+        if (std::string(c.fields).rfind("12x", 0) == 0)
+            expected = {};  // a processor time that is no number: not measured at all
+        EXPECT_EQ(runs[0].Commands[0].Cost, expected) << c.fields;
+        EXPECT_EQ(runs[0].Measuring, TMeasuring::Done);
+        EXPECT_EQ(runs[0].MeasuredMs, 70u);
+    }
+}
+
+TEST(LogonRecord, ARunWrittenAgainTakesThePlaceOfItsFirstWrite) {
+    std::vector<TLogonRun> runs = {SampleRun(1), MeasuredRun(2, TMeasuring::Pending), SampleRun(3)};
+    ReplaceLogonRun(runs, MeasuredRun(2, TMeasuring::Done));
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[1], MeasuredRun(2, TMeasuring::Done));
+    EXPECT_EQ(runs[2].Began, 3u);
+    // Gone meanwhile (20 newer runs): it comes at the end, and the oldest goes.
+    std::vector<TLogonRun> full;
+    for (uint64_t i = 10; i < 10 + kKeptLogonRuns; ++i)
+        full.push_back(SampleRun(i));
+    ReplaceLogonRun(full, MeasuredRun(2, TMeasuring::Done));
+    ASSERT_EQ(full.size(), kKeptLogonRuns);
+    EXPECT_EQ(full.front().Began, 11u);
+    EXPECT_EQ(full.back().Began, 2u);
+}
+
+TEST(LogonRecord, FiguresInWordsAndInTheTextCopy) {
+    const std::pair<TProgramCost, std::vector<std::string>> cases[] = {
+        {{}, {"", "", "", "Not measured"}},
+        {Cost(1520, false, 0, 0, TReadiness::Ready, 1600, TImpact::High), {"1520 ms", "unknown", "1600 ms", "High"}},
+        {Cost(0, true, 0, 0, TReadiness::NotReady, 0, TImpact::Low), {"0 ms", "0 KB", "not within 60 s", "Low"}},
+        {Cost(310, true, 300 * 1024, 1000, TReadiness::Unknown, 0, TImpact::Medium),
+         {"310 ms", "301 KB", "unknown", "Medium"}},
+        {Cost(5, true, 1024 * 1024 - 1, 1, TReadiness::Ready, 0, TImpact::Low), {"5 ms", "1.0 MB", "0 ms", "Low"}},
+        {Cost(5, true, 0, 5u << 20, TReadiness::Ready, 7, TImpact::High), {"5 ms", "5.0 MB", "7 ms", "High"}},
+    };
+    for (const auto& [cost, texts] : cases) {
+        EXPECT_EQ(CpuText(cost), texts[0]);
+        EXPECT_EQ(DiskText(cost), texts[1]);
+        EXPECT_EQ(ReadyText(cost), texts[2]);
+        EXPECT_EQ(ImpactText(cost.Impact), texts[3]);
+    }
+
+    const TLogonRun run = MeasuredRun(1, TMeasuring::Done);
+    EXPECT_EQ(
+        LogonRunText(run, "then"),
+        "Logon of then: 5 commands in 900 ms\r\n"
+        "The last program was ready after at least 60015 ms\r\n"
+        "1. Mail: 0 - 15 ms, started (process 4321); processor 1520 ms, disk unknown, ready after 1600 ms, "
+        "impact High\r\n"
+        "2. Tray\tapp (your own): 15 - 30 ms, started (process 4400); processor 120 ms, disk 5.0 MB, ready after not "
+        "within 60 s, impact High\r\n"
+        "3. Docs: 30 - 31 ms, started by the shell; impact Not measured\r\n"
+        "4. Delay: 31 - 900 ms, waited 869 ms\r\n"
+        "5. Cut: 900 - 900 ms, started (process 4500); processor 40 ms, disk unknown, ready after unknown, "
+        "impact Low\r\n");
+
+    // The second line says how far the measuring got; a run of an older Velmora has none.
+    const std::pair<TMeasuring, std::string> seconds[] = {
+        {TMeasuring::Pending, "The programs were still being measured"},
+        {TMeasuring::CutShort,
+         "The last program was ready after at least 60015 ms (the session ended before the last measurement)"},
+        {TMeasuring::None, "1. Mail: 0 - 15 ms, started (process 4321)"},
+    };
+    for (const auto& [measuring, second] : seconds) {
+        const std::string text = LogonRunText(MeasuredRun(1, measuring), "then");
+        const size_t from = text.find("\r\n") + 2;
+        EXPECT_EQ(text.substr(from, text.find("\r\n", from) - from).substr(0, second.size()), second);
+    }
 }

@@ -22,6 +22,8 @@
 #include "core/listplaces.h"
 #include "core/removedentries.h"
 #include "core/windowsplaces.h"
+#include "core/logonimpact.h"
+#include "core/timeline.h"
 #include "support/wintest.h"
 #include "ui/application.h"
 #include "ui/dpi.h"
@@ -30,6 +32,7 @@
 #include "ui/startupwindow.h"
 #include "ui/uabout.h"
 #include "ui/uedit.h"
+#include "ui/ulastlogon.h"
 #include "ui/umain.h"
 #include "ui/update.h"
 #include "win/executable.h"
@@ -540,4 +543,55 @@ TEST_F(Interactive, PutBackDialogAtThisScale) {
             CheckWindow(dlg, dpi, {});
             SaveScreenshot(dlg, Tag(dpi) + "put-back");
         });
+}
+
+TEST_F(Interactive, LastLogonViewWithItsChartAtThisScale) {
+    const int dpi = ExpectedDpi();
+    // Eight logons, each a little different, the newest with every kind of row.
+    std::vector<TLogonRun> runs;
+    for (uint32_t i = 0; i < 8; ++i) {
+        TLogonRun run{133000000000000000ull + i * 864000000000ull, 1200 + 100 * i, "", {}, TMeasuring::Done, 61000};
+        auto program = [&](const char* Caption, uint32_t Start, uint32_t Cpu, uint32_t ReadyMs, bool Disk) {
+            TTimelineEntry e{
+                Caption,      ckProgram, Start,        Start + 12, TOutcome::Started,
+                4000 + Start, "",        kMachineList, HKLM_ROOT,  std::string("C:\\Programs\\") + Caption + ".exe"};
+            e.Cost = {true, Cpu, Disk, Disk ? 40000u : 0u, Disk ? 3300000u : 0u, TReadiness::Ready, ReadyMs};
+            e.Cost.Impact = ImpactOf(e.Cost);
+            return e;
+        };
+        run.Commands = {program("Mail and calendar", 0, 1520 + 40 * i, 2600 + 900 * (i % 3), false),
+                        {"Wait until ready", ckInternal, 12, 900, TOutcome::Ready, 0, "", kMachineList},
+                        program("Chat", 900, 320, 1400, true),
+                        {"Delay", ckInternal, 912, 1100, TOutcome::Delayed, 0, "", kMachineList},
+                        program("Tray helper", 1100, 40, 120, false),
+                        {"Old tool", ckProgram, 1112, 1112, TOutcome::NotFound, 0, "", kMachineList, HKLM_ROOT,
+                         "C:\\Old\\tool.exe"}};
+        if (i == 5)
+            run.Commands[4].Cost.Ready = TReadiness::NotReady;
+        runs.push_back(run);
+    }
+    runs.front().Measuring = TMeasuring::None;
+    const std::string record = Folder() + "logons-dpi.txt";
+    ASSERT_TRUE(WriteFileBytes(record, FormatLogonRecord(runs)));
+    TFLastLogon view;
+    WithDialog(
+        TFLastLogon::kClassName, [&] { view.Execute(record); },
+        [&](HWND dlg) {
+            RECT client;
+            GetClientRect(dlg, &client);
+            EXPECT_EQ(client.right, ScaleToDpi(760, dpi));
+            EXPECT_EQ(client.bottom, ScaleToDpi(484, dpi));
+            CheckWindow(dlg, dpi, {});
+            ExpectAt(dlg, TFLastLogon::IDC_HCOLUMNS, dpi, 8, 66, 744);
+            ExpectAt(dlg, TFLastLogon::IDC_LBROWS, dpi, 8, 102, 744, 220);
+            ExpectAt(dlg, TFLastLogon::IDC_PCHART, dpi, 8, 348, 744, 92);
+            // The header's columns reach its end, no further.
+            HWND header = GetDlgItem(dlg, TFLastLogon::IDC_HCOLUMNS);
+            RECT last = {}, area;
+            SendMessageA(header, HDM_GETITEMRECT, TFLastLogon::kColumnCount - 1, reinterpret_cast<LPARAM>(&last));
+            GetClientRect(header, &area);
+            EXPECT_EQ(last.right, area.right);
+            SaveScreenshot(dlg, Tag(dpi) + "last-logon");
+        });
+    DeleteFileA(record.c_str());
 }

@@ -695,9 +695,9 @@ TEST_F(MainWindow, CommandFileThatCannotBeWrittenAtCloseIsNamedAndTheWindowStill
 
 TEST_F(MainWindow, ColumnWidthsFromOptionsAndCellsOfUnknownValues) {
     // A Commands line before the first section header (ignored), a lower-case section header,
-    // letters, hexadecimal in both cases, a plain number, a missing key.
+    // letters, hexadecimal in both cases, a plain number, a missing key; "Impact" under key 6.
     ASSERT_TRUE(WriteFileBytes(app.File("options.ini"),
-                               "Commands=work.dat\r\n[columns]\r\n0=wide\r\n1=0x64\r\n2=77\r\n4=0X20\r\n"));
+                               "Commands=work.dat\r\n[columns]\r\n0=wide\r\n1=0x64\r\n2=77\r\n4=0X20\r\n6=90\r\n"));
     WriteCommandFile(app.File("work.dat"), {Delay("Not this list")});
     WriteCommandFile(CommandFile(), {
                                         Prog("Shown", kTestExeDir + std::string("a.exe"), "-a", kHighPriority),
@@ -707,8 +707,8 @@ TEST_F(MainWindow, ColumnWidthsFromOptionsAndCellsOfUnknownValues) {
                                         Delay("Wait for mail", 5000, kWaitUntilReadyCommand),
                                     });
     ASSERT_NO_FATAL_FAILURE(Start());
-    const int widths[] = {150, 100, 77, 150, 32, 150, 150};
-    for (int i = 0; i < 7; ++i)
+    const int widths[] = {150, 100, 77, 150, 32, 150, 90, 150};
+    for (int i = 0; i < 8; ++i)
         EXPECT_EQ(SendMessageA(lv, LVM_GETCOLUMNWIDTH, i, 0), widths[i]) << "column " << i;
 
     ASSERT_EQ(ListViewCount(lv), 5);
@@ -720,11 +720,11 @@ TEST_F(MainWindow, ColumnWidthsFromOptionsAndCellsOfUnknownValues) {
     ASSERT_NO_FATAL_FAILURE(Close());
 
     const std::string options = FileText(app.File("options.ini"));
-    // The publisher's column keeps its width under key 5, the one that says whose each command is
-    // under key 7.
+    // The publisher's column keeps its width under key 5, the impact's under key 6, the one that says
+    // whose each command is under key 7.
     EXPECT_EQ(options,
-              "[columns]\r\n0=150\r\n1=100\r\n2=77\r\n4=32\r\n3=150\r\n5=150\r\n7=150\r\n\r\n[]\r\nCommands=comms."
-              "dat\r\n\r\n"
+              "[columns]\r\n0=150\r\n1=100\r\n2=77\r\n4=32\r\n6=90\r\n3=150\r\n5=150\r\n7=150\r\n\r\n[]\r\n"
+              "Commands=comms.dat\r\n\r\n"
               "[Start Menu Items Columns]\r\n0=150\r\n1=150\r\n2=150\r\n3=150\r\n4=150\r\n\r\n"
               "[Registry Items Columns]\r\n0=150\r\n1=150\r\n2=150\r\n3=150\r\n4=150\r\n\r\n");
 }

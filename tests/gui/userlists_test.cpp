@@ -123,15 +123,24 @@ TEST_F(UserLists, TheLogonRunStartsTheListForEveryoneFirstThenTheUsersOwn) {
         order.push_back(r.Arg1);
     EXPECT_EQ(order, (std::vector<std::string>{"-machine1", "-machine2", "-own1", "-own2"}));
 
-    // The record says which list each command came from.
+    // The record says which list each command came from, and the programs of both lists were
+    // measured.
     const std::vector<TLogonRun> runs = Record();
     ASSERT_EQ(runs.size(), 1u);
-    std::vector<bool> own;
+    std::vector<std::string> lists;
     for (const TTimelineEntry& c : runs[0].Commands)
-        own.push_back(c.OwnList);
-    EXPECT_EQ(own, (std::vector<bool>{false, false, true, true, true}));
+        lists.push_back(c.List);
+    EXPECT_EQ(lists, (std::vector<std::string>{kMachineList, kMachineList, kUserList, kUserList, kUserList}));
     EXPECT_EQ(runs[0].Commands[2].Outcome, TOutcome::NothingToWait);
     EXPECT_EQ(runs[0].Note, "");
+    EXPECT_EQ(runs[0].Measuring, TMeasuring::Done);
+    for (size_t i : {0, 1, 3, 4}) {
+        const TTimelineEntry& c = runs[0].Commands[i];
+        EXPECT_EQ(c.Outcome, TOutcome::Started) << c.Caption;
+        EXPECT_EQ(c.Program, ProbeExe()) << c.Caption;
+        EXPECT_TRUE(c.Cost.Measured) << c.Caption;
+        EXPECT_NE(c.Cost.Impact, TImpact::NotMeasured) << c.Caption;
+    }
 }
 
 // Each list has a trust check of its own: a user's list that others may change starts nothing of

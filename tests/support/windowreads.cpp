@@ -319,4 +319,18 @@ std::string ListBoxText(HWND LB, int Row) {
 void ListBoxSelect(HWND LB, int Row, bool Selected) {
     SendMessageA(LB, LB_SETSEL, Selected ? TRUE : FALSE, Row);
 }
+RECT HeaderItemRect(HWND Header, int Item) {
+    RECT r = {0, 0, 0, 0};
+    RemoteBuffer buf(Header, sizeof r);
+    if (buf.Address() && SendMessageA(Header, HDM_GETITEMRECT, Item, reinterpret_cast<LPARAM>(buf.Address())))
+        buf.Read(&r, sizeof r);
+    return r;
+}
+
+void ClickAt(HWND Wnd, int X, int Y) {
+    const LPARAM at = MAKELPARAM(X, Y);
+    PostMessageA(Wnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(Wnd, WM_LBUTTONUP, 0, at);
+}
+
 }  // namespace wintest

@@ -59,4 +59,8 @@ std::string ControlText(HWND Wnd);
 // A control's text by WM_GETTEXT in UTF-16 (a message box's text is control 0xFFFF).
 std::wstring ControlTextW(HWND Wnd);
 void ListBoxSelect(HWND LB, int Row, bool Selected);
+// The place of a header control's item in the header's client area (empty when it cannot be read).
+RECT HeaderItemRect(HWND Header, int Item);
+// A left click at X, Y of Wnd's client area, posted as the mouse would send it.
+void ClickAt(HWND Wnd, int X, int Y);
 }  // namespace wintest

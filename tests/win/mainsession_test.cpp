@@ -127,7 +127,7 @@ TEST_F(MainSessionTest, OpensManagesAndUnmanagesEntriesNamedByTheirItems) {
     for (const std::string& folder : {Places.Folder, LocalAppData / "Velmora\\"}) {
         TCommandStore store(folder);
         store.Open();
-        EXPECT_EQ(store.ColumnWidths(), (TCommandStore::TColumnWidths{10, 20, 30, 40, 50, 150, 150})) << folder;
+        EXPECT_EQ(store.ColumnWidths(), (TCommandStore::TColumnWidths{10, 20, 30, 40, 50, 150, 150, 150})) << folder;
     }
     TCommandStore own(LocalAppData / "Velmora\\");
     own.Open();
