@@ -30,6 +30,7 @@
 #include "win/registry.h"
 #include "win/restoreall.h"
 #include "win/startupfolders.h"
+#include "win/userplaces.h"
 
 namespace {
 
@@ -41,27 +42,46 @@ bool FirstArgumentIs(const char* Mode) {
     return __argc >= 2 && __argv[1] && std::strcmp(__argv[1], Mode) == 0;
 }
 
-// Exit code 0 only when every entry is back in Windows' place.
+// Exit code 0 only when every entry is back in Windows' place. The package passes the SID of
+// the user who runs the uninstall as the second argument: that user gets the entries of an older
+// list that are in a user's places. Without it, the user running this does.
 int RestoreAllMode(const std::string& Folder, bool AnotherCopyRuns) {
     TRestoreAllReport report;
-    // A copy open in another session holds the machine-wide lock, not this session's semaphore.
-    TListLock lock;
     if (AnotherCopyRuns) {
         // Its list in memory would be saved over what was given back here.
         report.Problems.push_back("Velmora was running, so no entry was put back.");
-    } else if (lock.Take(Folder) != TListLock::Held) {
-        report.Problems.push_back(lock.Why() + " No entry was put back.");
+        report.NothingTried = true;
     } else {
+        std::string uninstalling = __argc >= 3 && __argv[2] ? __argv[2] : "";
+        if (uninstalling.empty() && !RunsAsLocalSystem())
+            uninstalling = ProcessUserSid();
         TRegistry registry;
         try {
-            // The package's uninstall runs it as the system account on Windows.
-            report = RestoreAll(registry, ListPlacesOn(Folder), !RunsAsLocalSystem());
+            report = RestoreEveryList(registry, ListPlacesOn(Folder), uninstalling);
         } catch (const std::exception& e) {
             report.Problems.push_back(e.what());
         }
     }
     ReportRestoreAll(Folder, report);
     return report.AllBack() ? 0 : 1;
+}
+
+// The package's check before it uninstalls: whether /restoreall could try anything now. Its
+// answer goes where the package's search for it reads it (HKEY_CURRENT_USER of the user who runs
+// the uninstall): the reason when nothing could be tried, nothing when all is well. Exit code 0
+// either way: the package decides.
+int RestoreCheckMode(const std::string& Folder, bool AnotherCopyRuns) {
+    std::string why;
+    if (AnotherCopyRuns)
+        why = "Velmora is running.";
+    else
+        try {
+            why = WhyNothingCanBeRestored(ListPlacesOn(Folder));
+        } catch (const std::exception& e) {
+            why = e.what();
+        }
+    RecordRestoreCheck(why);
+    return 0;
 }
 
 // Exit code 0 when the list was installed or a command file was there already.
@@ -163,7 +183,8 @@ THandOver HandOverToElevatedCopy(UniqueKernelHandle& Instance, HWND Owner) {
     return THandOver::Stay;
 }
 
-// The main window, after asking for administrator rights where Windows would give them.
+// The main window. It opens without asking for rights: the user's own entries can always be
+// changed, and those for everyone stay read-only until the user asks for the rights they need.
 int MainWindowMode(const std::string& Folder, UniqueKernelHandle& Instance) {
     Application::Initialize();
     Application::SetTitle(kTitle);
@@ -171,39 +192,27 @@ int MainWindowMode(const std::string& Folder, UniqueKernelHandle& Instance) {
     // Installed where it belongs, Velmora's folder and the machine's Run key are an elevated
     // process's to write, while the Start menu starts every program without elevation.
     const TStartAction action = DecideStart({ProcessElevationType(), CanWriteFolder(Folder), CanWriteMachineRunKey()});
-    bool stay = true;
-    if (action == TStartAction::RelaunchElevated) {
-        switch (HandOverToElevatedCopy(Instance, nullptr)) {
-            case THandOver::Elevated: stay = false; break;
-            case THandOver::AnotherCopyRuns:
-                Instance.Close();
-                Application::ShowMessage("Velmora is already running", MB_OK);
-                stay = false;
-                break;
-            case THandOver::Stay: break;
-        }
+    const TListPlaces places = ListPlacesOn(Folder);
+    TFMain form(places, UserListPlaces(places));
+    TMainSession::TMissingRights rights = TMainSession::HasRights;
+    if (action != TStartAction::Open) {
+        // An administrator who is not elevated may ask; the button is offered only where Windows'
+        // consent prompt can give the rights.
+        const bool canAsk = action == TStartAction::RelaunchElevated;
+        rights = canAsk ? TMainSession::NeedsRights : TMainSession::CannotWrite;
+        if (canAsk)
+            form.OfferRights([&] {
+                const THandOver handOver = HandOverToElevatedCopy(Instance, form.Window());
+                if (handOver == THandOver::AnotherCopyRuns)
+                    Application::ShowMessage("Velmora is already running", MB_OK);
+                return handOver != THandOver::Stay;
+            });
     }
-    if (stay) {
-        TFMain form(ListPlacesOn(Folder));
-        TMainSession::TMissingRights rights = TMainSession::HasRights;
-        if (action != TStartAction::Open) {
-            // An administrator who said No, or a user whom a prompt could make one, may ask again.
-            const bool canAsk = ProcessElevationType() != TElevationType::Full;
-            rights = canAsk ? TMainSession::NeedsRights : TMainSession::CannotWrite;
-            if (canAsk)
-                form.OfferRights([&] {
-                    const THandOver handOver = HandOverToElevatedCopy(Instance, form.Window());
-                    if (handOver == THandOver::AnotherCopyRuns)
-                        Application::ShowMessage("Velmora is already running", MB_OK);
-                    return handOver != THandOver::Stay;
-                });
-        }
-        bool created = false;
-        GuardHandler([&] { created = form.Create(rights); });
-        if (created) {
-            ShowWindow(form.Window(), SW_SHOWNORMAL);
-            code = Application::Run();
-        }
+    bool created = false;
+    GuardHandler([&] { created = form.Create(rights); });
+    if (created) {
+        ShowWindow(form.Window(), SW_SHOWNORMAL);
+        code = Application::Run();
     }
     Application::Finalize();
     return code;
@@ -221,6 +230,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // The installer's modes run unseen, in the middle of an install or an uninstall.
     if (FirstArgumentIs("/restoreall"))
         return RestoreAllMode(folder, anotherCopyRuns);
+    if (FirstArgumentIs("/restorecheck"))
+        return RestoreCheckMode(folder, anotherCopyRuns);
     if (FirstArgumentIs("/commandlist"))
         return CommandListMode(folder);
     if (anotherCopyRuns) {

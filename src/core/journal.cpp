@@ -8,12 +8,28 @@
 namespace {
 
 constexpr std::string_view kHeader = "Velmora step in flight 1";
+// Version 2 adds the owner's line; everything before it is as in version 1.
+constexpr std::string_view kOwnedHeader = "Velmora step in flight 2";
 constexpr std::string_view kEol = "\r\n";
 
 // The keys in the order they are written; the parser wants every one, once, in this order.
-enum : size_t { kStep, kPosition, kCount, kKind, kOrigin, kFileName, kParams, kValue, kCaption, kEnabled, kKeys };
-constexpr std::array<std::string_view, kKeys> kKeyNames = {"Step",     "Position", "Count", "Kind",    "Origin",
-                                                           "FileName", "Params",   "Value", "Caption", "Enabled"};
+enum : size_t {
+    kStep,
+    kPosition,
+    kCount,
+    kKind,
+    kOrigin,
+    kFileName,
+    kParams,
+    kValue,
+    kCaption,
+    kEnabled,
+    kOwner,
+    kKeys,
+    kKeysOfVersion1 = kOwner
+};
+constexpr std::array<std::string_view, kKeys> kKeyNames = {
+    "Step", "Position", "Count", "Kind", "Origin", "FileName", "Params", "Value", "Caption", "Enabled", "Owner"};
 
 const char kHex[] = "0123456789ABCDEF";
 
@@ -123,14 +139,15 @@ TJournal JournalOf(TJournalStep Step, int32_t Position, int32_t Count, const TCo
 }
 
 std::string FormatJournal(const TJournal& J) {
+    const bool owned = !J.Owner.empty();
     const std::array<std::string, kKeys> values = {
         StepName(J.Step),         std::to_string(J.Position), std::to_string(J.Count), std::to_string(J.Kind),
         std::to_string(J.Origin), Escaped(J.FileName),        Escaped(J.Params),       std::to_string(Bits(J.Value)),
-        Escaped(J.Caption),       std::to_string(J.Enabled),
+        Escaped(J.Caption),       std::to_string(J.Enabled),  Escaped(J.Owner),
     };
-    std::string out(kHeader);
+    std::string out(owned ? kOwnedHeader : kHeader);
     out += kEol;
-    for (size_t k = 0; k < kKeys; ++k) {
+    for (size_t k = 0, n = owned ? kKeys : kKeysOfVersion1; k < n; ++k) {
         out += kKeyNames[k];
         out += '=';
         out += values[k];
@@ -150,10 +167,11 @@ std::optional<TJournal> ParseJournal(std::string_view Text) {
         return true;
     };
     std::string_view line;
-    if (!nextLine(line) || line != kHeader)
+    if (!nextLine(line) || (line != kHeader && line != kOwnedHeader))
         return std::nullopt;
+    const bool owned = line == kOwnedHeader;
     std::array<std::string_view, kKeys> raw;
-    for (size_t k = 0; k < kKeys; ++k) {
+    for (size_t k = 0, n = owned ? kKeys : kKeysOfVersion1; k < n; ++k) {
         if (!nextLine(line) || line.size() <= kKeyNames[k].size() ||
             line.substr(0, kKeyNames[k].size()) != kKeyNames[k] || line[kKeyNames[k].size()] != '=')
             return std::nullopt;
@@ -190,7 +208,42 @@ std::optional<TJournal> ParseJournal(std::string_view Text) {
     j.Value = static_cast<int32_t>(*value);
     j.Caption = std::move(*caption);
     j.Enabled = static_cast<uint8_t>(*enabled);
+    // Version 2 names an owner, and a SID is all an owner can be; version 1 has none.
+    if (owned) {
+        if (!LooksLikeSid(raw[kOwner]))
+            return std::nullopt;
+        j.Owner = std::string(raw[kOwner]);
+    }
     return j;
+}
+
+bool LooksLikeSid(std::string_view Text) {
+    if (Text.size() < 5 || Text.substr(0, 4) != "S-1-")
+        return false;
+    bool digitBefore = false;
+    for (char c : Text.substr(4)) {
+        if (c >= '0' && c <= '9') {
+            digitBefore = true;
+        } else if (c == '-' && digitBefore) {
+            digitBefore = false;
+        } else {
+            return false;
+        }
+    }
+    return digitBefore;
+}
+
+bool MaySettleAs(const TJournal& Journal, const std::string& UserSid) {
+    if (Journal.Owner.empty())
+        return true;
+    if (Journal.Owner.size() != UserSid.size())
+        return false;
+    for (size_t i = 0; i < UserSid.size(); ++i) {
+        const auto upper = [](char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; };
+        if (upper(Journal.Owner[i]) != upper(UserSid[i]))
+            return false;
+    }
+    return true;
 }
 
 std::string JournalPathOf(const std::string& CommandFilePath) {

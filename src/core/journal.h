@@ -47,6 +47,10 @@ struct TJournal {
     int32_t Value = 0;
     std::string Caption;
     uint8_t Enabled = 0;
+    // The SID ("S-1-5-21-...") of the user whose Run value or Startup folder the step touches,
+    // when it touches one of a user's own: only that user's Velmora may settle it. Empty for a
+    // step on the machine's places, which whoever may change the machine's list settles.
+    std::string Owner;
 
     bool operator==(const TJournal&) const = default;
 };
@@ -55,10 +59,21 @@ struct TJournal {
 TJournal JournalOf(TJournalStep Step, int32_t Position, int32_t Count, const TCommand& Command);
 
 // The journal's file: text lines, every byte a command can hold written so that a line break in
-// a name cannot end its line. ParseJournal accepts exactly what FormatJournal writes and nothing
+// a name cannot end its line. A journal without an owner is written as version 1, which Velmoras
+// from before lists per user read as well; one with an owner as version 2, the owner's SID on a
+// line of its own at the end. ParseJournal accepts exactly what FormatJournal writes and nothing
 // else (a damaged or foreign file gives nothing).
 std::string FormatJournal(const TJournal& Journal);
 std::optional<TJournal> ParseJournal(std::string_view Text);
+
+// Whether Text has the form of a SID as Windows writes one ("S-1-" followed by numbers joined by
+// dashes).
+bool LooksLikeSid(std::string_view Text);
+
+// Whether a settling run for the user whose SID is UserSid may settle Journal: a step without an
+// owner anybody (who may change the list), one with an owner only that user (SIDs compare
+// without regard to case).
+bool MaySettleAs(const TJournal& Journal, const std::string& UserSid);
 
 // The journal's file beside a command file ("comms.dat" -> "comms.dat.journal").
 std::string JournalPathOf(const std::string& CommandFilePath);

@@ -339,6 +339,10 @@ std::string OutcomeText(const TTimelineEntry& Entry) {
     return "nothing to do";
 }
 
+std::string CaptionWithList(const TTimelineEntry& Entry) {
+    return Entry.List == kUserList ? Entry.Caption + " (your own)" : Entry.Caption;
+}
+
 std::string LogonRunText(const TLogonRun& Run, const std::string& BeganText) {
     std::string out = "Logon of " + BeganText + ": " + std::to_string(Run.Commands.size()) + " commands in " +
                       std::to_string(Run.TotalMs) + " ms\r\n";
@@ -356,7 +360,7 @@ std::string LogonRunText(const TLogonRun& Run, const std::string& BeganText) {
     }
     size_t n = 0;
     for (const TTimelineEntry& c : Run.Commands) {
-        out += std::to_string(++n) + ". " + c.Caption + ": " + std::to_string(c.StartMs) + " - " +
+        out += std::to_string(++n) + ". " + CaptionWithList(c) + ": " + std::to_string(c.StartMs) + " - " +
                std::to_string(c.EndMs) + " ms, " + OutcomeText(c);
         if (HasCostColumns(Run, c)) {
             if (c.Cost.Measured)

@@ -57,7 +57,7 @@ struct TTimelineEntry {
     std::string Detail;  // why a command was skipped; empty otherwise
     // What ties the row to its command: its list (empty in a record of an older Velmora), its
     // Origin and its FileName.
-    std::string List;
+    std::string List;  // kMachineList or kUserList
     uint32_t Origin = 0;
     std::string Program;
     TProgramCost Cost;
@@ -121,6 +121,10 @@ std::string ImpactText(TImpact Impact);
 // The outcome in words, as the "Last logon" view and its text copy show it ("started (process
 // 1234)", "ready after 1500 ms", "skipped: ...").
 std::string OutcomeText(const TTimelineEntry& Entry);
+
+// The command's caption with the list it came from, as the "Last logon" view and the text copy
+// show it: "Mail (your own)" for one of the user's own list, the caption alone otherwise.
+std::string CaptionWithList(const TTimelineEntry& Entry);
 
 // A run as plain text for a bug report; BeganText is the run's beginning as the reader's clock
 // shows it.

@@ -45,6 +45,19 @@ void TEntryPage::Clear() {
 }
 
 void TEntryPage::FillRunValues(TRegList& Values, TCommandList& Commands, const TEntryInfos& Infos) {
+    FillRunValues(
+        Values, [&Commands](const TRegStartItem& Item) { return ManagedCommandOf(Commands, Item); }, Infos);
+}
+
+void TEntryPage::FillStartupFiles(TStartMenuList& Files,
+                                  TCommandList& Commands,
+                                  const TListPlaces& Places,
+                                  const TEntryInfos& Infos) {
+    FillStartupFiles(
+        Files, [&Commands](const TStartMenuItem& Item) { return ManagedCommandOf(Commands, Item); }, Places, Infos);
+}
+
+void TEntryPage::FillRunValues(TRegList& Values, const TRunValueCommand& ManagedAs, const TEntryInfos& Infos) {
     Clear();
     rows_.reserve(static_cast<size_t>(Values.Count()));
     for (TRegStartItem* item : Values) {
@@ -55,7 +68,7 @@ void TEntryPage::FillRunValues(TRegList& Values, TCommandList& Commands, const T
         row->Cells[colName] = wide ? AsWide(item->WideName) : Wide(item->Name);
         row->Cells[colCommand] = wide ? AsWide(item->WideData) : Wide(item->Data);
         row->Cells[colLocation] = Wide(RegItemLocation(*item));
-        if (const TCommand* backAs = ManagedCommandOf(Commands, *item)) {
+        if (const TCommand* backAs = ManagedAs(*item)) {
             row->HasBackAs = true;
             row->BackAs = backAs->Caption;
         }
@@ -68,7 +81,7 @@ void TEntryPage::FillRunValues(TRegList& Values, TCommandList& Commands, const T
 }
 
 void TEntryPage::FillStartupFiles(TStartMenuList& Files,
-                                  TCommandList& Commands,
+                                  const TStartupFileCommand& ManagedAs,
                                   const TListPlaces& Places,
                                   const TEntryInfos& Infos) {
     Clear();
@@ -85,7 +98,7 @@ void TEntryPage::FillStartupFiles(TStartMenuList& Files,
         // Until the shortcut is read, the file itself is what Windows starts.
         row->Cells[colCommand] = folder + row->Cells[colName];
         row->Cells[colLocation] = Wide(StartMenuItemLocation(*item, Places.OsKind));
-        if (const TCommand* backAs = ManagedCommandOf(Commands, *item)) {
+        if (const TCommand* backAs = ManagedAs(*item)) {
             row->HasBackAs = true;
             row->BackAs = backAs->Caption;
         }

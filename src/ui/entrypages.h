@@ -12,6 +12,7 @@
 
 #include <commctrl.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -38,6 +39,15 @@ public:
     void FillRunValues(TRegList& Values, TCommandList& Commands, const TEntryInfos& Infos);
     void FillStartupFiles(TStartMenuList& Files,
                           TCommandList& Commands,
+                          const TListPlaces& Places,
+                          const TEntryInfos& Infos);
+    // The same where the command an entry came back as may be in any of several lists: ManagedAs
+    // finds it (nullptr for none).
+    using TRunValueCommand = std::function<const TCommand*(const TRegStartItem& Item)>;
+    using TStartupFileCommand = std::function<const TCommand*(const TStartMenuItem& Item)>;
+    void FillRunValues(TRegList& Values, const TRunValueCommand& ManagedAs, const TEntryInfos& Infos);
+    void FillStartupFiles(TStartMenuList& Files,
+                          const TStartupFileCommand& ManagedAs,
                           const TListPlaces& Places,
                           const TEntryInfos& Infos);
     void Clear();

@@ -23,7 +23,8 @@ constexpr int kDesignListsBottom = 16 + 501;
 constexpr int kLabelRight = 423, kLabelMinLeft = 369, kLabelDesignLeft = 376;
 
 // "Managed Items" columns in the view's order, as options.ini's keys are (TCommandStore::kColumnKeys).
-const char* const kColumnCaptions[] = {"Enabled", "Name", "Command", "Parameters", "Priority", "Publisher", "Impact"};
+const char* const kColumnCaptions[] = {"Enabled",  "Name",      "Command", "Parameters",
+                                       "Priority", "Publisher", "Impact",  "For"};
 static_assert(std::size(kColumnCaptions) == TFMain::kColumnCount, "one caption per column");
 
 // Where options.ini keeps the widths of the entry pages' columns.

@@ -47,6 +47,13 @@ int TFEdit::Execute(TCommand* Command) {
     return ShowModal(kClassName, kCaption, 421, 146);
 }
 
+void TFEdit::OfferWhose(bool ForEveryone, bool EveryoneAllowed, bool OwnAllowed) {
+    offersWhose_ = true;
+    forEveryone_ = ForEveryone;
+    everyoneAllowed_ = EveryoneAllowed;
+    ownAllowed_ = OwnAllowed;
+}
+
 std::string TFEdit::CommandName(uint32_t Code) {
     return Code < kInternalCommandNames.size() ? kInternalCommandNames[Code] : std::string();
 }
@@ -72,6 +79,19 @@ void TFEdit::CreateControls() {
     ECap = AddControl("EDIT", "", edit, 8, 24, 121, 21, IDC_ECAP, WS_EX_CLIENTEDGE);
     CBEnabled = AddControl("BUTTON", "Enabled", WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTOCHECKBOX, 144, 24, 97, 17,
                            IDC_CBENABLED);
+    if (offersWhose_) {
+        // For everyone the command goes into the machine's list, which needs administrator
+        // rights; only for this user into the user's own.
+        rbEveryone_ = AddControl("BUTTON", "For everyone", WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 256,
+                                 8, 157, 17, IDC_RBEVERYONE);
+        rbOwn_ =
+            AddControl("BUTTON", "Only for this user", WS_VISIBLE | BS_AUTORADIOBUTTON, 256, 28, 157, 17, IDC_RBOWN);
+        SendMessageA(forEveryone_ ? rbEveryone_ : rbOwn_, BM_SETCHECK, BST_CHECKED, 0);
+        // A choice that is not allowed stays visible, greyed, so that the dialog still says whose
+        // the command is.
+        EnableWindow(rbEveryone_, everyoneAllowed_ ? TRUE : FALSE);
+        EnableWindow(rbOwn_, ownAllowed_ ? TRUE : FALSE);
+    }
 
     // PCommand at 0, 56.
     PCommand.push_back(AddControl("STATIC", "Command", label, 8, 56, 0, 0, IDC_LCOMMAND));
@@ -196,6 +216,8 @@ void TFEdit::BOKClick() {
         return NameToPriority(name);
     };
 
+    if (offersWhose_)
+        forEveryone_ = SendMessageA(rbEveryone_, BM_GETCHECK, 0, 0) == BST_CHECKED;
     c.Enabled = SendMessageA(CBEnabled, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
     c.Caption = ItemText(IDC_ECAP);
     switch (c.Kind) {

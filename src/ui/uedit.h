@@ -35,6 +35,8 @@ public:
         IDC_LPROGRAM,
         IDC_LPRIO,
         IDC_LPARAMS,
+        IDC_RBEVERYONE,
+        IDC_RBOWN,
     };
 
     // OsKind is the Windows family, which decides the priority classes offered.
@@ -43,6 +45,13 @@ public:
     // Shows the dialog for Command over the main window and returns kResultOK or kResultCancel; nullptr
     // gives kResultCancel without showing anything.
     int Execute(TCommand* Command);
+
+    // Asks, beside the caption, whose the command is: "For everyone" (ForEveryone set) or "Only for
+    // this user"; a choice that is not Allowed cannot be picked. Without this call the dialog asks
+    // nothing of the kind. Call it before Execute.
+    void OfferWhose(bool ForEveryone, bool EveryoneAllowed, bool OwnAllowed);
+    // After OK: whether the user chose "For everyone" (as offered, when nothing was asked).
+    bool ForEveryone() const { return forEveryone_; }
 
     // The name of internal command Code as CBCommand lists it ("Delay" for 0); empty when
     // there is no such command.
@@ -68,6 +77,12 @@ private:
 
     HWND ECap = nullptr, CBEnabled = nullptr, CBCommand = nullptr, EParI = nullptr, EParISpin = nullptr,
          CBPrio = nullptr, ECommand = nullptr, EParams = nullptr;
+    // "For everyone" and "Only for this user", when OfferWhose asked for them.
+    HWND rbEveryone_ = nullptr, rbOwn_ = nullptr;
+    bool offersWhose_ = false;
+    bool forEveryone_ = true;
+    bool everyoneAllowed_ = true;
+    bool ownAllowed_ = true;
     // The panels: groups of controls shown and hidden together.
     std::vector<HWND> PCommand, PProgram, PParams;
     uint8_t osKind_;

@@ -88,8 +88,8 @@ uint64_t FigureOf(const TTimelineEntry& Entry, int Column) {
 }  // namespace
 
 std::string TFLastLogon::RowText(const TLogonRun& Run, const TTimelineEntry& Entry) {
-    std::string text = Entry.Caption + "\t" + OutcomeText(Entry) + "\t" + std::to_string(Entry.StartMs) + " - " +
-                       std::to_string(Entry.EndMs) + " ms";
+    std::string text = CaptionWithList(Entry) + "\t" + OutcomeText(Entry) + "\t" + std::to_string(Entry.StartMs) +
+                       " - " + std::to_string(Entry.EndMs) + " ms";
     if (HasCostColumns(Run, Entry)) {
         const TProgramCost& c = Entry.Cost;
         text += "\t" + CpuText(c) + "\t" + DiskText(c) + "\t" + ReadyText(c) + "\t" + ImpactText(c.Impact);
@@ -281,7 +281,7 @@ void TFLastLogon::DrawRow(const DRAWITEMSTRUCT& Item) const {
         DrawCell(dc, Text, Item.rcItem.left + edges[Column] + pad, Item.rcItem.left + edges[Column + 1] - pad,
                  Item.rcItem, Align);
     };
-    cell(kCommand, c.Caption, DT_LEFT);
+    cell(kCommand, CaptionWithList(c), DT_LEFT);
     cell(kOutcome, OutcomeText(c), DT_LEFT);
     if (HasCostColumns(*shown_, c)) {
         cell(kProcessor, CpuText(c.Cost), DT_RIGHT);

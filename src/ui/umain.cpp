@@ -12,6 +12,7 @@
 #include "core/logonimpact.h"
 #include "core/managedentries.h"
 #include "core/priority.h"
+#include "core/startdecision.h"
 #include "core/stringutils.h"
 #include "ui/putback.h"
 #include "ui/resource.h"
@@ -22,6 +23,7 @@
 #include "win/ceversioninfo.h"
 #include "win/runcommand.h"
 #include "win/timelinefile.h"
+#include "win/userplaces.h"
 #include "win/widetext.h"
 
 namespace {
@@ -33,11 +35,14 @@ constexpr char kUnsafeFolderNotice[] =
     "a folder only administrators can change.";
 
 constexpr char kNeedsRightsNotice[] =
-    "Velmora needs administrator rights to change what starts at logon. The lists are shown, but nothing can be "
-    "changed.";
+    "Changing what starts at logon for everyone needs administrator rights. Your own entries can be changed; those "
+    "for everyone are shown, but cannot be changed.";
 constexpr char kCannotWriteNotice[] =
-    "Velmora cannot write to its folder or to the Run key of all users. The lists are shown, but nothing can be "
-    "changed.";
+    "Velmora cannot write to its folder or to the Run key of all users. Your own entries can be changed; those for "
+    "everyone are shown, but cannot be changed.";
+
+// What "For" says of a command of the machine's list.
+constexpr char kForEveryone[] = "Everyone";
 
 // An ANSI file dialog over Owner; false when the user cancelled it.
 bool ChooseFile(HWND Owner, const std::string& InitialDir, bool ForSaving, const char* Title, std::string& Path) {
@@ -91,6 +96,8 @@ void ManagingRefusing(HWND Owner, const std::vector<std::wstring>& Refused, F&& 
 
 TFMain::TFMain(TListPlaces Places) : session_(std::move(Places), *this) {}
 
+TFMain::TFMain(TListPlaces Places, TListPlaces Own) : session_(std::move(Places), std::move(Own), *this) {}
+
 TFMain::~TFMain() = default;
 
 LRESULT TFMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -112,7 +119,7 @@ LRESULT TFMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
         case WM_NOTIFY: return OnNotify(reinterpret_cast<NMHDR*>(lParam));
-        case WM_TELLREADONLY: RefusedWhileReadOnly(); return 0;
+        case WM_TELLREADONLY: Refused(std::exchange(tickRefusal_, std::string())); return 0;
         case WM_ENTRYINFO: EntryInfoArrived(); return 0;
         case WM_NOTIFYFORMAT:
             // The entry pages speak UTF-16: their rows may hold what the ANSI code page lacks.
@@ -146,11 +153,24 @@ LRESULT TFMain::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void TFMain::FormCreate() {
+    std::string notice;
+    bool rightsButton = false;
     if (missingRights_ != TMainSession::HasRights) {
         // Nothing that would be refused is tried, and the user learns why first.
         const bool needsRights = missingRights_ == TMainSession::NeedsRights;
-        ShowNotice(needsRights ? kNeedsRightsNotice : kCannotWriteNotice, needsRights && askForRights_);
+        notice = needsRights ? kNeedsRightsNotice : kCannotWriteNotice;
+        rightsButton = needsRights && askForRights_;
     }
+    // Started with another account's rights over the shoulder, the window's own entries are that
+    // account's, not those of the user at this desktop.
+    const std::string desktopUser = DesktopUserSid();
+    const std::string otherAccount =
+        OtherAccountNotice(desktopUser, desktopUser.empty() ? "" : AccountNameOf(desktopUser),
+                           session_.OwnPlaces().UserSid, session_.OwnName());
+    if (!otherAccount.empty())
+        notice += (notice.empty() ? "" : " ") + otherAccount;
+    if (!notice.empty())
+        ShowNotice(notice, rightsButton);
     session_.Open(missingRights_);
     if (session_.FolderUnsafe())
         ShowNotice(kUnsafeFolderNotice);
@@ -198,11 +218,15 @@ bool TFMain::StartThisCopyInstead(const std::string& RunData, const std::string&
     return MessageBoxA(hwnd_, question.c_str(), "Confirm", MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-bool TFMain::RefusedWhileReadOnly() {
-    if (!session_.ReadOnly())
+bool TFMain::Refused(const std::string& Why) {
+    if (Why.empty())
         return false;
-    MessageBoxA(hwnd_, session_.ReadOnlyReason().c_str(), "Windows Velmora", MB_OK | MB_ICONINFORMATION);
+    MessageBoxA(hwnd_, Why.c_str(), "Windows Velmora", MB_OK | MB_ICONINFORMATION);
     return true;
+}
+
+bool TFMain::RefusedWhileReadOnly() {
+    return Refused(session_.ReadOnly() ? session_.ReadOnlyReason() : std::string());
 }
 
 void TFMain::BElevateClick() {
@@ -264,12 +288,18 @@ LRESULT TFMain::OnNotify(NMHDR* Header) {
     if (Header->hwndFrom == PCMain && Header->code == TCN_SELCHANGE) {
         ShowPage(TabCtrl_GetCurSel(PCMain));
     } else if (Header->hwndFrom == LVComms) {
-        if (Header->code == LVN_ITEMCHANGING && !refreshing_ && session_.ReadOnly()) {
-            // A tick would change the list: it is not taken, and the user learns why.
+        if (Header->code == LVN_ITEMCHANGING && !refreshing_) {
+            // A tick would change a read-only list: it is not taken, and the user learns why.
             const auto* change = reinterpret_cast<NMLISTVIEW*>(Header);
             if ((change->uChanged & LVIF_STATE) && ((change->uNewState ^ change->uOldState) & LVIS_STATEIMAGEMASK)) {
-                PostMessageA(hwnd_, WM_TELLREADONLY, 0, 0);
-                return TRUE;
+                auto* command = reinterpret_cast<TCommand*>(change->lParam);
+                const std::string why =
+                    session_.WhyNot(std::vector<TCommand*>{command ? command : RowCommand(change->iItem)});
+                if (!why.empty()) {
+                    tickRefusal_ = why;
+                    PostMessageA(hwnd_, WM_TELLREADONLY, 0, 0);
+                    return TRUE;
+                }
             }
         } else if (Header->code == LVN_ITEMCHANGED)
             LVCommsChange(*reinterpret_cast<NMLISTVIEW*>(Header));
@@ -313,23 +343,38 @@ void TFMain::RefreshLists() {
     } scope(*this);
 
     // A row says when its entry is one Velmora manages that came back into Windows' place.
-    TCommandList& commands = session_.Commands();
-    startPage_.FillStartupFiles(session_.StartupFiles(), commands, session_.Places(), infos_);
-    regPage_.FillRunValues(session_.RunValues(), commands, infos_);
+    startPage_.FillStartupFiles(
+        session_.StartupFiles(), [this](const TStartMenuItem& Item) { return session_.ManagedCommandOf(Item); },
+        session_.Places(), infos_);
+    regPage_.FillRunValues(
+        session_.RunValues(), [this](const TRegStartItem& Item) { return session_.ManagedCommandOf(Item); }, infos_);
 
+    // The machine's commands first, then the user's own: the order the logon run starts them in.
     SendMessageA(LVComms, LVM_DELETEALLITEMS, 0, 0);
-    SendMessageA(LVComms, LVM_SETITEMCOUNT, commands.Count(), 0);
-    // Each program's row of the last logon, found by its kind, origin, program and list.
+    SendMessageA(LVComms, LVM_SETITEMCOUNT, session_.Commands().Count() + session_.OwnCommands().Count(), 0);
+    // Each program's row of the last logon, found by its kind, origin, program and the list it is
+    // in: a command of the user's own list is never rated by a machine command's row.
     std::vector<const TTimelineEntry*> logonRows;
     if (lastLogon_) {
-        std::vector<const TCommand*> listed;
-        for (TCommand* c : commands)
-            listed.push_back(c);
-        logonRows = RowsOfCommands(*lastLogon_, listed, kMachineList);
+        for (const auto& [list, name] : {std::pair<TCommandList*, const char*>{&session_.Commands(), kMachineList},
+                                         std::pair<TCommandList*, const char*>{&session_.OwnCommands(), kUserList}}) {
+            std::vector<const TCommand*> listed;
+            for (TCommand* c : *list)
+                listed.push_back(c);
+            const std::vector<const TTimelineEntry*> found = RowsOfCommands(*lastLogon_, listed, name);
+            logonRows.insert(logonRows.end(), found.begin(), found.end());
+        }
     }
     int row = 0;
-    for (TCommand* c : commands) {
+    std::vector<std::pair<TCommand*, const std::string*>> rows;
+    for (TCommand* c : session_.Commands())
+        rows.emplace_back(c, nullptr);
+    for (TCommand* c : session_.OwnCommands())
+        rows.emplace_back(c, &session_.OwnName());
+    static const std::string everyone = kForEveryone;
+    for (auto [c, whose] : rows) {
         std::string cells[kColumnCount];
+        cells[kForColumn] = whose ? *whose : everyone;
         if (!logonRows.empty())
             cells[kImpactColumn] = ImpactCellText(*lastLogon_, logonRows[row]);
         cells[1] = c->Caption;
@@ -371,10 +416,14 @@ void TFMain::RefreshLists() {
 std::wstring TFMain::CommandInfoKey(const TCommand& Command) const {
     switch (Command.Kind) {
         case ckProgram: return L"R" + AnsiToWide(QuotedCommandData(Command.FileName, Command.Params));
-        case ckStartMenu:
-            if (session_.Places().HasStartupFolder(Command.Origin))
-                return L"F" + AnsiToWide(session_.Places().StoredFilePath(Command.Origin, Command.FileName));
+        case ckStartMenu: {
+            // The stored file is in the folder of the list that holds the command.
+            const TListPlaces& places =
+                session_.OwnerOf(&Command) == TListOwner::User ? session_.OwnPlaces() : session_.Places();
+            if (places.HasStartupFolder(Command.Origin))
+                return L"F" + AnsiToWide(places.StoredFilePath(Command.Origin, Command.FileName));
             return std::wstring();
+        }
         default: return std::wstring();
     }
 }
@@ -385,10 +434,12 @@ void TFMain::AskForEntryInfo() {
     std::vector<TEntryInfoJob> jobs = startPage_.Jobs(infos_);
     for (TEntryInfoJob& job : regPage_.Jobs(infos_))
         jobs.push_back(std::move(job));
-    for (const TCommand* c : session_.Commands()) {
-        const std::wstring key = CommandInfoKey(*c);
-        if (!key.empty() && !infos_.count(key))
-            jobs.push_back({key, key[0] == L'F', key.substr(1)});
+    for (TCommandList* list : {&session_.Commands(), &session_.OwnCommands()}) {
+        for (const TCommand* c : *list) {
+            const std::wstring key = CommandInfoKey(*c);
+            if (!key.empty() && !infos_.count(key))
+                jobs.push_back({key, key[0] == L'F', key.substr(1)});
+        }
     }
     // Asked once: a key stays known (Unknown) until its answer comes.
     for (const TEntryInfoJob& job : jobs)
@@ -485,9 +536,11 @@ void TFMain::LVCommsChange(const NMLISTVIEW& Change) {
 }
 
 void TFMain::BManClick() {
-    if (RefusedWhileReadOnly())
+    const bool startMenu = TabCtrl_GetCurSel(PCMain) == 0;
+    if (Refused(startMenu ? session_.WhyNot(SelectedItems<TStartMenuItem>(startPage_))
+                          : session_.WhyNot(SelectedItems<TRegStartItem>(regPage_))))
         return;
-    if (TabCtrl_GetCurSel(PCMain) == 0)
+    if (startMenu)
         BManSClick();
     else
         BManRClick();
@@ -516,9 +569,9 @@ void TFMain::BManRClick() {
 }
 
 void TFMain::BUnManClick() {
-    if (RefusedWhileReadOnly())
-        return;
     const std::vector<TCommand*> selected = SelectedCommands();
+    if (Refused(session_.WhyNot(selected)))
+        return;
     Changing([&] { session_.Unmanage(selected); });
 }
 
@@ -526,9 +579,9 @@ void TFMain::BMvUpClick() {
     const std::vector<int> rows = SelectedCommandRows();
     if (rows.empty() || rows.front() == 0)
         return;
-    if (RefusedWhileReadOnly())
-        return;
     const std::vector<TCommand*> selected = SelectedCommands();
+    if (Refused(session_.WhyNot(selected)))
+        return;
     Changing([&] { session_.MoveUp(selected); });
     SelectCommands(selected);
     SetFocus(LVComms);
@@ -538,19 +591,17 @@ void TFMain::BMvDnClick() {
     const std::vector<int> rows = SelectedCommandRows();
     if (rows.empty() || rows.back() == ListView_GetItemCount(LVComms) - 1)
         return;
-    if (RefusedWhileReadOnly())
-        return;
     const std::vector<TCommand*> selected = SelectedCommands();
+    if (Refused(session_.WhyNot(selected)))
+        return;
     Changing([&] { session_.MoveDown(selected); });
     SelectCommands(selected);
     SetFocus(LVComms);
 }
 
 void TFMain::BDeleteClick() {
-    if (RefusedWhileReadOnly())
-        return;
     const std::vector<TCommand*> selected = SelectedCommands();
-    if (selected.empty())
+    if (Refused(session_.WhyNot(selected)) || selected.empty())
         return;
     if (MessageBoxA(hwnd_, "Are you sure you want to delete the selected items?", "Confirm",
                     MB_YESNO | MB_ICONQUESTION) != IDYES)
@@ -559,14 +610,16 @@ void TFMain::BDeleteClick() {
 }
 
 void TFMain::AddNewCommand(uint8_t Kind) {
-    if (RefusedWhileReadOnly())
+    // A command for everyone needs the machine's list, one only for this user the user's own.
+    if (session_.ReadOnly() && session_.OwnReadOnly() && RefusedWhileReadOnly())
         return;
     TCommand* command = session_.AddCommand(Kind);
     TFEdit edit(session_.Places().OsKind);
+    edit.OfferWhose(!session_.ReadOnly(), !session_.ReadOnly(), !session_.OwnReadOnly());
     const bool confirmed = edit.Execute(command) == TFEdit::kResultOK;
     Changing([&] {
         if (confirmed)
-            session_.AddedCommandKept();
+            session_.AddedCommandKept(command, edit.ForEveryone() ? TListOwner::Machine : TListOwner::User);
         else
             session_.AddedCommandDropped(command);
     });
@@ -586,14 +639,24 @@ void TFMain::BEditClick() {
         Application::ShowMessage("Select a single item to edit");
         return;
     }
-    if (rows.empty() || RefusedWhileReadOnly())
+    if (rows.empty())
         return;
     TCommand* command = RowCommand(rows.front());
+    if (!command || Refused(session_.WhyNot(std::vector<TCommand*>{command})))
+        return;
+    // A command an older list keeps for everyone, although its entry is the user's own, may move
+    // into the user's own list.
+    const bool forEveryone = session_.OwnerOf(command) == TListOwner::Machine;
+    const bool mayMove = session_.CanMoveToOwnList(command) && !session_.OwnReadOnly();
     TFEdit edit(session_.Places().OsKind);
+    edit.OfferWhose(forEveryone, forEveryone, !forEveryone || mayMove);
     const bool changed = edit.Execute(command) == TFEdit::kResultOK;
     Changing([&] {
-        if (changed)
-            session_.CommandEdited();
+        if (!changed)
+            return;
+        session_.CommandEdited(command);
+        if (mayMove && !edit.ForEveryone())
+            session_.MoveToOwnList(command);
     });
 }
 
@@ -649,7 +712,8 @@ void TFMain::Lastlogon1Click() {
 }
 
 void TFMain::RemoveEntry1Click() {
-    if (RefusedWhileReadOnly())
+    // Each entry needs the list of its own place; the question names those that cannot go now.
+    if (session_.ReadOnly() && session_.OwnReadOnly() && RefusedWhileReadOnly())
         return;
     const bool files = TabCtrl_GetCurSel(PCMain) == 0;
     const TEntryPage& page = files ? startPage_ : regPage_;
@@ -666,6 +730,7 @@ void TFMain::RemoveEntry1Click() {
         TEntryInfoJob job;
         if (files) {
             const auto* file = static_cast<const TStartMenuItem*>(item);
+            why = session_.WhyNotKeep(false, static_cast<uint32_t>(file->Folder));
             if (file->Marks & emNotAnsi)
                 why = "characters outside the ANSI code page";
             job = {std::wstring(), true, page.CellOf(item, TEntryPage::colCommand)};
@@ -674,6 +739,8 @@ void TFMain::RemoveEntry1Click() {
         } else {
             const auto* value = static_cast<const TRegStartItem*>(item);
             why = ReadOnlyReason(*value);
+            if (why.empty())
+                why = session_.WhyNotKeep(true, value->Root);
             if (value->Marks & emNotAnsi)
                 why = "characters outside the ANSI code page";
             else if (value->Name == kOwnValueName)
@@ -755,7 +822,7 @@ void TFMain::RemoveEntry1Click() {
 }
 
 void TFMain::PutBack1Click() {
-    if (RefusedWhileReadOnly())
+    if (session_.ReadOnly() && session_.OwnReadOnly() && RefusedWhileReadOnly())
         return;
     const std::vector<TKeptEntry> kept = session_.KeptEntries();
     if (kept.empty()) {
@@ -764,6 +831,10 @@ void TFMain::PutBack1Click() {
     }
     TFPutBack dialog;
     const std::vector<TKeptEntry> chosen = dialog.Execute(kept, session_.Places());
+    // An entry goes back through the list of its place: the user's own, or the machine's.
+    for (const TKeptEntry& entry : chosen)
+        if (Refused(session_.WhyNotKeep(entry.Entry.Kind == TRemovedKind::RunValue, entry.Entry.Origin)))
+            return;
     if (!chosen.empty())
         Changing([&] { session_.PutBack(chosen); });
 }

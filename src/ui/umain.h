@@ -60,9 +60,13 @@ public:
     static constexpr int kColumnCount = TCommandStore::kColumnCount;
     // The column that shows each program's impact at the last logon.
     static constexpr int kImpactColumn = TCommandStore::ColumnOfKey(TCommandStore::kImpactColumnKey);
+    // The column "For" (whose each command is: "Everyone", or the user's name).
+    static constexpr int kForColumn = TCommandStore::ColumnOfKey(TCommandStore::kForColumnKey);
 
-    // Places are those of the list the window shows (Velmora's folder).
+    // Places are those of the machine's list (Velmora's folder); Own those of the running user's
+    // own list (without them, where the running user keeps it).
     explicit TFMain(TListPlaces Places);
+    TFMain(TListPlaces Places, TListPlaces Own);
     ~TFMain() override;
 
     // Creates the window (FormCreate runs inside); it becomes the application's main form.
@@ -132,7 +136,9 @@ private:
 
     void BElevateClick();
     void ShowPage(int Page);
-    // True, after telling the user why, when the list is read-only and Action must not run.
+    // True, after telling the user Why, when it is not empty: the change must not run.
+    bool Refused(const std::string& Why);
+    // The same for the machine's list (Open Commands, Save Commands As).
     bool RefusedWhileReadOnly();
     // Rebuilds the three views from the session's lists.
     void RefreshLists();
@@ -167,6 +173,8 @@ private:
     std::unique_ptr<TEntryInfoReader> reader_;
     THttpClient web_;
     std::function<bool()> askForRights_;
+    // Why the last tick of a check box was not taken, told once the notification is over.
+    std::string tickRefusal_;
     TMainSession::TMissingRights missingRights_ = TMainSession::HasRights;
     bool refreshing_ = false;
 

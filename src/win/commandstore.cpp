@@ -75,7 +75,10 @@ void TCommandStore::RefuseWhileReadOnly() const {
 
 void TCommandStore::WriteJournal(const TJournal& Journal) {
     RefuseWhileReadOnly();
-    WriteFileAtomic(JournalPath(), FormatJournal(Journal));
+    TJournal owned = Journal;
+    if (OwnerOf)
+        owned.Owner = OwnerOf(Journal);
+    WriteFileAtomic(JournalPath(), FormatJournal(owned));
 }
 
 void TCommandStore::RemoveJournal() {
@@ -90,7 +93,7 @@ std::string TCommandStore::OptionsPath() const {
     return folder_ + kOptionsFileName;
 }
 
-void TCommandStore::Open() {
+void TCommandStore::Open(const TColumnWidths* FallbackWidths) {
     TIniFile ini;
     try {
         ini.LoadFromFile(OptionsPath());
@@ -143,8 +146,17 @@ void TCommandStore::Open() {
                  ". Windows does not start them at logon: open that file from the File menu to take them into "
                  "the list, or delete it when it is no longer needed.",
              false);
-    for (int i = 0; i < kColumnCount; ++i)
-        columnWidths_[i] = ini.ReadInteger("Columns", std::to_string(kColumnKeys[i]), kDefaultColumnWidth);
+    hasColumnWidths_ = false;
+    for (int key : kColumnKeys)
+        hasColumnWidths_ = hasColumnWidths_ || ini.ValueExists("Columns", std::to_string(key));
+    if (!hasColumnWidths_ && FallbackWidths) {
+        columnWidths_ = *FallbackWidths;
+        columnWidths_.resize(kColumnCount, kDefaultColumnWidth);
+    } else {
+        columnWidths_.assign(kColumnCount, kDefaultColumnWidth);
+        for (int i = 0; i < kColumnCount; ++i)
+            columnWidths_[i] = ini.ReadInteger("Columns", std::to_string(kColumnKeys[i]), kDefaultColumnWidth);
+    }
     options_ = std::make_shared<TIniFile>(std::move(ini));
 }
 
@@ -154,6 +166,11 @@ TCommandStore::TColumnWidths TCommandStore::ViewWidths(const std::string& Sectio
         for (size_t i = 0; i < Count; ++i)
             widths[i] = options_->ReadInteger(Section, std::to_string(i), kDefaultColumnWidth);
     return widths;
+}
+
+bool TCommandStore::HasViewWidths(const std::string& Section) const {
+    // A view's widths are written together: key "0" is there whenever any is.
+    return options_ && options_->ValueExists(Section, "0");
 }
 
 void TCommandStore::Save() {
@@ -182,7 +199,7 @@ void TCommandStore::WriteOptions() {
     const std::string path = OptionsPath();
     ini.LoadFromFile(path);
     ini.WriteString("", kCommandsKey, list_->ListFileName);
-    for (int i = 0; i < kColumnCount && i < static_cast<int>(columnWidths_.size()); ++i)
+    for (size_t i = 0; i < columnWidths_.size() && i < kColumnKeys.size(); ++i)
         ini.WriteInteger("Columns", std::to_string(kColumnKeys[i]), columnWidths_[i]);
     for (const TViewWidths& view : viewWidths_)
         for (size_t i = 0; i < view.Widths.size(); ++i)

@@ -37,26 +37,28 @@ class TCommandStore {
 public:
     // options.ini keeps the width of each column of the command view under a key of its own in
     // [Columns], in the view's order: 0 "Enabled", 1 "Name", 2 "Command", 3 "Parameters",
-    // 4 "Priority" as ever, and each column added since under a new key (5 "Publisher", 6 "Impact"),
-    // so that the widths an older Velmora wrote keep their meaning.
+    // 4 "Priority" as ever, and each column added since under a new key (5 "Publisher", 6 "Impact",
+    // 7 "For"), so that the widths an older Velmora wrote keep their meaning.
     static constexpr int kPublisherColumnKey = 5;
     static constexpr int kImpactColumnKey = 6;
-    static constexpr std::array<int, 7> kColumnKeys = {0, 1, 2, 3, 4, kPublisherColumnKey, kImpactColumnKey};
+    static constexpr int kForColumnKey = 7;
+    static constexpr std::array<int, 8> kColumnKeys = {
+        0, 1, 2, 3, 4, kPublisherColumnKey, kImpactColumnKey, kForColumnKey};
     static constexpr int kColumnCount = static_cast<int>(kColumnKeys.size());
     static constexpr int kDefaultColumnWidth = 150;
     using TColumnWidths = std::vector<int>;
-    // The widths of another view's columns, in a section of its own (keys "0" and on).
-    struct TViewWidths {
-        std::string Section;
-        TColumnWidths Widths;
-    };
-    // The view's column whose width options.ini keeps under Key; -1 for none.
+    // The place in the view of the column whose width options.ini keeps under Key; -1 for none.
     static constexpr int ColumnOfKey(int Key) {
         for (int i = 0; i < kColumnCount; ++i)
             if (kColumnKeys[i] == Key)
                 return i;
         return -1;
     }
+    // The widths of another view's columns, in a section of its own (keys "0" and on).
+    struct TViewWidths {
+        std::string Section;
+        TColumnWidths Widths;
+    };
 
     // Folder holds the command file, options.ini and the copies; it ends in a backslash (AppDir).
     explicit TCommandStore(std::string Folder);
@@ -67,22 +69,31 @@ public:
     // command file cannot be read (Error). Nothing is told while it is empty.
     std::function<void(const std::string& Text, bool Error)> Notify;
 
-    // Reads options.ini (an unreadable one is told and read as empty), the column widths and the
-    // command file it names, "comms.dat" when it names none or names a file outside the folder
-    // (told: the logon run ignores such a name too). A command file that exists but cannot be read
-    // is kept off: the store becomes read-only, so that nothing is managed or unmanaged into a
-    // list no logon run would read, and the user is told. A "<name> (unsaved changes)<ext>" left
-    // by an earlier version of this rule is named to the user. The Run values the list took over
-    // are read from beside it: a file that exists but cannot be read keeps the list off the same
-    // way (a save would lose them); one that is damaged is told, and its commands go back as
-    // their programs and parameters.
-    void Open();
+    // The owner a step's journal records (core/journal.h): the SID of the user whose place the
+    // step touches, empty for the machine's places. Empty: no journal names an owner.
+    std::function<std::string(const TJournal& Journal)> OwnerOf;
+
+    // Reads options.ini (an unreadable one is told and read as empty), the column widths (when it
+    // holds none and FallbackWidths is given, those) and the command file it names, "comms.dat"
+    // when it names none or names a file outside the folder (told: the logon run ignores such a
+    // name too). A command file that exists but cannot be read is kept off: the store becomes
+    // read-only, so that nothing is managed or unmanaged into a list no logon run would read, and
+    // the user is told. A "<name> (unsaved changes)<ext>" left by an earlier version of this rule
+    // is named to the user. The Run values the list took over are read from beside it: a file that
+    // exists but cannot be read keeps the list off the same way (a save would lose them); one that
+    // is damaged is told, and its commands go back as their programs and parameters.
+    void Open(const TColumnWidths* FallbackWidths = nullptr);
+    // Whether options.ini held any column width when it was opened.
+    bool HasColumnWidths() const { return hasColumnWidths_; }
 
     TCommandList& List() { return *list_; }
+    const TCommandList& List() const { return *list_; }
     const TColumnWidths& ColumnWidths() const { return columnWidths_; }
     // The widths of Count columns of the view whose section is Section, as options.ini held them
     // when it was read (kDefaultColumnWidth for a key it lacks).
     TColumnWidths ViewWidths(const std::string& Section, size_t Count) const;
+    // Whether options.ini held the width of any column of that view when it was read.
+    bool HasViewWidths(const std::string& Section) const;
     bool KeptOff() const { return keptOff_; }
     // Where Save writes the list, and where options.ini lies.
     std::string ListPath() const;
@@ -163,6 +174,7 @@ private:
     // The name options.ini holds for the command file, as last written or read.
     std::string optionsCommands_;
     bool keptOff_ = false;
+    bool hasColumnWidths_ = false;
     std::string readOnlyReason_;
     TRunValuesKeeper runValues_;
 };

@@ -17,3 +17,23 @@ void ReportCommandListRefused(const std::string& Why) {
         WriteFile(err, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     }
 }
+
+void RecordRestoreCheck(const std::string& Why) {
+    if (Why.empty()) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, kRestoreCheckKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+            RegDeleteValueA(key, kRestoreCheckValue);
+            RegCloseKey(key);
+        }
+        // The key was Velmora's only for this answer.
+        RegDeleteKeyA(HKEY_CURRENT_USER, kRestoreCheckKey);
+        return;
+    }
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kRestoreCheckKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueExA(key, kRestoreCheckValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(Why.c_str()),
+                   static_cast<DWORD>(Why.size() + 1));
+    RegCloseKey(key);
+}

@@ -9,3 +9,12 @@
 // step follows it, and a line on standard error when Velm.exe has one (a script that redirects
 // it). The exit code says the rest.
 void ReportCommandListRefused(const std::string& Why);
+
+// Where the package's check before an uninstall leaves its answer, and the property its search
+// puts it in: HKEY_CURRENT_USER\Software\Velmora, value "Uninstall stopped".
+inline constexpr char kRestoreCheckKey[] = "Software\\Velmora";
+inline constexpr char kRestoreCheckValue[] = "Uninstall stopped";
+
+// Leaves Why (nothing could be given back now) for the package, or takes an older answer away
+// when Why is empty.
+void RecordRestoreCheck(const std::string& Why);

@@ -22,9 +22,25 @@ std::string ListLockName(const std::string& Folder) {
     return name;
 }
 
+std::string UserListLockName(const std::string& Sid) {
+    return "Global\\Velmora user list " + Sid;
+}
+
+std::string ListLockNameOf(const TListPlaces& Places) {
+    return Places.ForUser() ? UserListLockName(Places.UserSid) : ListLockName(Places.Folder);
+}
+
 TListLock::TState TListLock::Take(const std::string& Folder) {
+    return TakeNamed(ListLockName(Folder));
+}
+
+TListLock::TState TListLock::Take(const TListPlaces& Places) {
+    return TakeNamed(ListLockNameOf(Places));
+}
+
+TListLock::TState TListLock::TakeNamed(const std::string& Name) {
     Release();
-    const std::string name = ListLockName(Folder);
+    const std::string& name = Name;
     mutex_.Attach(CreateMutexA(nullptr, FALSE, name.c_str()));
     if (!mutex_) {
         const DWORD error = GetLastError();

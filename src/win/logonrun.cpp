@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "core/commands.h"
 #include "core/fileio.h"
@@ -22,6 +24,7 @@
 #include "win/takeover.h"
 #include "win/timelinefile.h"
 #include "win/trust.h"
+#include "win/userplaces.h"
 
 namespace {
 
@@ -57,13 +60,13 @@ void SettleBeforeTheRun(TCommandList& CommandList, const std::string& CommandFil
     if (!FileExists(journal))
         return;
     // Settling a Startup file moves it between the folders the shell knows.
-    Places = ListPlacesOn(Places.Folder);
+    Places.StartupFolders = ListPlacesOn(Places.Folder).StartupFolders;
     CommandList.Persist = [&CommandFile](TCommandList& List) { List.WriteToFile(CommandFile); };
     TRegistry registry;
     // A main window open in another session may be in the middle of this very step.
     TListLock lock;
     const TSettleOutcome outcome = SettleStepInFlight(CommandList, journal, registry, Places,
-                                                      [&] { return lock.Take(Places.Folder) == TListLock::Held; });
+                                                      [&] { return lock.Take(Places) == TListLock::Held; });
     CommandList.Persist = nullptr;
     if (outcome.Result == TSettleOutcome::Unsettled && outcome.Journal &&
         JournalCommandInList(*outcome.Journal, CommandList)) {
@@ -74,11 +77,18 @@ void SettleBeforeTheRun(TCommandList& CommandList, const std::string& CommandFil
 
 }  // namespace
 
-// What the run's thread takes over: the list, the record, the clock and what the programs cost.
+// One of the lists the run starts: its places and its commands.
+struct TListRun {
+    TListPlaces Places;
+    TCommandList Commands;
+};
+
+// What the run's thread takes over: the lists (the machine's first), the record, the clock and
+// what the programs cost.
 struct TLogonRunner::TState {
     TRunClock Clock;
     TLogonRun Record;
-    TCommandList Commands;
+    std::vector<std::unique_ptr<TListRun>> Lists;
     TLogonCost Cost{[this] { return Clock.Ms(); }, TLogonCost::MeasureWindowMs()};
 };
 
@@ -104,20 +114,24 @@ void TLogonRunner::EndNow() {
 
 namespace {
 
-// The walk over the list, on the run's own thread: each command started (or left to Windows)
-// in turn, its caption and the progress shown, and what it did written into Record.
+// The walk over one list, on the run's own thread: each command started (or left to Windows)
+// in turn, its caption and the progress shown (I counts the commands of every list, N of
+// all), and what it did written into Record.
 void RunCommands(TLogonRunView& View,
                  TCommandList& Commands,
                  const TListPlaces& Places,
                  TLogonRun& Record,
                  const TRunClock& Clock,
-                 TLogonCost& Cost) {
-    const int n = Commands.Count();
+                 TLogonCost& Cost,
+                 int& I,
+                 int N) {
+    const int n = N;
+    int& i = I;
     TRegistry registry;
-    // The program the last command started, for a "Wait until ready" right after it.
+    // The program the last command of this list started, for a "Wait until ready" right after
+    // it: a wait never waits for a program of the other list.
     UniqueKernelHandle previous;
     uint32_t paintedAt = 0;
-    int i = 0;
     for (TCommand* command : Commands) {
         ++i;
         // A program that put its Run value back is started by Windows at this logon already.
@@ -135,7 +149,7 @@ void RunCommands(TLogonRunView& View,
         entry.Caption = command->Caption;
         entry.Kind = command->Kind;
         entry.StartMs = Clock.Ms();
-        entry.List = kMachineList;
+        entry.List = Places.ForUser() ? kUserList : kMachineList;
         entry.Origin = command->Origin;
         entry.Program = command->FileName;
         if (byWindows) {
@@ -165,22 +179,51 @@ void TLogonRunner::Start() {
     // The record's times count from its beginning: a row's start plus Began is when it started.
     state.Record.Began = FileTimeNow();
     state.Clock.Restart();
-    const std::string listName = TCommandStore::ListFileNameIn(places_.Folder);
-    // Windows starts this run in every user's logon, administrators' included: nothing is started
-    // that somebody else could have put there.
-    if (std::optional<TTrustProblem> problem = CheckLogonTrust(places_.Folder, listName)) {
-        view_.Refuse(problem->Text);
-        state.Record.Note = problem->Text;
-        state.Record.TotalMs = state.Clock.Ms();
-        AppendLogonRun(LogonRecordPath(), state.Record);
-        SetEvent(finished_.Get());
-        return;
-    }
+    int count = 0;
     try {
-        state.Commands.LoadFromFile(places_.Folder + listName);
-        SettleBeforeTheRun(state.Commands, places_.Folder + listName, places_);
-        view_.Begin(state.Commands.Count());
-        StartThread();
+        // Windows' own order: the machine's places before the user's.
+        std::vector<TListPlaces> lists = {places_};
+        TListPlaces own = UserListPlaces(places_);
+        if (!own.Folder.empty())
+            lists.push_back(std::move(own));
+        std::vector<std::string> refusals;
+        for (TListPlaces& places : lists) {
+            const std::string listName = TCommandStore::ListFileNameIn(places.Folder);
+            const std::string listPath = places.Folder + listName;
+            // A user who never managed an entry of their own has no list: nothing to check or start.
+            if (places.ForUser() && !FileExists(listPath))
+                continue;
+            // Windows starts this run in every user's logon, administrators' included: nothing is
+            // started that somebody else could have put there. Each list is checked on its own; a
+            // list that fails starts nothing of its own, and the other still runs.
+            const std::optional<TTrustProblem> problem = places.ForUser()
+                                                             ? CheckLogonTrust(places.Folder, listName, std::string())
+                                                             : CheckLogonTrust(places.Folder, listName);
+            if (problem) {
+                refusals.push_back(places.ForUser() ? "Your own list: " + problem->Text : problem->Text);
+                continue;
+            }
+            auto run = std::make_unique<TListRun>();
+            run->Places = places;
+            run->Commands.LoadFromFile(listPath);
+            SettleBeforeTheRun(run->Commands, listPath, run->Places);
+            state.Lists.push_back(std::move(run));
+        }
+        std::string note;
+        for (const std::string& refusal : refusals)
+            note += (note.empty() ? "" : "\n\n") + refusal;
+        state.Record.Note = note;
+        for (const auto& list : state.Lists)
+            count += list->Commands.Count();
+        if (!refusals.empty() && count == 0) {
+            view_.Refuse(note);
+            state.Record.TotalMs = state.Clock.Ms();
+            AppendLogonRun(LogonRecordPath(), state.Record);
+            SetEvent(finished_.Get());
+            return;
+        }
+        view_.Begin(count);
+        StartThread(count);
     } catch (...) {
         // Nothing runs: whoever waits for the run's end (the hidden window) need not wait.
         SetEvent(finished_.Get());
@@ -188,13 +231,16 @@ void TLogonRunner::Start() {
     }
 }
 
-void TLogonRunner::StartThread() {
+void TLogonRunner::StartThread(int Count) {
     // The commands run on a thread of their own: painting the window costs about as much as
     // starting a program, and the calling thread paints while the run starts the next one.
-    thread_ = std::thread([this, state = state_] {
+    thread_ = std::thread([this, Count, state = state_] {
         bool failed = false;
         try {
-            RunCommands(view_, state->Commands, places_, state->Record, state->Clock, state->Cost);
+            int index = 0;
+            for (const auto& list : state->Lists)
+                RunCommands(view_, list->Commands, list->Places, state->Record, state->Clock, state->Cost, index,
+                            Count);
         } catch (const std::exception& e) {
             view_.ShowError(e.what());
             failed = true;

@@ -1,9 +1,11 @@
-// The logon run: what Windows starts Velmora for with /S. It checks that nobody but an
-// administrator (or the user logging on) could have changed what it would start, reads the
-// command list, settles a step left in flight, and then starts the commands one after another
-// on a thread of its own, writing what each did into the logon record. What it shows goes to
-// a view: the small progress window. When the window has gone, it goes on measuring what each
-// program it started costs (win/logoncost.h) and writes the record again with the figures.
+// The logon run: what Windows starts Velmora for with /S. It starts the machine's list first and
+// then the user's own (Windows' own order: the machine's places before the user's). For each list
+// it checks that nobody but an administrator (or the user logging on) could have changed what it
+// would start, reads it and settles a step left in flight; a list that fails its check starts
+// nothing of its own, and the other still runs. Then it starts the commands one after another on
+// a thread of its own, writing what each did into the logon record. What it shows goes to a view:
+// the small progress window. When the window has gone, it goes on measuring what each program
+// of both lists costs (win/logoncost.h) and writes the record again with the figures.
 #pragma once
 
 #include <atomic>
@@ -37,16 +39,18 @@ public:
 
 class TLogonRunner {
 public:
-    // Places: those of the list the run starts (Velmora's folder).
+    // Places: those of the machine's list (Velmora's folder); the user's own list is where the
+    // user logging on keeps it.
     TLogonRunner(TListPlaces Places, TLogonRunView& View);
     // Waits for the run's thread.
     ~TLogonRunner();
     TLogonRunner(const TLogonRunner&) = delete;
     TLogonRunner& operator=(const TLogonRunner&) = delete;
 
-    // The checks, the list and settling, on the calling thread; then the commands on a thread of
-    // their own, while the calling thread keeps the view painted. Raises when the command list
-    // cannot be read: nothing has been started then.
+    // The checks, the lists and settling, on the calling thread; then the commands on a thread of
+    // their own, while the calling thread keeps the view painted. When every list that has
+    // commands fails its check, the view is told why instead. Raises when a command list cannot be
+    // read: nothing has been started then.
     void Start();
     // Waits until the run's thread has written the logon record (with the figures, when it
     // measured programs).
@@ -58,7 +62,7 @@ public:
     void EndNow();
 
 private:
-    void StartThread();
+    void StartThread(int Count);
     struct TState;
     TListPlaces places_;
     TLogonRunView& view_;

@@ -148,7 +148,18 @@ void TRegistry::SetView(REGSAM View) {
     CloseKey();
 }
 
+void TRegistry::SetUserHive(HKEY Hive) {
+    const bool current = rootKey_ == (userHive_ ? userHive_ : HKEY_CURRENT_USER);
+    userHive_ = Hive;
+    if (current) {
+        rootKey_ = nullptr;
+        SetRootKey(HKEY_CURRENT_USER);
+    }
+}
+
 void TRegistry::SetRootKey(HKEY Root) {
+    if (Root == HKEY_CURRENT_USER && userHive_)
+        Root = userHive_;
     if (Root == rootKey_)
         return;
     rootKey_ = Root;

@@ -29,8 +29,14 @@ public:
     TRegistry& operator=(const TRegistry&) = delete;
 
     HKEY RootKey() const { return rootKey_; }
-    // A different root closes the open key; the same root changes nothing.
+    // A different root closes the open key; the same root changes nothing. HKEY_CURRENT_USER
+    // stands for the user hive set below, when one is.
     void SetRootKey(HKEY Root);
+    // The key that stands for HKEY_CURRENT_USER from now on: the root of another user's hive
+    // (HKEY_USERS\<SID>, loaded or loaded for the time being), which the uninstall gives back
+    // into. Null goes back to the process's own HKEY_CURRENT_USER. Not owned: it must stay open
+    // while this registry uses it.
+    void SetUserHive(HKEY Hive);
 
     // The registry view keys are opened in: 0 (the process's own), KEY_WOW64_64KEY or
     // KEY_WOW64_32KEY. A different view closes the open key, as a different root does.
@@ -76,6 +82,7 @@ private:
     bool Open(const std::string& Path, bool CanCreate, REGSAM Access);
 
     HKEY rootKey_ = HKEY_CURRENT_USER;
+    HKEY userHive_ = nullptr;
     REGSAM view_ = 0;
     UniqueKey currentKey_;
     std::string buffer_;  // reused by the reads: a scan reads a thousand values in a row

@@ -104,6 +104,14 @@ TSettleOutcome SettleStepInFlight(TCommandList& List,
         return outcome;
     }
     const TJournal& j = *outcome.Journal;
+    // Another user's Run value or Startup file is not in this user's places: settled here, the
+    // step would delete or move this user's entry of the same name.
+    if (!MaySettleAs(j, Places.UserSid)) {
+        outcome.Result = TSettleOutcome::Unsettled;
+        outcome.Why = "the entry is one of another user's own (" + j.Owner +
+                      "), and only that user's Velmora can settle it, when that user starts it";
+        return outcome;
+    }
     if (MaySettle && !MaySettle()) {
         outcome.Result = TSettleOutcome::Unsettled;
         outcome.Why = "another copy of Velmora is changing the command list";

@@ -30,7 +30,9 @@ struct TSettleOutcome {
 // the list's Persist. The Run value is looked at and changed through Registry; a start-menu step
 // moves files between the Startup folders and the storage folders of Places.
 // MaySettle, asked only when there is a journal, says whether this copy may settle now (it holds
-// the list's lock); when it says no the step stays unsettled.
+// the list's lock); when it says no the step stays unsettled. A step whose journal names an owner
+// other than the user of Places (Places.UserSid) stays unsettled too: its entry is in that user's
+// places, not in these.
 TSettleOutcome SettleStepInFlight(TCommandList& List,
                                   const std::string& JournalPath,
                                   TRegistry& Registry,

@@ -9,6 +9,7 @@
 #include "core/listplaces.h"
 #include "win/executable.h"
 #include "win/registry.h"
+#include "win/userplaces.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ TListPlaces ListPlacesOn(const std::string& Folder) {
     places.Folder = WithTrailingBackslash(Folder);
     places.OsKind = OSKindFor(info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion);
     places.StartupFolders = StartupFoldersFor(info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion);
+    places.UserSid = ProcessUserSid();
     places.UserFolder = UserVelmoraFolder(true);
     return places;
 }
@@ -100,15 +102,19 @@ TListPlaces ListPlacesWithoutShell(const std::string& Folder) {
     places.Folder = WithTrailingBackslash(Folder);
     places.OsKind = OSKindFor(info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion);
     places.StartupFolders = StartupFolderTable(places.OsKind, Env);
+    places.UserSid = ProcessUserSid();
     places.UserFolder = UserVelmoraFolder(false);
     return places;
 }
 
 void CreateStorageFolders(const TListPlaces& Places) {
+    // A user's list lives in a folder of the profile that may not exist yet.
+    if (Places.ForUser() && !Places.Folder.empty() && !DirectoryExists(Places.Folder))
+        CreateDirectoryA(Places.Folder.c_str(), nullptr);
     const std::string root = Places.StorageRoot();
     if (!DirectoryExists(root))
         CreateDirectoryA(root.c_str(), nullptr);
-    for (size_t n = 0; n < Places.StartupFolders.size(); ++n) {
+    for (size_t n : Places.StoredStartupFolders()) {
         const std::string folder = root + "\\" + std::to_string(n);
         if (!DirectoryExists(folder))
             CreateDirectoryA(folder.c_str(), nullptr);

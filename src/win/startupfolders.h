@@ -12,8 +12,8 @@
 // environment-variable paths there name junctions that cannot be listed.
 std::vector<std::string> StartupFoldersFor(uint32_t Platform, uint32_t Major, uint32_t Minor);
 
-// The places of the list in Folder on this Windows: its family, the Startup folders as the shell
-// reports them, and HKEY_CURRENT_USER as the list's user.
+// The places of the machine's list in Folder on this Windows: its family, the Startup folders as
+// the shell reports them, and HKEY_CURRENT_USER and the running user as the list's user.
 TListPlaces ListPlacesOn(const std::string& Folder);
 
 // The same without asking the shell, whose DLLs the logon run loads only for a shortcut: the
@@ -22,5 +22,6 @@ TListPlaces ListPlacesOn(const std::string& Folder);
 // listing or moving files.
 TListPlaces ListPlacesWithoutShell(const std::string& Folder);
 
-// Creates the storage folders of Places that are missing.
+// Creates the storage folders of Places that are missing (a user's list: its folder first, and
+// only the storage folder of the user's own Startup folder).
 void CreateStorageFolders(const TListPlaces& Places);

@@ -236,6 +236,51 @@ TEST(JournalSettle, EveryStepEndsWithTheEntryInExactlyOnePlace) {
 
 }  // namespace
 
+namespace {
+
+// A journal that names the owner of its step is version 2, the owner on a line of its own; one
+// without is version 1, as Velmoras from before lists per user wrote it, and both are read.
+TEST(Journal, NamesTheOwnerOfAUsersStepInVersion2AndStillReadsVersion1) {
+    TJournal owned = Sample();
+    owned.Owner = "S-1-5-21-1004336348-1177238915-682003330-1001";
+    const std::string text = FormatJournal(owned);
+    EXPECT_EQ(text.rfind("Velmora step in flight 2\r\n", 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.size() - owned.Owner.size() - 8), "Owner=" + owned.Owner + "\r\n");
+    EXPECT_EQ(ParseJournal(text), owned);
+    EXPECT_EQ(FormatJournal(Sample()), kSampleText) << "no owner: version 1, as before";
+    EXPECT_EQ(ParseJournal(kSampleText)->Owner, "");
+
+    const std::string version1Body =
+        std::string(kSampleText).substr(std::string("Velmora step in flight 1\r\n").size());
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case refused[] = {
+        {"version 2 without its owner", "Velmora step in flight 2\r\n" + version1Body},
+        {"version 2 with an empty owner", "Velmora step in flight 2\r\n" + version1Body + "Owner=\r\n"},
+        {"an owner that is no SID", "Velmora step in flight 2\r\n" + version1Body + "Owner=bob\r\n"},
+        {"a SID cut at a dash", "Velmora step in flight 2\r\n" + version1Body + "Owner=S-1-5-\r\n"},
+        {"version 1 with an owner", std::string(kSampleText) + "Owner=S-1-5-21-1\r\n"},
+    };
+    for (const Case& c : refused)
+        EXPECT_FALSE(ParseJournal(c.text)) << c.what;
+}
+
+TEST(Journal, OnlyTheOwnerMaySettleAUsersStep) {
+    TJournal journal = Sample();
+    EXPECT_TRUE(MaySettleAs(journal, "S-1-5-21-1-2-3-1001")) << "a machine's step: anybody";
+    EXPECT_TRUE(MaySettleAs(journal, ""));
+    journal.Owner = "S-1-5-21-1-2-3-1001";
+    EXPECT_TRUE(MaySettleAs(journal, "S-1-5-21-1-2-3-1001"));
+    EXPECT_TRUE(MaySettleAs(journal, "s-1-5-21-1-2-3-1001")) << "SIDs compare without case";
+    EXPECT_FALSE(MaySettleAs(journal, "S-1-5-21-1-2-3-1002"));
+    EXPECT_FALSE(MaySettleAs(journal, "S-1-5-21-1-2-3-100"));
+    EXPECT_FALSE(MaySettleAs(journal, "")) << "nobody known is not the owner";
+}
+
+}  // namespace
+
 // A command deleted with its entry kept, an entry removed from Windows' place and one put back are
 // steps of the journal too; the two about an entry alone name no place in the list.
 TEST(Journal, KeepingStepsRoundTripAndEntryStepsNameNoPlace) {
@@ -268,4 +313,43 @@ TEST(Journal, KeepingStepsRoundTripAndEntryStepsNameNoPlace) {
     entry.Step = TJournalStep::RemoveEntry;
     entry.Position = entry.Count = 0;
     EXPECT_FALSE(JournalCommandInList(entry, list)) << "an entry step holds no command of the list";
+}
+
+// A step of the keeping on a user's entry names its owner as every other step does (version 2);
+// one on the machine's entry, or one written before lists per user, is version 1 and still read.
+TEST(Journal, KeepingStepsNameTheirOwnerInVersion2) {
+    const std::string owner = "S-1-5-21-1004336348-1177238915-682003330-1001";
+    struct Case {
+        TJournalStep step;
+        int32_t position, count;
+    };
+    const Case cases[] = {
+        {TJournalStep::Remove, 2, 3},
+        {TJournalStep::RemoveEntry, 0, 0},
+        {TJournalStep::PutBack, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TJournal j = Sample();
+        j.Step = c.step;
+        j.Position = c.position;
+        j.Count = c.count;
+        const std::string version1 = FormatJournal(j);
+        SCOPED_TRACE(version1);
+        EXPECT_EQ(version1.rfind("Velmora step in flight 1\r\n", 0), 0u);
+        EXPECT_EQ(version1.find("Owner="), std::string::npos);
+        EXPECT_EQ(ParseJournal(version1), j);
+
+        j.Owner = owner;
+        const std::string version2 = FormatJournal(j);
+        EXPECT_EQ(version2.rfind("Velmora step in flight 2\r\n", 0), 0u);
+        EXPECT_EQ(version2.substr(version2.size() - owner.size() - 8), "Owner=" + owner + "\r\n");
+        EXPECT_EQ(version2.substr(version2.find("\r\n")),
+                  version1.substr(version1.find("\r\n")) + "Owner=" + owner + "\r\n")
+            << "the owner's line is all that version 2 adds";
+        const std::optional<TJournal> read = ParseJournal(version2);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, j);
+        EXPECT_FALSE(MaySettleAs(*read, "S-1-5-21-1004336348-1177238915-682003330-1002"));
+        EXPECT_TRUE(MaySettleAs(*read, owner));
+    }
 }

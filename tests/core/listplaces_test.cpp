@@ -21,6 +21,35 @@ TEST(Locations, StorageFolders) {
     EXPECT_FALSE(places.HasStartupFolder(2));
 }
 
+// What is the user's own and what is the machine's: HKEY_CURRENT_USER and the user's own Startup
+// folder are the user's, HKEY_LOCAL_MACHINE in both views and the other folders the machine's; on
+// 95, 98 and Me the one Startup folder serves everybody.
+TEST(Locations, UserPlacesAndTheStorageFoldersEachListKeeps) {
+    TListPlaces places;
+    places.OsKind = osOther;
+    places.StartupFolders = {"C:\\All\\", "C:\\User\\", "C:\\Windows\\"};
+    EXPECT_TRUE(places.InUserPlace(ckProgram, HKCU_ROOT));
+    EXPECT_FALSE(places.InUserPlace(ckProgram, HKLM_ROOT));
+    EXPECT_FALSE(places.InUserPlace(ckProgram, 0x80000202u));
+    EXPECT_TRUE(places.InUserPlace(ckStartMenu, 1));
+    EXPECT_FALSE(places.InUserPlace(ckStartMenu, 0));
+    EXPECT_FALSE(places.InUserPlace(ckStartMenu, 2));
+    EXPECT_FALSE(places.InUserPlace(ckInternal, 1));
+    EXPECT_FALSE(places.InUserPlace(ckInternal, HKCU_ROOT));
+    EXPECT_FALSE(IsUserPlace(osWin98, ckStartMenu, 1));
+    EXPECT_TRUE(IsUserPlace(osWinXP, ckStartMenu, 1));
+    EXPECT_TRUE(IsUserPlace(osWin98, ckProgram, HKCU_ROOT));
+
+    EXPECT_FALSE(places.ForUser());
+    EXPECT_EQ(places.StoredStartupFolders(), (std::vector<size_t>{0, 1, 2}));
+    places.Owner = TListOwner::User;
+    EXPECT_TRUE(places.ForUser());
+    EXPECT_EQ(places.StoredStartupFolders(), std::vector<size_t>{1});
+    places.OsKind = osWinMe;
+    places.StartupFolders = {"C:\\Windows\\"};
+    EXPECT_TRUE(places.StoredStartupFolders().empty());
+}
+
 // What Velmora removes from the user's own places is kept in the user's own folder; what it
 // removes from the machine's places stays in Velmora's folder, which only administrators change.
 TEST(Locations, KeepingOfRemovedEntriesByPlace) {

@@ -37,4 +37,25 @@ TEST(Elevation, StartDecisionFromTokenAndWhatCanBeWritten) {
     }
 }
 
+// A window started with another account's rights over the shoulder says whose own entries it
+// shows; the same account, or a desktop whose user is not known (no shell), says nothing.
+TEST(Elevation, AWindowOfAnotherAccountThanTheDesktopsSaysSo) {
+    const std::string bob = "S-1-5-21-1-2-3-1001", admin = "S-1-5-21-1-2-3-500";
+    EXPECT_EQ(OtherAccountNotice(bob, "bob", admin, "admin"),
+              "This window runs as admin, not as bob, the user at this desktop: the entries it shows as its own are "
+              "admin's.");
+    struct Case {
+        const char* what;
+        std::string desktop, own;
+    };
+    const Case silent[] = {
+        {"the same account", bob, bob},
+        {"the same SID in other case", "s-1-5-21-1-2-3-1001", bob},
+        {"no shell at the desktop", "", admin},
+        {"the window's account not known", bob, ""},
+    };
+    for (const Case& c : silent)
+        EXPECT_EQ(OtherAccountNotice(c.desktop, "bob", c.own, "admin"), "") << c.what;
+}
+
 }  // namespace

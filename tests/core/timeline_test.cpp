@@ -131,6 +131,31 @@ TEST(LogonRecord, TextCopyNamesEveryCommandWithItsTimesAndOutcome) {
               "Logon of then: 0 commands in 40 ms\r\nNothing was started: C:\\V may be changed by others\r\n");
 }
 
+// The logon run starts two lists: the list field says which one a command came from, "user" for
+// the user's own; a record of an older Velmora has no such field, and its rows are the machine's.
+// The text copy names the user's own commands.
+TEST(LogonRecord, ACommandOfTheUsersOwnListSaysSo) {
+    TLogonRun run = SampleRun(5);
+    for (TTimelineEntry& c : run.Commands)
+        c.List = kMachineList;
+    run.Commands[1].List = kUserList;
+    const std::string text = FormatLogonRecord({run});
+    EXPECT_NE(text.find("\tWait for mail\t\tuser\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tMail\t\tmachine\t"), std::string::npos) << text;
+    EXPECT_EQ(ParseLogonRecord(text), std::vector<TLogonRun>{run});
+
+    const std::string older = "Velmora logon record 1\r\nrun\t5\t10\t\r\ncmd\t1\t0\t15\tstarted\t4321\tMail\t\r\n";
+    const std::vector<TLogonRun> read = ParseLogonRecord(older);
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_EQ(read[0].Commands.size(), 1u);
+    EXPECT_NE(read[0].Commands[0].List, kUserList);
+    EXPECT_EQ(LogonRunText(read[0], "then").find("(your own)"), std::string::npos);
+
+    const std::string copy = LogonRunText(run, "today");
+    EXPECT_NE(copy.find("2. Wait for mail (your own): "), std::string::npos) << copy;
+    EXPECT_NE(copy.find("1. Mail: "), std::string::npos) << copy;
+}
+
 namespace {
 
 TProgramCost Cost(uint32_t CpuMs,
@@ -275,17 +300,18 @@ TEST(LogonRecord, FiguresInWordsAndInTheTextCopy) {
     }
 
     const TLogonRun run = MeasuredRun(1, TMeasuring::Done);
-    EXPECT_EQ(LogonRunText(run, "then"),
-              "Logon of then: 5 commands in 900 ms\r\n"
-              "The last program was ready after at least 60015 ms\r\n"
-              "1. Mail: 0 - 15 ms, started (process 4321); processor 1520 ms, disk unknown, ready after 1600 ms, "
-              "impact High\r\n"
-              "2. Tray\tapp: 15 - 30 ms, started (process 4400); processor 120 ms, disk 5.0 MB, ready after not "
-              "within 60 s, impact High\r\n"
-              "3. Docs: 30 - 31 ms, started by the shell; impact Not measured\r\n"
-              "4. Delay: 31 - 900 ms, waited 869 ms\r\n"
-              "5. Cut: 900 - 900 ms, started (process 4500); processor 40 ms, disk unknown, ready after unknown, "
-              "impact Low\r\n");
+    EXPECT_EQ(
+        LogonRunText(run, "then"),
+        "Logon of then: 5 commands in 900 ms\r\n"
+        "The last program was ready after at least 60015 ms\r\n"
+        "1. Mail: 0 - 15 ms, started (process 4321); processor 1520 ms, disk unknown, ready after 1600 ms, "
+        "impact High\r\n"
+        "2. Tray\tapp (your own): 15 - 30 ms, started (process 4400); processor 120 ms, disk 5.0 MB, ready after not "
+        "within 60 s, impact High\r\n"
+        "3. Docs: 30 - 31 ms, started by the shell; impact Not measured\r\n"
+        "4. Delay: 31 - 900 ms, waited 869 ms\r\n"
+        "5. Cut: 900 - 900 ms, started (process 4500); processor 40 ms, disk unknown, ready after unknown, "
+        "impact Low\r\n");
 
     // The second line says how far the measuring got; a run of an older Velmora has none.
     const std::pair<TMeasuring, std::string> seconds[] = {

@@ -1,7 +1,9 @@
 // The real Velm.exe as an administrator who is not elevated would start it from the Start menu
 // (Windows' own Wine token is elevated, so the test hook of win/elevation.h stands in for the
-// filtered token and the consent prompt): it asks once and hands over to the elevated copy; when
-// the prompt is declined the window only shows and says why; the logon run never asks.
+// filtered token and the consent prompt): it opens without asking, the user's own entries can be
+// changed, and the entries for everyone only show until the user asks for the rights; asked, it
+// hands over to the elevated copy; when the prompt is declined the window stays as it was and says
+// why; the logon run never asks.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,13 +14,16 @@
 #include "core/commands.h"
 #include "core/priority.h"
 #include "support/commandfiles.h"
+#include "support/mainwindow.h"
 #include "support/permissions.h"
 #include "support/probelog.h"
 #include "support/scopedenv.h"
 #include "support/wintest.h"
 #include "ui/resource.h"
+#include "ui/uedit.h"
 #include "ui/umain.h"
 #include "win/handles.h"
+#include "win/listlock.h"
 #include "win/processrights.h"
 
 using namespace wintest;
@@ -26,14 +31,14 @@ using namespace wintest;
 namespace {
 
 const char kNeedsRightsNotice[] =
-    "Velmora needs administrator rights to change what starts at logon. The lists are shown, but nothing can be "
-    "changed.";
+    "Changing what starts at logon for everyone needs administrator rights. Your own entries can be changed; those "
+    "for everyone are shown, but cannot be changed.";
 const char kNeedsRightsReason[] =
-    "Velmora needs administrator rights to change what starts at logon. Choose \"Restart as administrator\" above "
-    "the lists to give them.";
+    "Velmora needs administrator rights to change what starts at logon for everyone. Choose \"Restart as "
+    "administrator\" above the lists to give them.";
 const char kCannotWriteNotice[] =
-    "Velmora cannot write to its folder or to the Run key of all users. The lists are shown, but nothing can be "
-    "changed.";
+    "Velmora cannot write to its folder or to the Run key of all users. Your own entries can be changed; those for "
+    "everyone are shown, but cannot be changed.";
 
 CommandRecord Program(const std::string& Params) {
     return {ckProgram, HKCU_ROOT, ProbeExe(), Params, kNormalPriority, "Probe " + Params, 1};
@@ -66,7 +71,8 @@ protected:
     }
     void TearDown() override {
         proc.Kill();
-        DeleteRunValue(HKEY_CURRENT_USER, kEntry);
+        DeleteRunValue(HKEY_LOCAL_MACHINE, kEntry);
+        DeleteRunValue(HKEY_CURRENT_USER, kOwnEntry);
     }
     void LockFolder() {
         ASSERT_TRUE(DenyWriteToAll(folder));
@@ -103,7 +109,19 @@ protected:
         EXPECT_EQ(FileText(app.File("comms.dat")), listBefore);
     }
 
+    // Asks for the rights from the window: the button above the lists.
+    void AskFromTheWindow(HWND& Main) {
+        Main = WaitForTopWindow(proc.Id(), TFMain::kClassName);
+        ASSERT_NE(Main, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(GetDlgItem(Main, TFMain::IDC_BELEVATE)) != 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return ListViewCount(GetDlgItem(Main, TFMain::IDC_LVCOMMS)) == 2; }));
+        EXPECT_TRUE(Requests(record).empty()) << "the window opened without asking";
+        Click(GetDlgItem(Main, TFMain::IDC_BELEVATE));
+    }
+
+    // An entry for everyone, and one of the user's own.
     static constexpr const char* kEntry = "Velmora elevation test entry";
+    static constexpr const char* kOwnEntry = "Velmora elevation test own entry";
     VelmCopy app;
     TempDir records{"records"};
     std::string folder, record, listBefore;
@@ -115,7 +133,10 @@ TEST_F(Elevation, AdministratorNotElevatedIsAskedOnceAndTheElevatedCopyTakesOver
     ScopedEnv hook(kElevationTestHook, "accept:" + record);
     proc = app.Start("extra \"two words\"");
     ASSERT_TRUE(proc.Valid());
-    // This copy asks and ends; the one started in its place opens the window.
+    // This copy opens without asking; asked from its window, it asks once and ends, and the one
+    // started in its place opens the window.
+    HWND first = nullptr;
+    ASSERT_NO_FATAL_FAILURE(AskFromTheWindow(first));
     ASSERT_TRUE(proc.Wait(15000));
     EXPECT_EQ(proc.ExitCode(), 0u);
     EXPECT_EQ(Requests(record), std::vector<std::string>{"runas|" + app.Exe() + "|extra \"two words\""});
@@ -130,15 +151,16 @@ TEST_F(Elevation, AdministratorNotElevatedIsAskedOnceAndTheElevatedCopyTakesOver
 }
 
 TEST_F(Elevation, DeclinedPromptOpensTheWindowReadOnlyAndEveryChangeIsRefusedWithTheReason) {
-    ASSERT_TRUE(WriteRunValue(HKEY_CURRENT_USER, kEntry, "\"C:\\VelmTest\\entry.exe\" -x"));
+    ASSERT_TRUE(WriteRunValue(HKEY_LOCAL_MACHINE, kEntry, "\"C:\\VelmTest\\entry.exe\" -x"));
+    ASSERT_TRUE(WriteRunValue(HKEY_CURRENT_USER, kOwnEntry, "\"C:\\VelmTest\\own.exe\" -o"));
     ASSERT_NO_FATAL_FAILURE(LockFolder());
     ScopedEnv hook(kElevationTestHook, "decline:" + record);
     proc = app.Start();
     ASSERT_TRUE(proc.Valid());
-    HWND main = WaitForTopWindow(proc.Id(), TFMain::kClassName);
-    ASSERT_NE(main, nullptr);
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(AskFromTheWindow(main));
     HWND lv = GetDlgItem(main, TFMain::IDC_LVCOMMS), regs = GetDlgItem(main, TFMain::IDC_LBREGS);
-    ASSERT_TRUE(WaitUntil([&] { return ListViewCount(lv) == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return Requests(record).size() == 1; }));
     EXPECT_EQ(Requests(record), std::vector<std::string>{"runas|" + app.Exe() + "|"});
 
     // The views show, with the reason above them and the way to ask again.
@@ -166,8 +188,6 @@ TEST_F(Elevation, DeclinedPromptOpensTheWindowReadOnlyAndEveryChangeIsRefusedWit
         {"move up", TFMain::IDC_BMVUP, false},
         {"move down", TFMain::IDC_BMVDN, false, 0},
         {"delete", TFMain::IDC_BDELETE, false},
-        {"add program", TFMain::IDC_BNEWPROG, false},
-        {"add command", TFMain::IDC_BNEWCOM, false},
         {"edit", TFMain::IDC_BEDIT, false},
         {"open", IDM_OPEN1, true},
         {"save as", IDM_SAVECOMMANDSAS1, true},
@@ -195,8 +215,41 @@ TEST_F(Elevation, DeclinedPromptOpensTheWindowReadOnlyAndEveryChangeIsRefusedWit
         EXPECT_EQ(ListViewText(lv, 0, 1), "Probe -first");
         EXPECT_TRUE(ListViewChecked(lv, 0));
         std::string data;
-        EXPECT_TRUE(ReadRunValue(HKEY_CURRENT_USER, kEntry, data));
+        EXPECT_TRUE(ReadRunValue(HKEY_LOCAL_MACHINE, kEntry, data));
     }
+    // Adding a command offers only the user's own list: "For everyone" cannot be chosen.
+    for (int add : {TFMain::IDC_BNEWPROG, TFMain::IDC_BNEWCOM}) {
+        Click(GetDlgItem(main, add));
+        HWND dlg = WaitForTopWindow(proc.Id(), TFEdit::kClassName);
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return GetDlgItem(dlg, TFEdit::IDC_BCANCEL) != nullptr; }));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, TFEdit::IDC_RBEVERYONE))) << add;
+        EXPECT_EQ(SendMessageA(GetDlgItem(dlg, TFEdit::IDC_RBOWN), BM_GETCHECK, 0, 0), BST_CHECKED) << add;
+        Click(GetDlgItem(dlg, TFEdit::IDC_BCANCEL));
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dlg); }));
+        EXPECT_EQ(ListViewCount(lv), 2);
+    }
+
+    // A window that cannot change the list for everyone leaves its lock free for one that can.
+    {
+        TListLock machine;
+        EXPECT_EQ(machine.Take(app.Dir()), TListLock::Held);
+    }
+    // The user's own entry is managed all the same, into the user's own list, without a prompt.
+    int ownRow = -1;
+    for (int i = 0, n = ListViewCount(regs); i < n; ++i)
+        if (ListViewText(regs, i, 0).rfind(kOwnEntry, 0) == 0)
+            ownRow = i;
+    ASSERT_GE(ownRow, 0);
+    ListViewSelect(regs, -1, false);
+    ListViewSelect(regs, ownRow, true);
+    Click(GetDlgItem(main, TFMain::IDC_BMAN));
+    ASSERT_TRUE(WaitUntil([&] { return ListViewCount(lv) == 3; }));
+    EXPECT_EQ(ListViewText(lv, 2, 1), kOwnEntry) << "after the commands for everyone";
+    std::string ownData;
+    EXPECT_FALSE(ReadRunValue(HKEY_CURRENT_USER, kOwnEntry, ownData));
+    EXPECT_EQ(CaptionsOf(ReadCommandFile(app.OwnFile("comms.dat"))), std::vector<std::string>{kOwnEntry});
+    EXPECT_EQ(Requests(record).size(), 1u) << "no prompt for the user's own entry";
 
     // Asking again asks Windows again; declined once more, the window stays as it is.
     Click(again);
@@ -219,9 +272,11 @@ TEST_F(Elevation, AskingAgainFromTheWindowHandsOverToTheElevatedCopy) {
     ScopedEnv hook(kElevationTestHook, "decline,accept:" + record);
     proc = app.Start();
     ASSERT_TRUE(proc.Valid());
-    HWND first = WaitForTopWindow(proc.Id(), TFMain::kClassName);
-    ASSERT_NE(first, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(GetDlgItem(first, TFMain::IDC_BELEVATE)) != 0; }));
+    HWND first = nullptr;
+    ASSERT_NO_FATAL_FAILURE(AskFromTheWindow(first));
+    // Declined: the window stays, and the button asks again.
+    ASSERT_TRUE(WaitUntil([&] { return Requests(record).size() == 1; }));
+    EXPECT_TRUE(IsWindow(first));
     Click(GetDlgItem(first, TFMain::IDC_BELEVATE));
 
     // Said Yes this time: this window goes, the elevated copy's comes, and nobody is refused.

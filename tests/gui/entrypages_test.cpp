@@ -318,7 +318,7 @@ TEST_F(EntryPages, ADeletedCommandsEntryIsKeptAndItsNameCanBeManagedAgain) {
     SelectRows(lbStart, {RowOf(lbStart, file)});
     ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BMAN));
     ASSERT_EQ(Column(1), (std::vector<std::string>{value, file}));
-    ASSERT_TRUE(Exists(Stored(file)));
+    ASSERT_TRUE(Exists(OwnStored(file)));
 
     SelectCommands({0, 1});
     PostMessageA(Control(TFMain::IDC_BDELETE), BM_CLICK, 0, 0);
@@ -326,7 +326,7 @@ TEST_F(EntryPages, ADeletedCommandsEntryIsKeptAndItsNameCanBeManagedAgain) {
     ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
     ASSERT_NO_FATAL_FAILURE(Answer(box, "&Yes"));
     EXPECT_EQ(ListViewCount(lv), 0);
-    EXPECT_FALSE(Exists(Stored(file))) << "the stored file went with its command";
+    EXPECT_FALSE(Exists(OwnStored(file))) << "the stored file went with its command";
     EXPECT_FALSE(RunValue(value));
 
     ASSERT_NO_FATAL_FAILURE(Close());
@@ -338,7 +338,7 @@ TEST_F(EntryPages, ADeletedCommandsEntryIsKeptAndItsNameCanBeManagedAgain) {
     SelectRows(lbStart, {RowOf(lbStart, file)});
     ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BMAN));
     EXPECT_EQ(Column(1), std::vector<std::string>{file});
-    EXPECT_TRUE(Exists(Stored(file)));
+    EXPECT_TRUE(Exists(OwnStored(file)));
     EXPECT_FALSE(Exists(StartupFolder(1) + file));
 
     // Both kept entries are listed; the value is put back exactly.
@@ -419,9 +419,9 @@ TEST_F(EntryPages, RemovingACameBackFilesCommandKeepsItsStoredFileAndTheNameCanB
     ASSERT_NO_FATAL_FAILURE(ShowPage(0));
     SelectRows(lbStart, {RowOf(lbStart, file)});
     ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BMAN));
-    ASSERT_TRUE(Exists(Stored(file)));
+    ASSERT_TRUE(Exists(OwnStored(file)));
     std::string storedBytes;
-    ASSERT_TRUE(ReadFileBytes(Stored(file), storedBytes));
+    ASSERT_TRUE(ReadFileBytes(OwnStored(file), storedBytes));
     // The program writes its file again.
     ASSERT_TRUE(WriteFileBytes(StartupFolder(1) + file, "written again"));
 
@@ -432,7 +432,7 @@ TEST_F(EntryPages, RemovingACameBackFilesCommandKeepsItsStoredFileAndTheNameCanB
     EXPECT_NE(box.Text.find("is back in Windows' startup place"), std::string::npos) << box.Text;
     ASSERT_NO_FATAL_FAILURE(Answer(box, "&Yes"));
     EXPECT_EQ(ListViewCount(lv), 0);
-    EXPECT_FALSE(Exists(Stored(file))) << "out of the storage folder";
+    EXPECT_FALSE(Exists(OwnStored(file))) << "out of the storage folder";
     std::string bytes;
     ASSERT_TRUE(ReadFileBytes(StartupFolder(1) + file, bytes));
     EXPECT_EQ(bytes, "written again") << "what Windows starts now is left alone";
@@ -473,7 +473,7 @@ TEST_F(EntryPages, RemovingACameBackFilesCommandKeepsItsStoredFileAndTheNameCanB
     SelectRows(lbStart, {RowOf(lbStart, file)});
     ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BMAN));
     EXPECT_EQ(Column(1), std::vector<std::string>{file});
-    ASSERT_TRUE(ReadFileBytes(Stored(file), bytes));
+    ASSERT_TRUE(ReadFileBytes(OwnStored(file), bytes));
     EXPECT_EQ(bytes, "written again");
     ASSERT_NO_FATAL_FAILURE(Close());
 }

@@ -1,6 +1,7 @@
 // Kill safety: whenever Velmora dies, the next start leaves every startup entry in exactly one
 // place: its Windows place, or the command file (with its stored file). The real Velm.exe is
-// killed at random moments of manage and unmanage passes and started again each time.
+// killed at random moments of manage and unmanage passes and started again each time. The entries
+// are the user's own (HKEY_CURRENT_USER, the user's Startup folder): they go into the user's own list.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -56,7 +57,7 @@ protected:
             ASSERT_NO_FATAL_FAILURE(PutRunValue(ValueName(i), ValueData(i)));
         for (int i = 0; i < kFiles; ++i) {
             PutStartupFile(FileName(i));
-            files.push_back(Stored(FileName(i)));
+            files.push_back(OwnStored(FileName(i)));
         }
     }
 
@@ -74,10 +75,10 @@ protected:
     // Startup file XOR a command whose file is stored. Nothing is repaired here.
     Managed CheckEachInOnePlace(const std::string& When) {
         SCOPED_TRACE(When);
-        const std::vector<Cmd> cmds = ReadCommandFile(CommandFile());
+        const std::vector<Cmd> cmds = ReadCommandFile(OwnCommandFile());
         std::string keptText;
         std::vector<TTakenRunValue> kept;
-        if (ReadFileBytes(TakenRunValuesPathOf(CommandFile()), keptText)) {
+        if (ReadFileBytes(TakenRunValuesPathOf(OwnCommandFile()), keptText)) {
             const auto parsed = ParseTakenRunValues(keptText);
             EXPECT_TRUE(parsed.has_value()) << "the Run values beside the list are whole";
             if (parsed)
@@ -116,7 +117,7 @@ protected:
         for (int i = 0; i < kFiles; ++i) {
             ++checked;
             const bool inStartup = Exists(StartupFolder(1) + FileName(i));
-            const bool stored = Exists(Stored(FileName(i)));
+            const bool stored = Exists(OwnStored(FileName(i)));
             const std::vector<Cmd> held = commandsOf(ckStartMenu, FileName(i));
             EXPECT_LE(held.size(), 1u) << FileName(i) << " is managed twice";
             const bool asEntry = inStartup && held.empty() && !stored;
@@ -173,7 +174,7 @@ protected:
         proc.Kill();
         EXPECT_TRUE(proc.Wait(5000));
         if (InFlight)
-            *InFlight = Exists(CommandFile() + ".journal");
+            *InFlight = Exists(OwnCommandFile() + ".journal");
         return ran;
     }
 };
@@ -194,7 +195,7 @@ TEST_F(MainWindowKilled, AfterAKillAtAnyMomentAndOneRestartEveryEntryIsInExactly
     ASSERT_TRUE(proc.Wait(5000));
     for (int i : {0, 2, 5})
         EXPECT_FALSE(RunValue(ValueName(i))) << ValueName(i);
-    EXPECT_EQ(CaptionsOf(ReadCommandFile(CommandFile())),
+    EXPECT_EQ(CaptionsOf(ReadCommandFile(OwnCommandFile())),
               (std::vector<std::string>{ValueName(0), ValueName(2), ValueName(5)}));
     ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_EQ(CheckEachInOnePlace("after a manage of three"), (Managed{3, 0}));
@@ -233,7 +234,7 @@ TEST_F(MainWindowKilled, AfterAKillAtAnyMomentAndOneRestartEveryEntryIsInExactly
                                      std::to_string(delay) + " ms" + (cut ? " between two steps" : "") + " (seed " +
                                      std::to_string(seed) + ")";
             const Managed after = CheckEachInOnePlace(when);
-            EXPECT_FALSE(Exists(CommandFile() + ".journal")) << when << ": the restart settled the step";
+            EXPECT_FALSE(Exists(OwnCommandFile() + ".journal")) << when << ": the restart settled the step";
             // Part-way: some but not all of the pass's entries moved.
             const Managed target = pass == 0   ? Managed{kValues, before.Files}
                                    : pass == 1 ? Managed{before.Values, kFiles}

@@ -73,8 +73,9 @@ TEST_F(MainWindow, ManagesTheSelectedRegistryRowsAndPassesOverItsOwnValue) {
         ExpectRow(row++, names[i], kTestExeDir + std::string("prog") + std::to_string(i) + ".exe",
                   "-n " + std::to_string(i), "Normal", true);
     EXPECT_TRUE(SelectedCommandRows().empty());
-    // Already on disk, not only at close.
-    EXPECT_EQ(CaptionsOf(ReadCommandFile(CommandFile())), (std::vector<std::string>{names[1], names[2], names[4]}));
+    // Already on disk, not only at close, in the user's own list: the values are the user's.
+    EXPECT_EQ(CaptionsOf(ReadCommandFile(OwnCommandFile())), (std::vector<std::string>{names[1], names[2], names[4]}));
+    EXPECT_TRUE(ReadCommandFile(CommandFile()).empty()) << "nothing in the list for everyone";
     SaveScreenshot(main, "main-registry-items");
 
     // Velmora's own value among the selection: it stays, the others are managed.
@@ -105,7 +106,8 @@ TEST_F(MainWindow, ManagesTheSelectedRegistryRowsAndPassesOverItsOwnValue) {
     for (int i : {1, 2, 4, 0, 3})
         expected.push_back(
             Prog(names[i], kTestExeDir + std::string("prog") + std::to_string(i) + ".exe", "-n " + std::to_string(i)));
-    EXPECT_EQ(ReadCommandFile(CommandFile()), expected);
+    EXPECT_EQ(ReadCommandFile(OwnCommandFile()), expected);
+    EXPECT_TRUE(ReadCommandFile(CommandFile()).empty());
     EXPECT_NE(FileText(app.File("options.ini")).find("Commands=comms.dat"), std::string::npos);
 }
 
@@ -126,19 +128,20 @@ TEST_F(MainWindow, UnmanagePutsProgramsAndFilesBackAndDropsADelay) {
     SelectRows(lbStart, {fileRow});
     ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BMAN));
     EXPECT_FALSE(Exists(inStartup));
-    EXPECT_TRUE(Exists(Stored(file)));
+    EXPECT_TRUE(Exists(OwnStored(file))) << "a file of the user's own Startup folder goes into the own list";
     EXPECT_EQ(RowOf(lbStart, file), -1);
     ASSERT_EQ(ListViewCount(lv), 4);
     ExpectRow(0, "!VelmT Back", kTestExeDir + std::string("back.exe"), "-b", "Normal", true);
     ExpectRow(1, "Wait", "Delay", "500 ms", "", true);
     ExpectRow(3, file, file, "", "Normal", true);
-    EXPECT_EQ(ReadCommandFile(CommandFile()).back(), StartFile(file));
+    EXPECT_EQ(ReadCommandFile(OwnCommandFile()), std::vector<Cmd>{StartFile(file)});
     SaveScreenshot(main, "main-start-menu-managed");
 
     SelectCommands({0, 1, 2, 3});
     ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BUNMAN));
     EXPECT_EQ(ListViewCount(lv), 0);
     EXPECT_TRUE(ReadCommandFile(CommandFile()).empty());
+    EXPECT_TRUE(ReadCommandFile(OwnCommandFile()).empty());
 
     // Commands of a list that keeps no Run values beside it (an older Velmora's, a prepared one) go
     // back as the plain join: quotes only where a path has a blank, no blank at the end.
@@ -154,7 +157,7 @@ TEST_F(MainWindow, UnmanagePutsProgramsAndFilesBackAndDropsADelay) {
     EXPECT_EQ(ListViewText(lbRegs, back + 1, kCommand), "C:\\VelmTest\\bare.exe");
 
     EXPECT_TRUE(Exists(inStartup));
-    EXPECT_FALSE(Exists(Stored(file)));
+    EXPECT_FALSE(Exists(OwnStored(file)));
     EXPECT_EQ(RowOf(lbStart, file), fileRow) << "back in its place in the sort order";
     ASSERT_NO_FATAL_FAILURE(Close());
     EXPECT_TRUE(ReadCommandFile(CommandFile()).empty());
@@ -317,7 +320,7 @@ TEST_F(MainWindow, EntriesTheAnsiCodePageCannotHoldAreShownMarkedAndNeverManaged
     EXPECT_NE(rowOf(lbStart, file), -1);
     ASSERT_NO_FATAL_FAILURE(Close());
 
-    EXPECT_EQ(CaptionsOf(ReadCommandFile(CommandFile())), std::vector<std::string>{"VelmT Plain.txt"});
+    EXPECT_EQ(CaptionsOf(ReadCommandFile(OwnCommandFile())), std::vector<std::string>{"VelmT Plain.txt"});
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, runKey, 0, KEY_READ, &run), ERROR_SUCCESS);
     wchar_t back[512] = {};
     DWORD size = sizeof back - sizeof(wchar_t);
@@ -326,7 +329,7 @@ TEST_F(MainWindow, EntriesTheAnsiCodePageCannotHoldAreShownMarkedAndNeverManaged
     RegCloseKey(run);
     EXPECT_EQ(std::wstring(back), data);
     EXPECT_NE(GetFileAttributesW(cleanup.path.c_str()), INVALID_FILE_ATTRIBUTES) << "left in the Startup folder";
-    const std::string storage = Stored("");
+    const std::string storage = OwnStored("");
     EXPECT_EQ(GetFileAttributesW((std::wstring(storage.begin(), storage.end()) + file).c_str()),
               INVALID_FILE_ATTRIBUTES)
         << "nothing stored";
@@ -611,7 +614,8 @@ TEST_F(MainWindow, OpenAndSaveAsRefuseAFileThatIsNoCommandList) {
 
 TEST_F(MainWindow, WhileTheCommandFileCannotBeReadNothingIsManagedAndNothingWritten) {
     WriteCommandFile(CommandFile(), {Delay("Mine", 100)});
-    PutRunValue("VelmLocked", "\"C:\\VelmTest\\locked.exe\" -l");
+    // An entry for everyone: it would go into the list that cannot be read.
+    PutMachineRunValue("VelmLocked", "\"C:\\VelmTest\\locked.exe\" -l");
     std::string reason;
     {
         // Another program holds the file open without sharing it.
@@ -638,19 +642,23 @@ TEST_F(MainWindow, WhileTheCommandFileCannotBeReadNothingIsManagedAndNothingWrit
         ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
         EXPECT_EQ(box.Text, reason);
         ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
-        EXPECT_TRUE(RunValue("VelmLocked")) << "the value stays where Windows finds it";
+        EXPECT_TRUE(MachineRunValue("VelmLocked")) << "the value stays where Windows finds it";
         EXPECT_EQ(RowOf(lbRegs, "VelmLocked"), row);
         EXPECT_EQ(ListViewCount(lv), 0);
-        for (int id : {static_cast<int>(TFMain::IDC_BNEWPROG), static_cast<int>(IDM_OPEN1)}) {
-            if (id == IDM_OPEN1)
-                PostMessageA(main, WM_COMMAND, IDM_OPEN1, 0);
-            else
-                Click(Control(id));
-            ASSERT_TRUE(WaitForMessageBox(proc.Id(), box)) << id;
-            EXPECT_EQ(box.Text, reason) << id;
-            ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
-            EXPECT_TRUE(TopWindows(proc.Id(), TFEdit::kClassName, true).empty());
-        }
+        PostMessageA(main, WM_COMMAND, IDM_OPEN1, 0);
+        ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
+        EXPECT_EQ(box.Text, reason);
+        ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
+        EXPECT_TRUE(TopWindows(proc.Id(), TFEdit::kClassName, true).empty());
+        // Add program may only add a command of the user's own: "For everyone" cannot be chosen.
+        Click(Control(TFMain::IDC_BNEWPROG));
+        HWND dlg = WaitForEdit();
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return GetDlgItem(dlg, TFEdit::IDC_BCANCEL) != nullptr; }));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, TFEdit::IDC_RBEVERYONE)));
+        EXPECT_EQ(SendMessageA(GetDlgItem(dlg, TFEdit::IDC_RBOWN), BM_GETCHECK, 0, 0), BST_CHECKED);
+        ASSERT_NO_FATAL_FAILURE(Dismiss(dlg, TFEdit::IDC_BCANCEL));
+        EXPECT_EQ(ListViewCount(lv), 0);
         ASSERT_NO_FATAL_FAILURE(Close());
     }
     EXPECT_EQ(ReadCommandFile(CommandFile()), std::vector<Cmd>{Delay("Mine", 100)});
@@ -699,8 +707,8 @@ TEST_F(MainWindow, ColumnWidthsFromOptionsAndCellsOfUnknownValues) {
                                         Delay("Wait for mail", 5000, kWaitUntilReadyCommand),
                                     });
     ASSERT_NO_FATAL_FAILURE(Start());
-    const int widths[] = {150, 100, 77, 150, 32, 150, 90};
-    for (int i = 0; i < 7; ++i)
+    const int widths[] = {150, 100, 77, 150, 32, 150, 90, 150};
+    for (int i = 0; i < 8; ++i)
         EXPECT_EQ(SendMessageA(lv, LVM_GETCOLUMNWIDTH, i, 0), widths[i]) << "column " << i;
 
     ASSERT_EQ(ListViewCount(lv), 5);
@@ -712,11 +720,13 @@ TEST_F(MainWindow, ColumnWidthsFromOptionsAndCellsOfUnknownValues) {
     ASSERT_NO_FATAL_FAILURE(Close());
 
     const std::string options = FileText(app.File("options.ini"));
-    EXPECT_EQ(
-        options,
-        "[columns]\r\n0=150\r\n1=100\r\n2=77\r\n4=32\r\n6=90\r\n3=150\r\n5=150\r\n\r\n[]\r\nCommands=comms.dat\r\n\r\n"
-        "[Start Menu Items Columns]\r\n0=150\r\n1=150\r\n2=150\r\n3=150\r\n4=150\r\n\r\n"
-        "[Registry Items Columns]\r\n0=150\r\n1=150\r\n2=150\r\n3=150\r\n4=150\r\n\r\n");
+    // The publisher's column keeps its width under key 5, the impact's under key 6, the one that says
+    // whose each command is under key 7.
+    EXPECT_EQ(options,
+              "[columns]\r\n0=150\r\n1=100\r\n2=77\r\n4=32\r\n6=90\r\n3=150\r\n5=150\r\n7=150\r\n\r\n[]\r\n"
+              "Commands=comms.dat\r\n\r\n"
+              "[Start Menu Items Columns]\r\n0=150\r\n1=150\r\n2=150\r\n3=150\r\n4=150\r\n\r\n"
+              "[Registry Items Columns]\r\n0=150\r\n1=150\r\n2=150\r\n3=150\r\n4=150\r\n\r\n");
 }
 
 // Two copies on one machine: under Wine every process is in one session, where the single-instance
@@ -724,7 +734,8 @@ TEST_F(MainWindow, ColumnWidthsFromOptionsAndCellsOfUnknownValues) {
 // process, which takes and holds the machine-wide lock exactly as Velm.exe does.
 TEST_F(MainWindow, ASecondCopyAnywhereOnTheMachineOpensReadOnlyAndSaysWhy) {
     WriteCommandFile(CommandFile(), {Delay("Mine", 100)});
-    PutRunValue("VelmSecond", "\"C:\\VelmTest\\second.exe\" -s");
+    // An entry for everyone: the list it goes into is the one the other copy holds.
+    PutMachineRunValue("VelmSecond", "\"C:\\VelmTest\\second.exe\" -s");
 
     // Velm.exe holds the lock while its window is open; another copy cannot take it.
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -749,7 +760,8 @@ TEST_F(MainWindow, ASecondCopyAnywhereOnTheMachineOpensReadOnlyAndSaysWhy) {
     ASSERT_TRUE(WaitForMessageBox(proc.Id(), box, 30000));
     EXPECT_EQ(box.Caption, "Windows Velmora");
     EXPECT_NE(box.Text.find("Another copy of Velmora is open on this computer"), std::string::npos) << box.Text;
-    EXPECT_NE(box.Text.find("nothing can be managed, unmanaged or changed"), std::string::npos) << box.Text;
+    EXPECT_NE(box.Text.find("the entries of everyone cannot be managed, unmanaged or changed"), std::string::npos)
+        << box.Text;
     const std::string reason = box.Text;
     ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
     ASSERT_NO_FATAL_FAILURE(AttachWindow());
@@ -763,7 +775,7 @@ TEST_F(MainWindow, ASecondCopyAnywhereOnTheMachineOpensReadOnlyAndSaysWhy) {
     ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
     EXPECT_EQ(box.Text, reason);
     ASSERT_NO_FATAL_FAILURE(Answer(box, "OK"));
-    EXPECT_TRUE(RunValue("VelmSecond"));
+    EXPECT_TRUE(MachineRunValue("VelmSecond"));
     SelectCommands({0});
     Click(Control(TFMain::IDC_BDELETE));
     ASSERT_TRUE(WaitForMessageBox(proc.Id(), box));
@@ -787,10 +799,10 @@ TEST_F(MainWindow, ASecondCopyAnywhereOnTheMachineOpensReadOnlyAndSaysWhy) {
     EXPECT_TRUE(TopWindows(proc.Id(), "#32770", true).empty()) << "no message: the lock was free";
     SelectRows(lbRegs, {RowOf(lbRegs, "VelmSecond")});
     ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BMAN));
-    EXPECT_FALSE(RunValue("VelmSecond"));
+    EXPECT_FALSE(MachineRunValue("VelmSecond"));
     EXPECT_EQ(CaptionsOf(ReadCommandFile(CommandFile())), (std::vector<std::string>{"Mine", "VelmSecond"}));
     SelectCommands({1});
     ASSERT_NO_FATAL_FAILURE(Press(TFMain::IDC_BUNMAN));
-    EXPECT_TRUE(RunValue("VelmSecond"));
+    EXPECT_TRUE(MachineRunValue("VelmSecond"));
     ASSERT_NO_FATAL_FAILURE(Close());
 }

@@ -146,7 +146,8 @@ TEST_F(MainWindowRestore, EveryShapeOfRunValueComesBackByteForByte) {
     std::vector<TTakenRunValue> kept;
     for (const Shape& s : shapes)
         kept.push_back({HKCU_ROOT, s.name, {s.type, s.data}});
-    EXPECT_EQ(Kept(CommandFile()), kept);
+    // The values are the user's own: they are kept beside the user's own list.
+    EXPECT_EQ(Kept(OwnCommandFile()), kept);
     // Restored by the next start, from the files alone.
     ASSERT_NO_FATAL_FAILURE(Close());
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -173,8 +174,8 @@ TEST_F(MainWindowRestore, EveryShapeOfRunValueComesBackByteForByte) {
                     TypeName(HasEnvReference(old) ? REG_EXPAND_SZ : REG_SZ), Shown(old).c_str(), TypeName(after.Type),
                     Shown(data).c_str());
     }
-    EXPECT_TRUE(ReadCommandFile(CommandFile()).empty());
-    EXPECT_FALSE(Exists(TakenRunValuesPathOf(CommandFile()))) << "goes with the last managed value";
+    EXPECT_TRUE(ReadCommandFile(OwnCommandFile()).empty());
+    EXPECT_FALSE(Exists(TakenRunValuesPathOf(OwnCommandFile()))) << "goes with the last managed value";
     ASSERT_NO_FATAL_FAILURE(Close());
 }
 
@@ -229,8 +230,10 @@ TEST_F(MainWindowRestore, AnEditedCommandGoesBackAsThePlainJoin) {
 }
 
 TEST_F(MainWindowRestore, OpenAndSaveAsCarryTheValuesWithTheList) {
+    // Open Commands and Save Commands As act on the list for everyone: a value of the machine's.
     const std::string carried = "\"C:\\VelmTest\\carried.exe\" /bg";
-    ASSERT_NO_FATAL_FAILURE(PutTyped("!VelmC Carried", carried, REG_EXPAND_SZ));
+    machineValues.push_back("!VelmC Carried");
+    ASSERT_TRUE(WriteRunValue(HKEY_LOCAL_MACHINE, "!VelmC Carried", carried, REG_EXPAND_SZ));
     TrackRunValue("!VelmC Opened");
     TempDir elsewhere("velmcarry");
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -238,7 +241,7 @@ TEST_F(MainWindowRestore, OpenAndSaveAsCarryTheValuesWithTheList) {
 
     // Saved as a list of its own elsewhere: the value goes beside it there, and beside the list
     // Velmora keeps in its folder under the new name.
-    const std::vector<TTakenRunValue> carriedEntry = {{HKCU_ROOT, "!VelmC Carried", {REG_EXPAND_SZ, carried}}};
+    const std::vector<TTakenRunValue> carriedEntry = {{HKLM_ROOT, "!VelmC Carried", {REG_EXPAND_SZ, carried}}};
     ASSERT_NO_FATAL_FAILURE(SaveAsFromMenu(elsewhere / "carry.dat"));
     ASSERT_TRUE(WaitUntil([&] { return Exists(app.File("carry.dat")); }));
     EXPECT_EQ(Kept(elsewhere / "carry.dat"), carriedEntry);
@@ -262,7 +265,7 @@ TEST_F(MainWindowRestore, OpenAndSaveAsCarryTheValuesWithTheList) {
     ASSERT_NO_FATAL_FAILURE(OpenFromMenu(elsewhere / "carry.dat"));
     ASSERT_TRUE(WaitUntil([&] { return Column(1) == std::vector<std::string>{"!VelmC Carried"}; }));
     ASSERT_NO_FATAL_FAILURE(UnmanageAll());
-    ASSERT_TRUE(ReadRunValue(HKEY_CURRENT_USER, "!VelmC Carried", data, &type));
+    ASSERT_TRUE(ReadRunValue(HKEY_LOCAL_MACHINE, "!VelmC Carried", data, &type));
     EXPECT_EQ(data, carried);
     EXPECT_EQ(type, static_cast<DWORD>(REG_EXPAND_SZ));
     ASSERT_NO_FATAL_FAILURE(Close());

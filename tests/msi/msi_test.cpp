@@ -23,12 +23,18 @@
 
 #include "core/commands.h"
 #include "core/fileio.h"
+#include "core/takenrunvalues.h"
 #include "support/commandfiles.h"
+#include "support/otherprofile.h"
 #include "support/wintest.h"
 #include "ui/aboutlinks.h"
 #include "version.h"
 #include "win/handles.h"
+#include "win/installreport.h"
+#include "win/listlock.h"
+#include "win/profiles.h"
 #include "win/restoreall.h"
+#include "win/userplaces.h"
 #include "win/runcommand.h"
 
 using namespace wintest;
@@ -386,6 +392,107 @@ TEST_F(PackageTest, AFailedUpgradeKeepsVelmorasDataAndEveryEntryManaged) {
     EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), "C:\\Tools\\tray.exe -min");
     EXPECT_EQ(FileText(StartupFile), kNotes);
     ExpectEverythingOfVelmoraGone();
+}
+
+// The uninstall gives back the list for everyone and the own list of every profile on the computer:
+// the test's own user (logged on) and a second user the test makes (a profile folder, a registry
+// file written with RegSaveKey, an entry in ProfileList), whose registry file Velm.exe loads for the
+// time being. Each user's Run value goes into that user's registry, each stored file into that
+// profile's Startup folder, byte for byte.
+TEST_F(PackageTest, TheUninstallGivesBackTheListOfEveryProfile) {
+    OtherProfile other("S-1-5-21-1111-2222-3333-1003");
+    ASSERT_EQ(other.Saved(), ERROR_SUCCESS);
+    const bool hiveKeepsWrites = other.HiveKeepsWrites();
+    const std::optional<TProfile> mine = ProfileOf(ProcessUserSid());
+    ASSERT_TRUE(mine);
+    const std::string myList = mine->Folder + "\\AppData\\Local\\Velmora\\";
+    ASSERT_FALSE(FileExists(myList + "comms.dat")) << "a list of the prefix's user was left behind";
+    // Whatever of the test user's list the uninstall left.
+    struct Cleanup {
+        std::string list;
+        ~Cleanup() {
+            for (const char* name : {"comms.dat", "comms.dat.journal", "options.ini", kNotRestoredNoteName})
+                DeleteFileA((list + name).c_str());
+            RemoveTree(list + "startmenu\\");
+        }
+    } cleanup{myList};
+    const std::string theirNotes = std::string("their notes \x02\x00", 14);
+    const std::string myData = "\"C:\\Tools\\tray.exe\" -min";
+    const std::string theirData = "\"C:\\Tools\\theirs.exe\" -t";
+    const CommandRecord theirs = {ckProgram, HKCU_ROOT, "C:\\Tools\\theirs.exe", "-t", 32, "Velm Pkg Theirs", 1};
+    const CommandRecord theirFile = {ckStartMenu, kUserFolder, "Velm Pkg Theirs.txt", "", 32, "Velm Pkg Theirs.txt", 1};
+
+    ASSERT_EQ(Msiexec("/i \"" + Package + "\" /qn"), 0u);
+    WriteCommandFile(InstallDir + "comms.dat", {Managed()[2]});
+    MakeFolders(myList + "startmenu\\1");
+    WriteCommandFile(myList + "comms.dat", {Managed()[0], Managed()[3]});
+    // The Run values as they were taken, kept beside each list: they go back byte for byte.
+    ASSERT_TRUE(WriteFileBytes(TakenRunValuesPathOf(myList + "comms.dat"),
+                               FormatTakenRunValues({{HKCU_ROOT, "Velm Pkg User", {REG_SZ, myData}}})));
+    ASSERT_TRUE(WriteFileBytes(myList + "startmenu\\1\\" + kNotesName, kNotes));
+    MakeFolders(other.ListFolder() + "startmenu\\1");
+    WriteCommandFile(other.ListFolder() + "comms.dat", {theirs, theirFile});
+    ASSERT_TRUE(WriteFileBytes(TakenRunValuesPathOf(other.ListFolder() + "comms.dat"),
+                               FormatTakenRunValues({{HKCU_ROOT, "Velm Pkg Theirs", {REG_SZ, theirData}}})));
+    ASSERT_TRUE(WriteFileBytes(other.ListFolder() + "startmenu\\1\\Velm Pkg Theirs.txt", theirNotes));
+
+    ASSERT_EQ(Msiexec("/x \"" + Package + "\" /qn"), 0u);
+    EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm Pkg Machine"), "\"C:\\Program Files\\Sync\\sync.exe\" /background");
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg User"), myData);
+    EXPECT_EQ(FileText(StartupFile), kNotes);
+    EXPECT_FALSE(FileExists(myList + "comms.dat"));
+    EXPECT_FALSE(FileExists(TakenRunValuesPathOf(myList + "comms.dat")));
+    EXPECT_FALSE(DirectoryExists(myList + "startmenu"));
+    EXPECT_EQ(FileText(other.Startup() + "\\Velm Pkg Theirs.txt"), theirNotes);
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm Pkg Theirs"), "(missing)") << "not into this user's registry";
+    if (hiveKeepsWrites) {
+        EXPECT_EQ(other.RunData("Velm Pkg Theirs"), theirData);
+        EXPECT_FALSE(DirectoryExists(other.ListFolder()));
+    } else {
+        // Wine 8 drops what is written into a registry file loaded for the time being: the value
+        // stays in that user's list, and the note in that user's folder says so.
+        EXPECT_EQ(other.RunData("Velm Pkg Theirs"), "(missing)");
+        EXPECT_EQ(ReadCommandFile(other.ListFolder() + "comms.dat"), std::vector<CommandRecord>{theirs});
+        EXPECT_NE(FileText(other.ListFolder() + kNotRestoredNoteName).find("Velm Pkg Theirs"), std::string::npos);
+        // The administrator who uninstalls finds the same in Velmora's own folder, which holds
+        // nothing else any more.
+        const auto left = FilesBelow(InstallDir);
+        ASSERT_EQ(left.size(), 1u) << ::testing::PrintToString(left);
+        EXPECT_NE(left.begin()->second.find(other.ListFolder()), std::string::npos);
+        ASSERT_TRUE(DeleteFileA((InstallDir + kNotRestoredNoteName).c_str()));
+        ASSERT_TRUE(RemoveDirectoryA(InstallDir.c_str()));
+    }
+    ExpectEverythingOfVelmoraGone();
+}
+
+// A Velmora window left open (here the test holds the lock of the list for everyone as Velm.exe
+// does) means /restoreall could try nothing: the uninstall stops before anything is removed, with the
+// reason for its message; UNINSTALLANYWAY=1 uninstalls all the same and leaves the list and the note.
+TEST_F(PackageTest, AnOpenVelmoraStopsTheUninstallAndUninstallAnywayLeavesTheList) {
+    ASSERT_EQ(Msiexec("/i \"" + Package + "\" /qn"), 0u);
+    WriteCommandFile(InstallDir + "comms.dat", {Managed()[2]});
+    TListLock open;
+    ASSERT_EQ(open.Take(InstallDir), TListLock::Held);
+
+    const DWORD stopped = Msiexec("/x \"" + Package + "\" /qn");
+    EXPECT_NE(stopped, 0u);
+    EXPECT_NE(stopped, ~0u);
+    ExpectInstalled(VELM_VERSION_STRING);
+    EXPECT_EQ(ReadCommandFile(InstallDir + "comms.dat"), std::vector<CommandRecord>{Managed()[2]});
+    EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm Pkg Machine"), "(missing)");
+    char why[1024] = {};
+    DWORD size = sizeof why - 1;
+    EXPECT_EQ(RegGetValueA(HKEY_CURRENT_USER, kRestoreCheckKey, kRestoreCheckValue, RRF_RT_REG_SZ, nullptr, why, &size),
+              ERROR_SUCCESS);
+    EXPECT_NE(std::string(why).find("Another copy of Velmora is open"), std::string::npos) << why;
+
+    ASSERT_EQ(Msiexec("/x \"" + Package + "\" /qn UNINSTALLANYWAY=1"), 0u);
+    EXPECT_FALSE(FileExists(InstallDir + "Velm.exe"));
+    EXPECT_TRUE(ProgramsAndFeaturesEntries().empty());
+    EXPECT_EQ(ReadCommandFile(InstallDir + "comms.dat"), std::vector<CommandRecord>{Managed()[2]});
+    EXPECT_NE(FileText(InstallDir + kNotRestoredNoteName).find("No entry was put back"), std::string::npos);
+    EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm Pkg Machine"), "(missing)");
+    RegDeleteKeyValueA(HKEY_CURRENT_USER, kRestoreCheckKey, kRestoreCheckValue);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A fixture for tests that put startup entries into the prefix's real Run keys and Startup
 // folders: everything it puts there is removed again (wineboot would start it), values it
 // replaced get their old data back, and Velmora's storage folders live in a throw-away folder,
-// whose places the tests hand to the code under test.
+// whose places the tests hand to the code under test. The user's own list lives in a throw-away
+// local application data folder too (%LOCALAPPDATA% points there for the test).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "core/commands.h"
 #include "core/listplaces.h"
 #include "core/scannedentries.h"
+#include "support/scopedenv.h"
 #include "support/wintest.h"
 #include "win/registry.h"
 #include "win/startupfolders.h"
@@ -129,6 +131,8 @@ protected:
     void TrackFolder(const std::string& Path) { Folders.push_back(Path); }
 
     wintest::TempDir App{"velmapp"};
+    wintest::TempDir LocalAppData{"velmlocal"};
+    wintest::ScopedEnv LocalAppDataEnv{"LOCALAPPDATA", LocalAppData.Path().substr(0, LocalAppData.Path().size() - 1)};
     // The places of a list in App, on this Windows.
     TListPlaces Places;
     TRegistry Registry;

@@ -54,6 +54,8 @@ void MainWindowTest::TearDown() {
     proc.Kill();
     for (const std::string& name : values)
         DeleteRunValue(HKEY_CURRENT_USER, name);
+    for (const std::string& name : machineValues)
+        DeleteRunValue(HKEY_LOCAL_MACHINE, name);
     for (const std::string& path : files) {
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(path.c_str());
@@ -73,6 +75,19 @@ bool MainWindowTest::RunValue(const std::string& Name, std::string* Data) {
     return found;
 }
 
+void MainWindowTest::PutMachineRunValue(const std::string& Name, const std::string& Data) {
+    machineValues.push_back(Name);
+    ASSERT_TRUE(WriteRunValue(HKEY_LOCAL_MACHINE, Name, Data)) << Name;
+}
+
+bool MainWindowTest::MachineRunValue(const std::string& Name, std::string* Data) {
+    std::string d;
+    const bool found = ReadRunValue(HKEY_LOCAL_MACHINE, Name, d);
+    if (Data)
+        *Data = d;
+    return found;
+}
+
 std::string MainWindowTest::PutStartupFile(const std::string& Name) {
     std::string path = StartupFolder(1) + Name;
     files.push_back(path);
@@ -82,6 +97,10 @@ std::string MainWindowTest::PutStartupFile(const std::string& Name) {
 
 std::string MainWindowTest::Stored(const std::string& Name, size_t Folder) const {
     return app.Dir() + "startmenu\\" + std::to_string(Folder) + "\\" + Name;
+}
+
+std::string MainWindowTest::OwnStored(const std::string& Name) const {
+    return app.OwnFile("startmenu\\1\\" + Name);
 }
 
 void MainWindowTest::Start(const std::string& Args) {

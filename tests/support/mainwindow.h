@@ -42,11 +42,18 @@ protected:
     void PutRunValue(const std::string& Name, const std::string& Data);
     void TrackRunValue(const std::string& Name) { values.push_back(Name); }
     bool RunValue(const std::string& Name, std::string* Data = nullptr);
+    // The same under HKEY_LOCAL_MACHINE: an entry for everyone.
+    void PutMachineRunValue(const std::string& Name, const std::string& Data);
+    bool MachineRunValue(const std::string& Name, std::string* Data = nullptr);
     // A file in the user's Startup folder (index 1), removed at the end.
     std::string PutStartupFile(const std::string& Name);
     // Where Velmora keeps a managed Startup file.
     std::string Stored(const std::string& Name, size_t Folder = 1) const;
+    // Where the user's own list keeps a managed file of the user's own Startup folder.
+    std::string OwnStored(const std::string& Name) const;
     std::string CommandFile() const { return app.File("comms.dat"); }
+    // The user's own list, where the user's own entries go when they are managed.
+    std::string OwnCommandFile() const { return app.OwnFile("comms.dat"); }
 
     // Starts Velm.exe with Args and waits until its views are filled.
     void Start(const std::string& Args = "");
@@ -106,7 +113,7 @@ protected:
     VelmCopy app;
     Process proc;
     HWND main = nullptr, lv = nullptr, lbRegs = nullptr, lbStart = nullptr, pc = nullptr;
-    std::vector<std::string> values;
+    std::vector<std::string> values, machineValues;
     std::vector<std::string> files;
 };
 

@@ -60,8 +60,9 @@ std::vector<std::string> RunValueNames(HKEY Root) {
     return names;
 }
 
-VelmCopy::VelmCopy() : dir_("velmapp") {
+VelmCopy::VelmCopy() : dir_("velmapp"), localAppData_("LOCALAPPDATA", dir_ / "local") {
     CopyFileTo(VelmExe(), Exe());
+    CreateDirectoryA(LocalAppData().c_str(), nullptr);
 }
 
 VelmCopy::~VelmCopy() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/processes.h"
+#include "support/scopedenv.h"
 
 namespace wintest {
 
@@ -39,7 +40,9 @@ private:
 };
 
 // A copy of Velm.exe in a folder of its own (it keeps its files beside itself). The folder
-// and Velmora's own Run value are removed at the end.
+// and Velmora's own Run value are removed at the end. The processes it starts get a local
+// application data folder of the copy's own (%LOCALAPPDATA%, inside the profile as Windows has
+// it), where the user's own list and the logon record live.
 class VelmCopy {
 public:
     VelmCopy();
@@ -48,9 +51,14 @@ public:
     std::string Exe() const { return dir_ / "Velm.exe"; }
     std::string File(const std::string& Name) const { return dir_ / Name; }
     Process Start(const std::string& Args = "") const { return Process::Start(Exe(), Args); }
+    // The local application data folder the copy's processes get, and a file of the user's own
+    // list in it.
+    std::string LocalAppData() const { return dir_ / "local"; }
+    std::string OwnFile(const std::string& Name) const { return dir_ / ("local\\Velmora\\" + Name); }
 
 private:
     TempDir dir_;
+    ScopedEnv localAppData_;
 };
 
 }  // namespace wintest

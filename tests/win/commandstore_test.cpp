@@ -66,20 +66,25 @@ TEST_F(CommandStoreTest, OpensTheCommandFileThatOptionsNamesWithItsColumnWidths)
         std::vector<int> widths;
     };
     const Case cases[] = {
-        {"no options.ini", nullptr, "comms.dat", {150, 150, 150, 150, 150, 150, 150}},
+        {"no options.ini", nullptr, "comms.dat", {150, 150, 150, 150, 150, 150, 150, 150}},
         // The seventh column ("Impact") keeps its width under key 6.
         {"a named list and widths",
          "[]\r\nCommands=work.dat\r\n[columns]\r\n0=80\r\n1=wide\r\n3=0x20\r\n6=90\r\n",
          "work.dat",
-         {80, 150, 150, 32, 150, 150, 90}},
+         {80, 150, 150, 32, 150, 150, 90, 150}},
         {"a Commands line before the first section",
          "Commands=work.dat\r\n[Columns]\r\n2=60\r\n",
          "comms.dat",
-         {150, 150, 60, 150, 150, 150, 150}},
+         {150, 150, 60, 150, 150, 150, 150, 150}},
         {"a named list that does not exist",
          "[]\r\nCommands=none.dat\r\n",
          "none.dat",
-         {150, 150, 150, 150, 150, 150, 150}},
+         {150, 150, 150, 150, 150, 150, 150, 150}},
+        // Key 5 is the publisher's column, key 6 the impact's, key 7 the owner's.
+        {"the publisher's, the impact's and the owner's widths",
+         "[Columns]\r\n5=90\r\n6=60\r\n7=70\r\n",
+         "comms.dat",
+         {150, 150, 150, 150, 150, 90, 60, 70}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -122,7 +127,7 @@ TEST_F(CommandStoreTest, CommandsNamingAFileOutsideTheFolderIsToldAndReplacedByT
             store.Save();
             EXPECT_EQ(FileText(dir / "options.ini"),
                       "[]\r\nCommands=comms.dat\r\n\r\n[Columns]\r\n0=150\r\n1=150\r\n2=150\r\n"
-                      "3=150\r\n4=150\r\n5=150\r\n6=150\r\n\r\n");
+                      "3=150\r\n4=150\r\n5=150\r\n6=150\r\n7=150\r\n\r\n");
         }
         // Told once: the next start finds nothing to tell.
         told.clear();
@@ -145,7 +150,7 @@ TEST_F(CommandStoreTest, EverySaveWritesTheListAndOptionsNamesItOnceItsNameIsNew
     EXPECT_EQ(saved[1].Caption, "B");
     EXPECT_EQ(FileText(File("options.ini")),
               "[]\r\nCommands=comms.dat\r\n\r\n[Columns]\r\n0=150\r\n1=150\r\n2=150\r\n3=150\r\n4=150\r\n5=150\r\n6="
-              "150\r\n\r\n");
+              "150\r\n7=150\r\n\r\n");
 
     // The name is in options.ini now: saves of the same list leave options.ini alone.
     ASSERT_TRUE(WriteFileBytes(File("options.ini"), "[]\r\nCommands=comms.dat\r\nMine=kept\r\n"));
@@ -168,12 +173,12 @@ TEST_F(CommandStoreTest, OptionsAreWrittenBackWhole) {
     WriteCommandFile(File("work.dat"), {Delay("W")});
     Store().Open();
     EXPECT_EQ(Store().ColumnWidths()[1], 100);
-    Store().SaveOptions({10, 20, 30, 40, 50, 60, 70});
+    Store().SaveOptions({10, 20, 30, 40, 50, 60, 70, 80});
     // Sections and keys in the order read, replaced keys where they stood, new ones at the end of
     // their section; the comment goes.
     EXPECT_EQ(FileText(File("options.ini")),
               "[Other]\r\nKey=Value\r\nloose line\r\n\r\n"
-              "[columns]\r\n1=20\r\nExtra=yes\r\n0=10\r\n2=30\r\n3=40\r\n4=50\r\n5=60\r\n6=70\r\n\r\n"
+              "[columns]\r\n1=20\r\nExtra=yes\r\n0=10\r\n2=30\r\n3=40\r\n4=50\r\n5=60\r\n6=70\r\n7=80\r\n\r\n"
               "[]\r\nCommands=work.dat\r\nMore=1\r\n\r\n");
     // The widths handed in are the ones later saves keep.
     Store().SaveAs(File("renamed.dat"));

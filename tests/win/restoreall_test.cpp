@@ -6,16 +6,24 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/fileio.h"
+#include "core/profilepaths.h"
 #include "core/takenrunvalues.h"
 #include "support/entriesfixture.h"
 #include "support/commandfiles.h"
+#include "support/otherprofile.h"
+#include "support/registryfixtures.h"
 #include "win/executable.h"
 #include "win/handles.h"
+#include "win/listlock.h"
+#include "win/profiles.h"
 #include "win/selfregistration.h"
+#include "win/userplaces.h"
 
 using namespace wintest;
 
@@ -291,6 +299,197 @@ TEST_F(RestoreAllTest, AListThatCannotBeReadIsNotTouched) {
     EXPECT_EQ(FileText(Places.StoredFilePath(kUserFolder, "Velm RA Notes.txt")), kNotes);
     EXPECT_EQ(FileText(App / "comms.dat"), List);
     EXPECT_TRUE(FileExists(App / "options.ini"));
+}
+
+// The uninstall over every list on the computer: the list for everyone, the own list of the
+// test's user (whose profile is loaded: HKEY_USERS\<SID> is its HKEY_CURRENT_USER) and the own
+// list of a second user whose profile is not loaded.
+class RestoreEveryListTest : public RestoreAllTest {
+protected:
+    void SetUp() override {
+        RestoreAllTest::SetUp();
+        me_ = ProcessUserSid();
+        const std::optional<TProfile> mine = ProfileOf(me_);
+        ASSERT_TRUE(mine) << "ProfileList names the test's user " << me_;
+        myList_ = UserListFolderOf(std::string(), mine->Folder, Places.OsKind);
+        ASSERT_FALSE(FileExists(myList_ + "comms.dat")) << "a list of the prefix's user was left behind";
+        ASSERT_EQ(other_.Saved(), ERROR_SUCCESS) << "RegSaveKey";
+        // RegLoadKey takes the file RegSaveKey wrote, and its values read back (Windows and Wine).
+        ASSERT_EQ(other_.RunData(OtherProfile::kPresent), "present");
+        // Whether a registry file loaded for the time being keeps what is written into it:
+        // Windows' does; Wine 8 drops it when the file is unloaded, and Velmora then leaves that
+        // user's Run values managed, named in the note.
+        TUserHive hive;
+        std::string why;
+        ASSERT_TRUE(hive.Open(other_.Profile(), why)) << why;
+        ASSERT_TRUE(hive.LoadedHere());
+        hiveKeepsWrites_ = hive.KeepsWrites();
+        ASSERT_TRUE(hive.Close(why)) << why;
+        Track(HKEY_CURRENT_USER, "Velm RA Older");
+        TrackFile(Places.StartupFolders.at(kUserFolder) + "Velm RA Mine.txt");
+    }
+    void TearDown() override {
+        for (const char* name : {"comms.dat", "comms.dat.journal", "options.ini", kNotRestoredNoteName})
+            DeleteFileA((myList_ + name).c_str());
+        DeleteFileA((myList_ + "startmenu\\1\\Velm RA Mine.txt").c_str());
+        RestoreAllTest::TearDown();
+    }
+
+    // Every list under management: the machine's (with an older list's command of the user's
+    // registry), the test user's own and the other user's own, each with a stored file.
+    void PutEveryListUnderManagement() {
+        PutUnderManagement("comms.dat");
+        std::vector<CommandRecord> machine = Managed();
+        machine.push_back(older_);
+        WriteCommandFile(App / "comms.dat", machine);
+
+        MakeFolders(myList_ + "startmenu\\1");
+        WriteCommandFile(myList_ + "comms.dat", {mine_, mineFile_});
+        ASSERT_TRUE(WriteFileBytes(myList_ + "startmenu\\1\\Velm RA Mine.txt", kNotes));
+
+        MakeFolders(other_.ListFolder() + "startmenu\\1");
+        WriteCommandFile(other_.ListFolder() + "comms.dat", {theirs_, theirFile_});
+        ASSERT_TRUE(WriteFileBytes(other_.ListFolder() + "startmenu\\1\\Velm RA Theirs.txt", kTheirNotes));
+        Track(HKEY_CURRENT_USER, mine_.Caption);
+    }
+
+    const std::string kOtherSid = "S-1-5-21-1111-2222-3333-1002";
+    const std::string kTheirNotes = std::string("their notes \x02\x00", 14);
+    const CommandRecord older_ = {ckProgram, HKCU_ROOT, "C:\\Tools\\older.exe", "-old", 32, "Velm RA Older", 1};
+    const CommandRecord mine_ = {ckProgram, HKCU_ROOT, "C:\\Tools\\mine.exe", "-m", 32, "Velm RA Mine", 1};
+    const CommandRecord mineFile_ = {ckStartMenu, kUserFolder, "Velm RA Mine.txt", "", 32, "Velm RA Mine.txt", 1};
+    const CommandRecord theirs_ = {ckProgram, HKCU_ROOT, "C:\\Tools\\theirs.exe", "-t", 32, "Velm RA Theirs", 1};
+    const CommandRecord theirFile_ = {ckStartMenu, kUserFolder, "Velm RA Theirs.txt", "", 32, "Velm RA Theirs.txt", 1};
+    std::string me_, myList_;
+    OtherProfile other_{kOtherSid};
+    bool hiveKeepsWrites_ = false;
+};
+
+TEST_F(RestoreEveryListTest, EveryUsersEntriesGoBackIntoThatUsersOwnPlaces) {
+    PutEveryListUnderManagement();
+    TRestoreAllReport report = RestoreEveryList(Registry, Places, me_);
+    EXPECT_FALSE(report.NothingTried);
+    if (hiveKeepsWrites_) {
+        EXPECT_TRUE(report.AllBack()) << ::testing::PrintToString(report.Problems);
+    } else {
+        ASSERT_EQ(report.Problems.size(), 1u) << ::testing::PrintToString(report.Problems);
+        EXPECT_NE(report.Problems[0].find("\"Velm RA Theirs\""), std::string::npos) << report.Problems[0];
+        EXPECT_NE(report.Problems[0].find("does not keep what is written into it"), std::string::npos);
+    }
+
+    // The machine's list, as before, and its older command of a user's place to the uninstalling user.
+    EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), kMachineData);
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA User"), kUserData);
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA Older"), "C:\\Tools\\older.exe -old");
+    EXPECT_EQ(FileText(Places.StartupFolders[kUserFolder] + "Velm RA Notes.txt"), kNotes);
+    EXPECT_FALSE(FileExists(App / "comms.dat"));
+    // The test user's own list, into the loaded profile: HKEY_CURRENT_USER and the own Startup folder.
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA Mine"), "C:\\Tools\\mine.exe -m");
+    EXPECT_EQ(FileText(Places.StartupFolders[kUserFolder] + "Velm RA Mine.txt"), kNotes);
+    EXPECT_FALSE(FileExists(myList_ + "comms.dat"));
+    EXPECT_FALSE(DirectoryExists(myList_ + "startmenu"));
+    // The other user's, into that profile's Startup folder and that user's registry file, and
+    // nothing of theirs in this user's places.
+    EXPECT_EQ(FileText(other_.Startup() + "\\Velm RA Theirs.txt"), kTheirNotes);
+    EXPECT_FALSE(FileExists(Places.StartupFolders[kUserFolder] + "Velm RA Theirs.txt"));
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA Theirs"), "(missing)");
+    if (hiveKeepsWrites_) {
+        EXPECT_EQ(other_.RunData("Velm RA Theirs"), "C:\\Tools\\theirs.exe -t");
+        EXPECT_FALSE(FileExists(other_.ListFolder() + "comms.dat"));
+        EXPECT_FALSE(DirectoryExists(other_.ListFolder())) << "an emptied folder of the user's goes";
+    } else {
+        // Kept in that user's list, the note in that user's folder says what stayed and why.
+        EXPECT_EQ(other_.RunData("Velm RA Theirs"), "(missing)");
+        EXPECT_EQ(ReadCommandFile(other_.ListFolder() + "comms.dat"), std::vector<CommandRecord>{theirs_});
+        ReportRestoreAll(Places.Folder, report);
+        const std::string note = FileText(other_.ListFolder() + kNotRestoredNoteName);
+        EXPECT_NE(note.find("Velm RA Theirs"), std::string::npos) << note;
+        EXPECT_NE(note.find(other_.ListFolder()), std::string::npos) << note;
+    }
+    EXPECT_EQ(other_.RunData(OtherProfile::kPresent), "present") << "the rest of the user's registry is as it was";
+    // The hive was unloaded again: Windows could load it at that user's next logon.
+    UniqueKey stillLoaded;
+    EXPECT_NE(RegOpenKeyExA(HKEY_USERS, ("Velmora restore " + kOtherSid).c_str(), 0, KEY_READ, stillLoaded.Put()),
+              ERROR_SUCCESS);
+}
+
+// The user's keeping of removed entries lies inside the folder of the user's own list, beside
+// the numbered storage folders: when the list has gone back whole, its files and storage folders
+// go, and what the user removed stays kept, byte for byte, with the folders that hold it.
+TEST_F(RestoreEveryListTest, TheUsersKeepingOfRemovedEntriesStaysWhenTheUsersListGoes) {
+    PutEveryListUnderManagement();
+    const std::string kept = myList_ + "startmenu\\removed\\2024-05-01 123010\\";
+    const std::string record = "Kind=Run value\r\nName=Velm RA Kept\r\n";
+    MakeFolders(kept);
+    ASSERT_TRUE(WriteFileBytes(kept + "entry.txt", record));
+    ASSERT_TRUE(WriteFileBytes(kept + "Velm RA Kept.txt", kNotes));
+
+    const TRestoreAllReport report = RestoreEveryList(Registry, Places, me_);
+    EXPECT_FALSE(report.NothingTried);
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA Mine"), "C:\\Tools\\mine.exe -m");
+    EXPECT_FALSE(FileExists(myList_ + "comms.dat")) << "the list went back whole";
+    EXPECT_FALSE(DirectoryExists(myList_ + "startmenu\\1")) << "its emptied storage folder goes";
+    EXPECT_EQ(FileText(kept + "entry.txt"), record);
+    EXPECT_EQ(FileText(kept + "Velm RA Kept.txt"), kNotes);
+
+    for (const char* name : {"entry.txt", "Velm RA Kept.txt"})
+        DeleteFileA((kept + name).c_str());
+    for (const std::string& folder : {kept, myList_ + "startmenu\\removed\\", myList_ + "startmenu\\"})
+        RemoveDirectoryA(folder.c_str());
+}
+
+// An uninstall by the system account on behalf of nobody (a fleet's): an older list's command of a
+// user's place has no user to go to and stays, named; every user's own list still goes back.
+TEST_F(RestoreEveryListTest, AnOlderListsUserCommandStaysWhenAServiceAccountUninstalls) {
+    PutEveryListUnderManagement();
+    for (const std::string& uninstalling : {std::string("S-1-5-18"), std::string()}) {
+        SCOPED_TRACE(uninstalling);
+        const TRestoreAllReport report = RestoreEveryList(Registry, Places, uninstalling);
+        // The user's Run values and Startup file of the list for everyone stay, the machine's go back;
+        // under Wine the other user's Run value stays too (see the fixture), named after these.
+        ASSERT_EQ(report.Problems.size(), hiveKeepsWrites_ ? 3u : 4u) << ::testing::PrintToString(report.Problems);
+        EXPECT_NE(report.Problems[0].find("\"Velm RA User\""), std::string::npos) << report.Problems[0];
+        EXPECT_NE(report.Problems[1].find("\"Velm RA Notes.txt\""), std::string::npos) << report.Problems[1];
+        EXPECT_NE(report.Problems[2].find("\"Velm RA Older\""), std::string::npos) << report.Problems[2];
+        EXPECT_EQ(ReadCommandFile(App / "comms.dat"), (std::vector<CommandRecord>{Managed()[0], Managed()[3], older_}));
+        EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), kMachineData);
+        EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA Older"), "(missing)");
+        EXPECT_EQ(other_.RunData("Velm RA Theirs"),
+                  hiveKeepsWrites_ ? "C:\\Tools\\theirs.exe -t" : std::string("(missing)"));
+        EXPECT_EQ(FileText(other_.Startup() + "\\Velm RA Theirs.txt"), kTheirNotes);
+        EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA Mine"), "C:\\Tools\\mine.exe -m");
+        EXPECT_FALSE(FileExists(myList_ + "comms.dat"));
+    }
+}
+
+// A list held by an open Velmora (here: the other user's own, by its lock) means nothing can be
+// tried: no entry of any list moves, and the package's check says why before the uninstall.
+TEST_F(RestoreEveryListTest, AListHeldByAnOpenVelmoraMeansNothingIsTried) {
+    PutEveryListUnderManagement();
+    TListPlaces theirs = Places;
+    theirs.Folder = other_.ListFolder();
+    theirs.Owner = TListOwner::User;
+    theirs.UserSid = kOtherSid;
+    TListLock held;
+    ASSERT_EQ(held.Take(theirs), TListLock::Held);
+    std::string why;
+    TRestoreAllReport report;
+    std::thread([&] {
+        why = WhyNothingCanBeRestored(Places);
+        report = RestoreEveryList(Registry, Places, me_);
+    }).join();
+    EXPECT_NE(why.find(other_.ListFolder()), std::string::npos) << why;
+    EXPECT_TRUE(report.NothingTried);
+    EXPECT_FALSE(report.AllBack());
+    EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm RA Machine"), "(missing)");
+    EXPECT_EQ(RunData(HKEY_CURRENT_USER, "Velm RA Mine"), "(missing)");
+    EXPECT_EQ(other_.RunData("Velm RA Theirs"), "(missing)");
+    EXPECT_TRUE(FileExists(App / "comms.dat"));
+    EXPECT_TRUE(FileExists(myList_ + "comms.dat"));
+
+    held.Release();
+    std::thread([&] { why = WhyNothingCanBeRestored(Places); }).join();
+    EXPECT_EQ(why, "");
 }
 
 }  // namespace

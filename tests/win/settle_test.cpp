@@ -495,3 +495,37 @@ TEST_F(SettleTest, TakeOverAndRestoreKeepTheJournalWhileTheirStepIsInFlight) {
 }
 
 }  // namespace
+
+// A step on one user's own Run value, cut short, names that user in its journal: settled by
+// anybody else it would delete or drop the entry of the same name in that other user's places.
+// Only a run whose places are the owner's settles it; an older journal without an owner is
+// settled as before.
+TEST_F(SettleTest, AStepOfAnotherUsersEntryIsSettledOnlyByThatUser) {
+    const std::string owner = "S-1-5-21-1111-2222-3333-1001";
+    ASSERT_NE(Places.UserSid, owner);
+    // A take-over of the owner's value, saved but not yet deleted; this user has a value of that
+    // name in its own HKEY_CURRENT_USER.
+    PutRunValue(HKEY_CURRENT_USER, kValueName, "\"C:\\VelmTest\\settle.exe\" -s");
+    WriteCommandFile(App / "comms.dat", {Delay("Before"), ValueCommand()});
+    TJournal journal = JournalFor(TJournalStep::TakeOver, ValueCommand(), 2, 2);
+    journal.Owner = owner;
+    const std::string text = FormatJournal(journal);
+    ASSERT_TRUE(WriteFileBytes(App / "comms.dat.journal", text));
+
+    const TSettleOutcome refused = Settle();
+    EXPECT_EQ(refused.Result, TSettleOutcome::Unsettled);
+    EXPECT_NE(refused.Why.find(owner), std::string::npos) << refused.Why;
+    EXPECT_NE(UnsettledText(refused).find("cannot finish that step now"), std::string::npos);
+    EXPECT_EQ(ReadFileText(App / "comms.dat.journal"), text) << "the journal stays for its owner";
+    std::string data;
+    EXPECT_TRUE(ReadRunValue(HKEY_CURRENT_USER, kValueName, data)) << "this user's value is not touched";
+    EXPECT_TRUE(CommandInFile(ValueCommand()));
+
+    // The owner's own run (its places name it) finishes the take-over.
+    Places.UserSid = owner;
+    const TSettleOutcome settled = Settle();
+    EXPECT_EQ(settled.Result, TSettleOutcome::Settled);
+    EXPECT_EQ(settled.Action, TSettleAction::RemoveFromWindows);
+    EXPECT_FALSE(ReadRunValue(HKEY_CURRENT_USER, kValueName, data));
+    EXPECT_FALSE(FileExists(App / "comms.dat.journal"));
+}
