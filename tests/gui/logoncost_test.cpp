@@ -255,7 +255,7 @@ TEST_F(LogonCost, SessionThatEndsWhileItMeasuresEndsItWithWhatItHas) {
     Sleep(500);
 
     Process endSession = Process::Start("C:\\windows\\system32\\wineboot.exe", "--end-session");
-    ASSERT_TRUE(endSession.Valid());
+    ASSERT_TRUE(endSession.Valid()) << "error " << GetLastError();
     const bool ended = p.Wait(15000);
     EXPECT_TRUE(endSession.Wait(30000));
     endSession.Kill();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "support/processes.h"
@@ -18,9 +19,10 @@ std::vector<std::string> DialogDriver::ComboEntries(int Id) const {
     const int n = static_cast<int>(SendMessageA(Item(Id), CB_GETCOUNT, 0, 0));
     for (int i = 0; i < n; ++i) {
         LRESULT len = SendMessageA(Item(Id), CB_GETLBTEXTLEN, i, 0);
-        std::string text(len > 0 ? static_cast<size_t>(len) + 1 : 1, '\0');
+        // CB_GETLBTEXT takes no size: room for any entry, should the list change in between.
+        std::string text(std::max<size_t>(len > 0 ? static_cast<size_t>(len) + 1 : 1, 32768), '\0');
         len = SendMessageA(Item(Id), CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
-        text.resize(len > 0 ? static_cast<size_t>(len) : 0);
+        text.resize(len > 0 ? std::min(static_cast<size_t>(len), text.size() - 1) : 0);
         out.push_back(text);
     }
     return out;

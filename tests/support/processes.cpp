@@ -1,14 +1,55 @@
 #include "support/processes.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <tlhelp32.h>
 
 namespace {
 // A test that crashes ends its process at once with a line that says so. Without this Wine
 // starts its debugger, whose crash dialog waits under Xvfb until CTest's time-out.
 LPTOP_LEVEL_EXCEPTION_FILTER PreviousCrashFilter = nullptr;
+
+// "module+offset" of an address, which addr2line or objdump on the module turns into a line.
+void PrintWhere(const void* Address) {
+    HMODULE module = nullptr;
+    char name[MAX_PATH] = "?";
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<LPCSTR>(Address), &module)) {
+        GetModuleFileNameA(module, name, MAX_PATH);
+        const char* base = std::strrchr(name, '\\');
+        std::fprintf(
+            stderr, "    %s+0x%llx\n", base ? base + 1 : name,
+            static_cast<unsigned long long>(static_cast<const char*>(Address) - reinterpret_cast<const char*>(module)));
+    } else {
+        std::fprintf(stderr, "    %p\n", Address);
+    }
+}
+
+// The frames above the fault, unwound from its context as far as the unwind data reaches.
+void PrintStack(const CONTEXT* Fault) {
+#if defined(_M_X64) || defined(__x86_64__)
+    CONTEXT c = *Fault;
+    for (int frame = 0; frame < 24 && c.Rip; ++frame) {
+        PrintWhere(reinterpret_cast<const void*>(c.Rip));
+        DWORD64 image = 0;
+        PRUNTIME_FUNCTION f = RtlLookupFunctionEntry(c.Rip, &image, nullptr);
+        if (!f) {
+            // A leaf function: its return address is at the top of the stack.
+            c.Rip = *reinterpret_cast<const DWORD64*>(c.Rsp);
+            c.Rsp += 8;
+            continue;
+        }
+        void* handlerData = nullptr;
+        DWORD64 establisher = 0;
+        RtlVirtualUnwind(UNW_FLAG_NHANDLER, image, c.Rip, f, &c, &handlerData, &establisher, nullptr);
+    }
+#else
+    PrintWhere(reinterpret_cast<const void*>(Fault->Eip));
+#endif
+}
 
 LONG WINAPI ReportCrash(EXCEPTION_POINTERS* Info) {
     // The run time's own filter continues the exceptions it uses itself.
@@ -23,6 +64,7 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* Info) {
                  static_cast<unsigned long>(Info->ExceptionRecord->ExceptionCode),
                  Info->ExceptionRecord->ExceptionAddress, test ? " in " : "", test ? test->test_suite_name() : "",
                  test ? (std::string(".") + test->name()).c_str() : "");
+    PrintStack(Info->ContextRecord);
     std::fflush(stderr);
     return EXCEPTION_EXECUTE_HANDLER;
 }
@@ -31,6 +73,44 @@ const bool CrashFilterSet = [] {
     PreviousCrashFilter = SetUnhandledExceptionFilter(ReportCrash);
     return true;
 }();
+
+// A test that crashed or ran out of time leaves what it started running: a window of Velmora
+// holding its single-instance semaphore would make every later test meet "already running".
+// Each test process therefore begins by ending any Velmora or probe still running.
+bool IsLeftover(const char* ExeName) {
+    static const char* const kNames[] = {"Velm.exe",       "probe.exe",       "cpu_probe.exe",
+                                         "cost_probe.exe", "ready_probe.exe", "startup_probe.exe"};
+    for (const char* name : kNames)
+        if (_stricmp(ExeName, name) == 0)
+            return true;
+    return false;
+}
+
+class LeftoversEnded : public ::testing::Environment {
+public:
+    void SetUp() override {
+        HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snap == INVALID_HANDLE_VALUE)
+            return;
+        PROCESSENTRY32 pe = {};
+        pe.dwSize = sizeof pe;
+        for (BOOL more = Process32First(snap, &pe); more; more = Process32Next(snap, &pe)) {
+            if (pe.th32ProcessID == GetCurrentProcessId() || !IsLeftover(pe.szExeFile))
+                continue;
+            HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pe.th32ProcessID);
+            if (!h)
+                continue;
+            std::fprintf(stderr, "(ending %s, process %lu, left running by an earlier test)\n", pe.szExeFile,
+                         static_cast<unsigned long>(pe.th32ProcessID));
+            TerminateProcess(h, 99);
+            WaitForSingleObject(h, 5000);
+            CloseHandle(h);
+        }
+        CloseHandle(snap);
+    }
+};
+
+const ::testing::Environment* const LeftoversEndedFirst = ::testing::AddGlobalTestEnvironment(new LeftoversEnded);
 }  // namespace
 
 namespace wintest {

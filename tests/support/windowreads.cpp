@@ -280,9 +280,13 @@ std::wstring ListBoxTextW(HWND LB, int Row) {
     LRESULT len = SendMessageW(LB, LB_GETTEXTLEN, Row, 0);
     if (len <= 0)
         return std::wstring();
-    std::wstring w(static_cast<size_t>(len) + 1, L'\0');
+    // LB_GETTEXT takes no size: the window may refill the list between the two messages (a view
+    // that sorts does), and a longer row would then run past a buffer of the length asked first.
+    // Across processes Wine copies back the row's own length, so the room must cover any row.
+    constexpr size_t kRoom = 32768;
+    std::wstring w(std::max(static_cast<size_t>(len) + 1, kRoom), L'\0');
     len = SendMessageW(LB, LB_GETTEXT, Row, reinterpret_cast<LPARAM>(w.data()));
-    w.resize(len > 0 ? static_cast<size_t>(len) : 0);
+    w.resize(len > 0 ? std::min(static_cast<size_t>(len), w.size() - 1) : 0);
     return w;
 }
 
