@@ -1,9 +1,10 @@
 #include "core/journal.h"
 
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <utility>
+
+#include "core/lineescape.h"
 
 namespace {
 
@@ -30,71 +31,6 @@ enum : size_t {
 };
 constexpr std::array<std::string_view, kKeys> kKeyNames = {
     "Step", "Position", "Count", "Kind", "Origin", "FileName", "Params", "Value", "Caption", "Enabled", "Owner"};
-
-const char kHex[] = "0123456789ABCDEF";
-
-// Control characters, "%" and bytes above 126 as %XX: a line holds exactly one value, and the
-// file stays plain ASCII whatever the code page.
-std::string Escaped(std::string_view S) {
-    std::string out;
-    out.reserve(S.size());
-    for (char c : S) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b > 0x7E || b == '%') {
-            out.push_back('%');
-            out.push_back(kHex[b >> 4]);
-            out.push_back(kHex[b & 15]);
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
-int HexDigit(char C) {
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    return -1;
-}
-
-std::optional<std::string> Unescaped(std::string_view S) {
-    std::string out;
-    out.reserve(S.size());
-    for (size_t i = 0; i < S.size(); ++i) {
-        const auto b = static_cast<unsigned char>(S[i]);
-        if (b < 0x20 || b > 0x7E)
-            return std::nullopt;
-        if (b != '%') {
-            out.push_back(S[i]);
-            continue;
-        }
-        if (S.size() - i < 3)
-            return std::nullopt;
-        const int hi = HexDigit(S[i + 1]), lo = HexDigit(S[i + 2]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
-        const int byte = hi * 16 + lo;
-        // Only what Escaped writes: a byte it writes as itself is never escaped.
-        if (byte >= 0x20 && byte <= 0x7E && byte != '%')
-            return std::nullopt;
-        out.push_back(static_cast<char>(byte));
-        i += 2;
-    }
-    return out;
-}
-
-// A decimal number without sign, blanks or leading zeros that fits Max.
-std::optional<uint32_t> Number(std::string_view S, uint32_t Max) {
-    if (S.empty() || S.size() > 10 || (S.size() > 1 && S[0] == '0'))
-        return std::nullopt;
-    uint32_t v = 0;
-    auto [End, Error] = std::from_chars(S.data(), S.data() + S.size(), v);
-    if (Error != std::errc() || End != S.data() + S.size() || v > Max)
-        return std::nullopt;
-    return v;
-}
 
 // Value is a signed field of the command file; it is written as its unsigned 32-bit pattern.
 uint32_t Bits(int32_t V) {
@@ -141,9 +77,9 @@ TJournal JournalOf(TJournalStep Step, int32_t Position, int32_t Count, const TCo
 std::string FormatJournal(const TJournal& J) {
     const bool owned = !J.Owner.empty();
     const std::array<std::string, kKeys> values = {
-        StepName(J.Step),         std::to_string(J.Position), std::to_string(J.Count), std::to_string(J.Kind),
-        std::to_string(J.Origin), Escaped(J.FileName),        Escaped(J.Params),       std::to_string(Bits(J.Value)),
-        Escaped(J.Caption),       std::to_string(J.Enabled),  Escaped(J.Owner),
+        StepName(J.Step),          std::to_string(J.Position), std::to_string(J.Count),  std::to_string(J.Kind),
+        std::to_string(J.Origin),  PercentEscaped(J.FileName), PercentEscaped(J.Params), std::to_string(Bits(J.Value)),
+        PercentEscaped(J.Caption), std::to_string(J.Enabled),  PercentEscaped(J.Owner),
     };
     std::string out(owned ? kOwnedHeader : kHeader);
     out += kEol;
@@ -189,10 +125,11 @@ std::optional<TJournal> ParseJournal(std::string_view Text) {
         }
     if (!knownStep)
         return std::nullopt;
-    const auto position = Number(raw[kPosition], INT32_MAX), count = Number(raw[kCount], INT32_MAX),
-               kind = Number(raw[kKind], 255), origin = Number(raw[kOrigin], UINT32_MAX),
-               value = Number(raw[kValue], UINT32_MAX), enabled = Number(raw[kEnabled], 255);
-    auto fileName = Unescaped(raw[kFileName]), params = Unescaped(raw[kParams]), caption = Unescaped(raw[kCaption]);
+    const auto position = PlainNumber(raw[kPosition], INT32_MAX), count = PlainNumber(raw[kCount], INT32_MAX),
+               kind = PlainNumber(raw[kKind], 255), origin = PlainNumber(raw[kOrigin], UINT32_MAX),
+               value = PlainNumber(raw[kValue], UINT32_MAX), enabled = PlainNumber(raw[kEnabled], 255);
+    auto fileName = PercentUnescaped(raw[kFileName]), params = PercentUnescaped(raw[kParams]),
+         caption = PercentUnescaped(raw[kCaption]);
     if (!position || !count || !kind || !origin || !value || !enabled || !fileName || !params || !caption)
         return std::nullopt;
     // A command at a place inside the list, or no place for a step about an entry alone:

@@ -1,10 +1,10 @@
 #include "core/takenrunvalues.h"
 
 #include <array>
-#include <charconv>
 #include <utility>
 
 #include "core/cmdline.h"
+#include "core/lineescape.h"
 
 namespace {
 
@@ -15,72 +15,6 @@ constexpr std::string_view kCountKey = "Count";
 // The keys of one entry, in the order they are written; the parser wants each, once, in order.
 enum : size_t { kOrigin, kCaption, kType, kData, kKeys };
 constexpr std::array<std::string_view, kKeys> kKeyNames = {"Origin", "Caption", "Type", "Data"};
-
-const char kHex[] = "0123456789ABCDEF";
-
-// Control characters, "%" and bytes above 126 as %XX: a line holds exactly one value, and the file
-// reads the same whatever the code page.
-std::string Escaped(std::string_view S) {
-    std::string out;
-    out.reserve(S.size());
-    for (char c : S) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b > 0x7E || b == '%') {
-            out.push_back('%');
-            out.push_back(kHex[b >> 4]);
-            out.push_back(kHex[b & 15]);
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
-int HexDigit(char C) {
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    return -1;
-}
-
-// Only what Escaped writes. A zero byte is refused too: a registry string ends at its first zero,
-// and a value's name holds none.
-std::optional<std::string> Unescaped(std::string_view S) {
-    std::string out;
-    out.reserve(S.size());
-    for (size_t i = 0; i < S.size(); ++i) {
-        const auto b = static_cast<unsigned char>(S[i]);
-        if (b < 0x20 || b > 0x7E)
-            return std::nullopt;
-        if (b != '%') {
-            out.push_back(S[i]);
-            continue;
-        }
-        if (S.size() - i < 3)
-            return std::nullopt;
-        const int hi = HexDigit(S[i + 1]), lo = HexDigit(S[i + 2]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
-        const int byte = hi * 16 + lo;
-        if (byte == 0 || (byte >= 0x20 && byte <= 0x7E && byte != '%'))
-            return std::nullopt;
-        out.push_back(static_cast<char>(byte));
-        i += 2;
-    }
-    return out;
-}
-
-// A decimal number without sign, blanks or leading zeros that fits Max.
-std::optional<uint32_t> Number(std::string_view S, uint32_t Max) {
-    if (S.empty() || S.size() > 10 || (S.size() > 1 && S[0] == '0'))
-        return std::nullopt;
-    uint32_t v = 0;
-    auto [end, error] = std::from_chars(S.data(), S.data() + S.size(), v);
-    if (error != std::errc() || end != S.data() + S.size() || v > Max)
-        return std::nullopt;
-    return v;
-}
 
 bool IsStringType(uint32_t Type) {
     return Type == kRunValueString || Type == kRunValueExpandString;
@@ -115,9 +49,9 @@ std::string FormatTakenRunValues(const std::vector<TTakenRunValue>& Values) {
     line(kCountKey, std::to_string(Values.size()));
     for (const TTakenRunValue& v : Values) {
         line(kKeyNames[kOrigin], std::to_string(v.Origin));
-        line(kKeyNames[kCaption], Escaped(v.Caption));
+        line(kKeyNames[kCaption], PercentEscaped(v.Caption));
         line(kKeyNames[kType], std::to_string(v.Value.Type));
-        line(kKeyNames[kData], Escaped(v.Value.Data));
+        line(kKeyNames[kData], PercentEscaped(v.Value.Data));
     }
     return out;
 }
@@ -140,7 +74,7 @@ std::optional<std::vector<TTakenRunValue>> ParseTakenRunValues(std::string_view 
     Text.remove_prefix(headerEnd + kEol.size());
     const auto countText = next(kCountKey);
     // Each entry takes more than 30 bytes: a count the rest of the file cannot hold is no count.
-    const auto count = countText ? Number(*countText, static_cast<uint32_t>(Text.size() / 30)) : std::nullopt;
+    const auto count = countText ? PlainNumber(*countText, static_cast<uint32_t>(Text.size() / 30)) : std::nullopt;
     if (!count)
         return std::nullopt;
 
@@ -154,8 +88,10 @@ std::optional<std::vector<TTakenRunValue>> ParseTakenRunValues(std::string_view 
                 return std::nullopt;
             raw[k] = *value;
         }
-        const auto origin = Number(raw[kOrigin], UINT32_MAX), type = Number(raw[kType], UINT32_MAX);
-        auto caption = Unescaped(raw[kCaption]), data = Unescaped(raw[kData]);
+        const auto origin = PlainNumber(raw[kOrigin], UINT32_MAX), type = PlainNumber(raw[kType], UINT32_MAX);
+        // A registry string ends at its first zero, and a value's name holds none.
+        auto caption = PercentUnescaped(raw[kCaption], TZeroByte::Refused),
+             data = PercentUnescaped(raw[kData], TZeroByte::Refused);
         if (!origin || !type || !IsStringType(*type) || !caption || !data)
             return std::nullopt;
         TTakenRunValue v;
