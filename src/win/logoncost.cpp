@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <deque>
 #include <utility>
 
 #include "core/logonimpact.h"
+#include "core/quietspan.h"
 #include "win/systemfunction.h"
 
 namespace {
@@ -15,11 +15,6 @@ namespace {
 // How often every program is looked at: often enough for a time until ready within a tenth of a
 // second, seldom enough that the list of processes costs the logon nothing worth naming.
 constexpr DWORD kTickMs = 100;
-
-// A program without windows counts as ready once it and its processes used less than
-// kQuietCpuMs of processor time in kQuietSpanMs, as "Wait until ready" decides.
-constexpr uint32_t kQuietSpanMs = 500;
-constexpr uint64_t kQuietCpuMs = 25;
 
 constexpr ULONG kSystemProcessInformation = 5;
 constexpr ULONG kInfoLengthMismatch = 0xC0000004u;
@@ -96,8 +91,9 @@ struct TLogonCost::TProgram {
     UniqueKernelHandle Job;  // null when the program could not be put into a job of its own
     // Read from the list of processes (no job, or no account kept in it).
     std::vector<TMember> Members;
-    // (ms on the run's clock, processor ms) over the last kQuietSpanMs, for a program without windows.
-    std::deque<std::pair<uint32_t, uint64_t>> Samples;
+    // A program without windows is ready once it and its processes are quiet, as "Wait until
+    // ready" decides.
+    TQuietSpan Quiet;
     bool Windowless = false;
     bool Done = false;
     uint32_t EndMs = 0;
@@ -332,7 +328,7 @@ void TLogonCost::Measure(TProgram& Program, uint32_t Now, const std::vector<TLis
         Program.Job.Close();
         Program.Process.Close();
         Program.Members.clear();
-        Program.Samples.clear();
+        Program.Quiet.Clear();
     }
 }
 
@@ -400,13 +396,9 @@ void TLogonCost::UpdateReadiness(TProgram& Program, uint32_t Now, bool MainAlive
         }
     }
     // Without windows, or the program ended and left its processes: quiet for long enough.
-    Program.Samples.emplace_back(Now, Program.Cost.CpuMs);
-    while (Program.Samples.size() > 1 && Now - Program.Samples[1].first >= kQuietSpanMs)
-        Program.Samples.pop_front();
-    const auto& [from, cpuThen] = Program.Samples.front();
-    if (Now - from >= kQuietSpanMs && Program.Cost.CpuMs - cpuThen < kQuietCpuMs) {
+    if (Program.Quiet.Look(Now, Program.Cost.CpuMs)) {
         Program.Cost.Ready = TReadiness::Ready;
         // It became quiet at the beginning of the quiet span.
-        Program.Cost.ReadyMs = from - Program.StartMs;
+        Program.Cost.ReadyMs = Program.Quiet.QuietSince() - Program.StartMs;
     }
 }

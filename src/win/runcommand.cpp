@@ -11,6 +11,7 @@
 #include "core/filenames.h"
 #include "core/listplaces.h"
 #include "core/priority.h"
+#include "core/quietspan.h"
 #include "core/wholenumber.h"
 #include "win/com.h"
 #include "win/handles.h"
@@ -19,11 +20,8 @@
 
 namespace {
 
-// A program without windows counts as ready once it has used less than kQuietCpuMs of processor
-// time in the last kQuietSpanMs: it has done its start-up work and waits for something.
+// How often a program without windows is looked at while it is waited for (see TQuietSpan).
 constexpr DWORD kQuietPollMs = 50;
-constexpr DWORD kQuietSpanMs = 500;
-constexpr uint64_t kQuietCpuMs = 25;
 
 // The processor time a process has used, in ms. Windows' list of processes has it for every
 // process; GetProcessTimes, which Windows answers as well, is out of date under Wine for a process
@@ -103,20 +101,16 @@ private:
 
 TOutcome WaitForQuietCpu(HANDLE Process, DWORD Longest) {
     const DWORD start = GetTickCount();
-    // Samples of (elapsed ms, processor ms), the oldest first, reaching back over kQuietSpanMs.
     TCpuMeter cpu(Process);
-    std::vector<std::pair<DWORD, uint64_t>> samples = {{0, cpu.Ms()}};
+    TQuietSpan quiet;
+    quiet.Look(0, cpu.Ms());
     for (;;) {
         const DWORD elapsed = GetTickCount() - start;
         if (elapsed >= Longest)
             return TOutcome::GaveUp;
         if (WaitForSingleObject(Process, std::min(kQuietPollMs, Longest - elapsed)) != WAIT_TIMEOUT)
             return TOutcome::Ready;  // it ended, or cannot be watched: nothing left to wait for
-        const DWORD now = GetTickCount() - start;
-        samples.emplace_back(now, cpu.Ms());
-        while (samples.size() > 1 && now - samples[1].first >= kQuietSpanMs)
-            samples.erase(samples.begin());
-        if (now - samples.front().first >= kQuietSpanMs && samples.back().second - samples.front().second < kQuietCpuMs)
+        if (quiet.Look(GetTickCount() - start, cpu.Ms()))
             return TOutcome::Ready;
     }
 }
