@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/commands.h"
 #include "core/scannedentries.h"
@@ -20,6 +21,31 @@ enum class TSignatureState : uint8_t {
     NotTrusted,  // valid, but its root is not trusted (a self-signed program looks like this)
     NotValid,    // the file was changed after signing, or the certificate is not good for it
 };
+
+// What a RunOnceEx value runs, as a command line in which to find its program: "||command" runs
+// the command; "dll|function|arguments" calls a function of the DLL, whose path comes back quoted;
+// data without "|" is a command line as it stands.
+template <class C>
+std::basic_string<C> RunOnceExCommand(std::basic_string_view<C> Data) {
+    const size_t bar = Data.find(C('|'));
+    if (bar == std::basic_string_view<C>::npos)
+        return std::basic_string<C>(Data);
+    if (bar == 0 && Data.size() > 1 && Data[1] == C('|'))
+        return std::basic_string<C>(Data.substr(2));
+    std::basic_string_view<C> dll = Data.substr(0, bar);
+    while (!dll.empty() && dll.front() == C(' '))
+        dll.remove_prefix(1);
+    while (!dll.empty() && dll.back() == C(' '))
+        dll.remove_suffix(1);
+    if (dll.size() >= 2 && dll.front() == C('"') && dll.back() == C('"'))
+        dll = dll.substr(1, dll.size() - 2);
+    if (dll.empty())
+        return std::basic_string<C>();
+    std::basic_string<C> quoted(1, C('"'));
+    quoted.append(dll);
+    quoted.push_back(C('"'));
+    return quoted;
+}
 
 // Where a Run value is: "HKCU Run", "HKLM Run", "HKLM Run (32-bit)", "HKCU RunOnce",
 // "HKLM RunOnceEx", "HKLM Policies Run", ...

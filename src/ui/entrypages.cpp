@@ -72,7 +72,9 @@ void TEntryPage::FillRunValues(TRegList& Values, const TRunValueCommand& Managed
             row->HasBackAs = true;
             row->BackAs = backAs->Caption;
         }
-        row->Key = L"R" + row->Cells[colCommand];
+        // A RunOnceEx value may call a function of a DLL: the DLL is its program.
+        row->Key = L"R" + (item->Key == rkRunOnceEx ? RunOnceExCommand<wchar_t>(row->Cells[colCommand])
+                                                    : row->Cells[colCommand]);
         const auto known = Infos.find(row->Key);
         Apply(*row, known != Infos.end() ? known->second : TEntryInfo{});
         rows_.push_back(std::move(row));

@@ -121,3 +121,18 @@ TEST(EntryColumns, OnlyTheRunKeysCanBeManaged) {
 }
 
 }  // namespace
+
+TEST(EntryColumns, ARunOnceExValueRunsACommandOrTheDllItCalls) {
+    const struct {
+        std::string_view Data, Command;
+    } cases[] = {
+        {"||C:\\Tools\\setup.exe /quiet", "C:\\Tools\\setup.exe /quiet"},
+        {"C:\\Tools\\x.dll|Install|/q", "\"C:\\Tools\\x.dll\""},
+        {" \"C:\\Program Files\\A\\a.dll\" |Register", "\"C:\\Program Files\\A\\a.dll\""},
+        {"C:\\Tools\\plain.exe -a", "C:\\Tools\\plain.exe -a"},
+        {"|Function|", ""},
+        {"||", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RunOnceExCommand(c.Data), c.Command) << c.Data;
+}

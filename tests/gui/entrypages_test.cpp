@@ -41,10 +41,13 @@ bool RawValue(const wchar_t* Key, const std::string& Name, DWORD& Type, std::str
     return r == ERROR_SUCCESS;
 }
 
-bool WriteValue(const std::string& Key, const std::string& Name, const std::string& Data, DWORD Type = REG_SZ) {
+bool WriteValue(const std::string& Key,
+                const std::string& Name,
+                const std::string& Data,
+                DWORD Type = REG_SZ,
+                HKEY Root = HKEY_CURRENT_USER) {
     HKEY key;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, Key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
+    if (RegCreateKeyExA(Root, Key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
     const LONG r = RegSetValueExA(key, Name.c_str(), 0, Type, reinterpret_cast<const BYTE*>(Data.c_str()),
                                   static_cast<DWORD>(Data.size() + 1));
@@ -52,9 +55,15 @@ bool WriteValue(const std::string& Key, const std::string& Name, const std::stri
     return r == ERROR_SUCCESS;
 }
 
-void DeleteValue(const std::string& Key, const std::string& Name) {
+std::string SystemFolder() {
+    char path[MAX_PATH] = {};
+    GetSystemDirectoryA(path, MAX_PATH);
+    return std::string(path) + "\\";
+}
+
+void DeleteValue(const std::string& Key, const std::string& Name, HKEY Root = HKEY_CURRENT_USER) {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, Key.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+    if (RegOpenKeyExA(Root, Key.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
         RegDeleteValueA(key, Name.c_str());
         RegCloseKey(key);
     }
@@ -172,18 +181,42 @@ TEST_F(EntryPages, AValueWhoseProgramIsGoneIsRemovedAndPutBackByteForByte) {
 TEST_F(EntryPages, RunOnceAndPolicyValuesAreListedAndManageRefusesThem) {
     const std::string once = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
     const std::string policy = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\Run";
+    const std::string onceEx = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx\\!VelmP";
     struct Cleanup {
-        std::string once, policy;
+        std::string once, policy, onceEx;
         ~Cleanup() {
             DeleteValue(once, "!VelmP Once");
             DeleteValue(policy, "!VelmP Policy");
+            RegDeleteKeyA(HKEY_LOCAL_MACHINE, onceEx.c_str());
         }
-    } cleanup{once, policy};
+    } cleanup{once, policy, onceEx};
     ASSERT_TRUE(WriteValue(once, "!VelmP Once", "C:\\VelmTest\\once.exe"));
     ASSERT_TRUE(WriteValue(policy, "!VelmP Policy", "C:\\VelmTest\\policy.exe"));
+    // RunOnceEx runs a command ("||command") or calls a function of a DLL ("dll|function|arguments"):
+    // the DLL is the program, found or not.
+    const std::string system = SystemFolder();
+    const struct {
+        std::string Name, Data, Status;
+    } onceExValues[] = {
+        {"Dll", system + "shell32.dll|Control_RunDLL|x", ""},
+        {"Quoted", "\"" + system + "shell32.dll\"|Control_RunDLL", ""},
+        {"Command", "||" + system + "notepad.exe /x", ""},
+        {"Gone", "C:\\VelmTest\\gone.dll|Func", "File not found"},
+    };
+    for (const auto& v : onceExValues)
+        ASSERT_TRUE(WriteValue(onceEx, v.Name, v.Data, REG_SZ, HKEY_LOCAL_MACHINE));
     ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_EQ(Cell(lbRegs, "!VelmP Once", kLocation), "HKCU RunOnce");
     EXPECT_EQ(Cell(lbRegs, "!VelmP Policy", kLocation), "HKCU Policies Run");
+    for (const auto& v : onceExValues) {
+        const std::string name = "!VelmP\\" + v.Name;
+        EXPECT_EQ(Cell(lbRegs, name, kLocation), "HKLM RunOnceEx") << name;
+        // Looked at once the publisher or the status is in.
+        EXPECT_TRUE(WaitUntil(
+            [&] { return !Cell(lbRegs, name, kPublisher).empty() || !Cell(lbRegs, name, kStatus).empty(); }, 20000))
+            << name;
+        EXPECT_EQ(Cell(lbRegs, name, kStatus), v.Status) << name << " = " << v.Data;
+    }
     SelectRows(lbRegs, {RowOf(lbRegs, "!VelmP Once"), RowOf(lbRegs, "!VelmP Policy")});
     Click(Control(TFMain::IDC_BMAN));
     MessageBoxInfo box;
