@@ -5,6 +5,7 @@
 
 #include "core/fileio.h"
 #include "core/filenames.h"
+#include "win/handles.h"
 
 namespace {
 
@@ -51,12 +52,43 @@ std::vector<TLogonRun> LoadLogonRuns(const std::string& Path) {
 
 namespace {
 
+// Two runs of one user can write the record at the same time: a logon run that still measures
+// writes its figures in while the run of the next logon adds its own. Each reading, change and
+// writing is one whole under a mutex named by the record's path, or one would write back a record
+// without the other's run. A record that stays locked (a hung run) is written without the lock
+// rather than hold up a logon.
+class TRecordLock {
+public:
+    explicit TRecordLock(const std::string& Path) {
+        std::string name = "Local\\Velmora logon record " + Path;
+        for (size_t i = sizeof "Local\\" - 1; i < name.size(); ++i)
+            if (name[i] == '\\')
+                name[i] = '/';
+        mutex_.Attach(CreateMutexA(nullptr, FALSE, name.c_str()));
+        if (mutex_) {
+            const DWORD r = WaitForSingleObject(mutex_.Get(), 5000);
+            held_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+        }
+    }
+    ~TRecordLock() {
+        if (held_)
+            ReleaseMutex(mutex_.Get());
+    }
+    TRecordLock(const TRecordLock&) = delete;
+    TRecordLock& operator=(const TRecordLock&) = delete;
+
+private:
+    UniqueKernelHandle mutex_;
+    bool held_ = false;
+};
+
 // Reads the record, lets Change change its runs and writes it back whole.
 template <class F>
 bool RewriteRecord(const std::string& Path, F&& Change) {
     if (Path.empty())
         return false;
     CreateDirectoryA(DirectoryOf(Path).c_str(), nullptr);
+    const TRecordLock lock(Path);
     std::vector<TLogonRun> runs = LoadLogonRuns(Path);
     Change(runs);
     try {
