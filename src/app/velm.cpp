@@ -63,6 +63,8 @@ int RestoreAllMode(const std::string& Folder, bool AnotherCopyRuns) {
         }
     }
     ReportRestoreAll(Folder, report);
+    if (__argc >= 3 && __argv[2])
+        ForgetRestoreCheck(__argv[2]);
     return report.AllBack() ? 0 : 1;
 }
 

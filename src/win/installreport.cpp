@@ -37,3 +37,12 @@ void RecordRestoreCheck(const std::string& Why) {
                    static_cast<DWORD>(Why.size() + 1));
     RegCloseKey(key);
 }
+
+void ForgetRestoreCheck(const std::string& UserSid) {
+    if (UserSid.empty())
+        return;
+    const std::string key = UserSid + "\\" + kRestoreCheckKey;
+    RegDeleteKeyValueA(HKEY_USERS, key.c_str(), kRestoreCheckValue);
+    // The key was Velmora's only for this answer.
+    RegDeleteKeyA(HKEY_USERS, key.c_str());
+}

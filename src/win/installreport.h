@@ -18,3 +18,8 @@ inline constexpr char kRestoreCheckValue[] = "Uninstall stopped";
 // Leaves Why (nothing could be given back now) for the package, or takes an older answer away
 // when Why is empty.
 void RecordRestoreCheck(const std::string& Why);
+
+// The uninstall goes on (all was well, or UNINSTALLANYWAY): the answer of the check is of no more
+// use, and goes from the uninstalling user's registry (HKEY_USERS\<UserSid>; the package's
+// uninstall runs as the system account).
+void ForgetRestoreCheck(const std::string& UserSid);

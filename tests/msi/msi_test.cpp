@@ -492,6 +492,11 @@ TEST_F(PackageTest, AnOpenVelmoraStopsTheUninstallAndUninstallAnywayLeavesTheLis
     EXPECT_EQ(ReadCommandFile(InstallDir + "comms.dat"), std::vector<CommandRecord>{Managed()[2]});
     EXPECT_NE(FileText(InstallDir + kNotRestoredNoteName).find("No entry was put back"), std::string::npos);
     EXPECT_EQ(RunData(HKEY_LOCAL_MACHINE, "Velm Pkg Machine"), "(missing)");
+    HKEY answer = nullptr;
+    EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, kRestoreCheckKey, 0, KEY_READ, &answer), ERROR_SUCCESS)
+        << "the check's answer is of no more use once Velmora is gone";
+    if (answer)
+        RegCloseKey(answer);
     RegDeleteKeyValueA(HKEY_CURRENT_USER, kRestoreCheckKey, kRestoreCheckValue);
 }
 
