@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -394,26 +395,34 @@ std::string ProfileListFolder(const TProfile& Profile, uint8_t OsKind) {
 
 namespace {
 
-std::string NoteText(const std::string& Folder, const std::vector<std::string>& Problems) {
+// UsersLists: some lines are of users' own lists, which are kept in those users' folders.
+std::string NoteText(const std::string& Folder, const std::vector<std::string>& Problems, bool UsersLists) {
     std::string text =
-        "Velmora could not put every startup entry back in its place. What did not go back is kept "
-        "in this folder, " +
-        Folder + ": the command file names it, and the folder \"" + kStorageFolderName +
-        "\" holds its Startup files.\r\n"
-        "Install Velmora into this folder again to see and unmanage these entries.\r\n\r\n";
+        UsersLists ? "Velmora could not put every startup entry back in its place. What did not go back stays in its "
+                     "list: a line below that begins \"In the own list of\" names a user's own list and its folder; "
+                     "every other line is of the list for everyone, in this folder, " +
+                         Folder + ". A list's command file names what stayed, and the folder \"" + kStorageFolderName +
+                         "\" beside it holds its Startup files.\r\n"
+                         "Install Velmora again to see and unmanage these entries: into this folder for the list for "
+                         "everyone; each user sees their own list in their own Velmora.\r\n\r\n"
+                   : "Velmora could not put every startup entry back in its place. What did not go back is kept in "
+                     "this folder, " +
+                         Folder + ": the command file names it, and the folder \"" + kStorageFolderName +
+                         "\" holds its Startup files.\r\n"
+                         "Install Velmora into this folder again to see and unmanage these entries.\r\n\r\n";
     for (const std::string& problem : Problems)
         text += problem + "\r\n";
     return text;
 }
 
-void WriteNote(const std::string& Folder, const std::vector<std::string>& Problems) {
+void WriteNote(const std::string& Folder, const std::vector<std::string>& Problems, bool UsersLists) {
     const std::string notePath = Folder + kNotRestoredNoteName;
     if (Problems.empty()) {
         DeleteFileA(notePath.c_str());
         return;
     }
     try {
-        WriteFileAtomic(notePath, NoteText(Folder, Problems));
+        WriteFileAtomic(notePath, NoteText(Folder, Problems, UsersLists));
     } catch (const std::exception&) {
         // The event log still says it.
     }
@@ -422,14 +431,16 @@ void WriteNote(const std::string& Folder, const std::vector<std::string>& Proble
 }  // namespace
 
 void ReportRestoreAll(const std::string& Folder, const TRestoreAllReport& Report) {
-    WriteNote(Folder, Report.Problems);
+    const bool usersLists = std::any_of(Report.UserNotes.begin(), Report.UserNotes.end(),
+                                        [](const TRestoreAllReport::TUserNote& N) { return !N.Problems.empty(); });
+    WriteNote(Folder, Report.Problems, usersLists);
     for (const TRestoreAllReport::TUserNote& note : Report.UserNotes)
         // A user's folder that went with the list needs no note.
         if (DirectoryExists(note.Folder))
-            WriteNote(note.Folder, note.Problems);
+            WriteNote(note.Folder, note.Problems, false);
     if (Report.AllBack())
         return;
-    const std::string text = NoteText(Folder, Report.Problems);
+    const std::string text = NoteText(Folder, Report.Problems, usersLists);
     if (HANDLE log = RegisterEventSourceA(nullptr, "Velmora")) {
         const char* strings[] = {text.c_str()};
         ReportEventA(log, EVENTLOG_WARNING_TYPE, 0, 1, nullptr, 1, 0, strings, nullptr);

@@ -405,6 +405,11 @@ TEST_F(RestoreEveryListTest, EveryUsersEntriesGoBackIntoThatUsersOwnPlaces) {
         const std::string note = FileText(other_.ListFolder() + kNotRestoredNoteName);
         EXPECT_NE(note.find("Velm RA Theirs"), std::string::npos) << note;
         EXPECT_NE(note.find(other_.ListFolder()), std::string::npos) << note;
+        // The note in Velmora's folder says that what stayed is in that user's list, not here.
+        const std::string machineNote = FileText(App / kNotRestoredNoteName);
+        EXPECT_NE(machineNote.find("In the own list of"), std::string::npos) << machineNote;
+        EXPECT_NE(machineNote.find("stays in its list"), std::string::npos) << machineNote;
+        EXPECT_EQ(machineNote.find("is kept in this folder"), std::string::npos) << machineNote;
     }
     EXPECT_EQ(other_.RunData(OtherProfile::kPresent), "present") << "the rest of the user's registry is as it was";
     // The hive was unloaded again: Windows could load it at that user's next logon.
