@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kClientWidth = 560;
+constexpr int kClientWidth = 700;
 constexpr int kClientHeight = 300;
 
 // Where a kept entry goes back to, as the entry pages name places.
@@ -41,7 +41,8 @@ bool TFPutBack::OnInit() {
                            kClientWidth - 16, kClientHeight - 84, IDC_LVKEPT, WS_EX_CLIENTEDGE);
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP);
     const char* captions[] = {"Name", "Command", "Location", "Removed", "Why"};
-    const int widths[] = {120, 170, 100, 110, 200};
+    // "Location" fits "HKLM Run (32-bit)" and "Removed" a whole time, "2026-12-18 23:59:59".
+    const int widths[] = {110, 160, 120, 125, 160};
     for (int i = 0; i < 5; ++i) {
         LVCOLUMNA column = {};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;

@@ -538,7 +538,7 @@ TEST_F(Interactive, PutBackDialogAtThisScale) {
         [&](HWND dlg) {
             RECT client;
             GetClientRect(dlg, &client);
-            EXPECT_EQ(client.right, ScaleToDpi(560, dpi));
+            EXPECT_EQ(client.right, ScaleToDpi(700, dpi));
             EXPECT_EQ(ListViewCount(GetDlgItem(dlg, TFPutBack::IDC_LVKEPT)), 2);
             CheckWindow(dlg, dpi, {});
             SaveScreenshot(dlg, Tag(dpi) + "put-back");
