@@ -8,7 +8,7 @@
 
 #include "core/logonimpact.h"
 #include "core/quietspan.h"
-#include "win/systemfunction.h"
+#include "win/processlist.h"
 
 namespace {
 
@@ -16,60 +16,11 @@ namespace {
 // second, seldom enough that the list of processes costs the logon nothing worth naming.
 constexpr DWORD kTickMs = 100;
 
-constexpr ULONG kSystemProcessInformation = 5;
-constexpr ULONG kInfoLengthMismatch = 0xC0000004u;
-using TQuerySystemInformation = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
-
-// An entry of the system's list of processes as Windows lays it out (and Wine, which fills the
-// parent's id and leaves the I/O counters at 0).
-struct TProcessEntry {
-    ULONG NextEntryOffset;
-    ULONG NumberOfThreads;
-    LARGE_INTEGER Reserved[3];
-    LARGE_INTEGER CreateTime;
-    LARGE_INTEGER UserTime;
-    LARGE_INTEGER KernelTime;
-    UNICODE_STRING ImageName;
-    LONG BasePriority;
-    HANDLE UniqueProcessId;
-    HANDLE InheritedFromUniqueProcessId;
-    ULONG HandleCount;
-    ULONG SessionId;
-    ULONG_PTR UniqueProcessKey;
-    SIZE_T PeakVirtualSize;
-    SIZE_T VirtualSize;
-    ULONG PageFaultCount;
-    SIZE_T PeakWorkingSetSize;
-    SIZE_T WorkingSetSize;
-    SIZE_T QuotaPeakPagedPoolUsage;
-    SIZE_T QuotaPagedPoolUsage;
-    SIZE_T QuotaPeakNonPagedPoolUsage;
-    SIZE_T QuotaNonPagedPoolUsage;
-    SIZE_T PagefileUsage;
-    SIZE_T PeakPagefileUsage;
-    SIZE_T PrivatePageCount;
-    IO_COUNTERS IoCounters;
-};
-
-DWORD IdOf(HANDLE Id) {
-    return static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(Id));
-}
-
 uint64_t Ms(uint64_t HundredNs) {
     return HundredNs / 10000;
 }
 
 }  // namespace
-
-// What the list of processes said of one process at a tick.
-struct TLogonCost::TListed {
-    DWORD Id;
-    DWORD ParentId;
-    uint64_t Created;  // FILETIME: a process id may come back for another process
-    uint64_t Cpu;      // 100 ns
-    uint64_t Read;
-    uint64_t Written;
-};
 
 // A process of a program's tree as last seen in the list.
 struct TLogonCost::TMember {
@@ -230,64 +181,43 @@ void TLogonCost::FillIn(TLogonRun& Run) const {
     Run.MeasuredMs = std::max(last, Run.TotalMs);
 }
 
-bool TLogonCost::TakeList(std::vector<TListed>& Listed) {
-    static const auto query = SystemFunction<TQuerySystemInformation>("ntdll.dll", "NtQuerySystemInformation");
-    if (!query)
+bool TLogonCost::TakeList() {
+    if (!list_.Take())
         return false;
-    if (listBuffer_.empty())
-        listBuffer_.resize(16384);
-    for (int attempt = 0;; ++attempt) {
-        ULONG needed = 0;
-        const ULONG bytes = static_cast<ULONG>(listBuffer_.size() * sizeof(uint64_t));
-        const LONG status = query(kSystemProcessInformation, listBuffer_.data(), bytes, &needed);
-        if (status == 0)
-            break;
-        if (static_cast<ULONG>(status) != kInfoLengthMismatch || attempt == 3)
-            return false;
-        listBuffer_.resize(std::max<size_t>((needed + 16384) / sizeof(uint64_t), listBuffer_.size() * 2));
-    }
+    // Velmora has read its command file: a list that shows no reads for it counts no I/O.
     const DWORD self = GetCurrentProcessId();
-    const char* list = reinterpret_cast<const char*>(listBuffer_.data());
-    const size_t bytes = listBuffer_.size() * sizeof(uint64_t);
-    Listed.clear();
-    for (size_t at = 0; at + sizeof(TProcessEntry) <= bytes;) {
-        const auto* e = reinterpret_cast<const TProcessEntry*>(list + at);
-        Listed.push_back({IdOf(e->UniqueProcessId), IdOf(e->InheritedFromUniqueProcessId),
-                          static_cast<uint64_t>(e->CreateTime.QuadPart),
-                          static_cast<uint64_t>(e->UserTime.QuadPart + e->KernelTime.QuadPart),
-                          e->IoCounters.ReadTransferCount, e->IoCounters.WriteTransferCount});
-        // Velmora has read its command file: a list that shows no reads for it counts no I/O.
-        if (IdOf(e->UniqueProcessId) == self)
-            listedIo_ = e->IoCounters.ReadTransferCount > 0;
-        if (e->NextEntryOffset == 0)
-            break;
-        at += e->NextEntryOffset;
-    }
+    for (const TListedProcess& p : list_.Processes)
+        if (p.Id == self)
+            listedIo_ = p.Read > 0;
     return true;
 }
 
 void TLogonCost::Sample() {
-    std::vector<TListed> listed;
-    bool haveList = false;
+    // One list a tick, taken when the first program needs it.
+    bool taken = false, haveList = false;
     const uint32_t now = clock_();
     for (auto& program : programs_) {
         if (program->Done)
             continue;
         const bool fromJob = program->Job && jobAccounting_;
-        if (!fromJob && !haveList)
-            haveList = TakeList(listed);
-        Measure(*program, now, fromJob || !haveList ? nullptr : &listed);
+        if (!fromJob && !taken) {
+            haveList = TakeList();
+            taken = true;
+        }
+        Measure(*program, now, fromJob || !haveList ? nullptr : &list_.Processes);
         // The system may say only at the first query that it keeps no account: this program
         // is read from the list from this tick on.
         if (fromJob && !jobAccounting_) {
-            if (!haveList)
-                haveList = TakeList(listed);
-            Measure(*program, now, haveList ? &listed : nullptr);
+            if (!taken) {
+                haveList = TakeList();
+                taken = true;
+            }
+            Measure(*program, now, haveList ? &list_.Processes : nullptr);
         }
     }
 }
 
-void TLogonCost::Measure(TProgram& Program, uint32_t Now, const std::vector<TListed>* Listed) {
+void TLogonCost::Measure(TProgram& Program, uint32_t Now, const std::vector<TListedProcess>* Listed) {
     const bool mainAlive = WaitForSingleObject(Program.Process.Get(), 0) == WAIT_TIMEOUT;
     bool treeAlive = mainAlive;
     if (Program.Job && jobAccounting_ && !Listed) {
@@ -335,12 +265,12 @@ void TLogonCost::Measure(TProgram& Program, uint32_t Now, const std::vector<TLis
 // The processes of a program's tree: the program, and every process whose parent is one of them
 // and began after it. A member that ended keeps what it was last seen with; a process id that came
 // back for a younger process is not its own member any more.
-void TLogonCost::FollowTree(TProgram& Program, const std::vector<TListed>& Listed) {
+void TLogonCost::FollowTree(TProgram& Program, const std::vector<TListedProcess>& Listed) {
     for (TMember& m : Program.Members)
         m.Seen = false;
     for (bool grew = true; grew;) {
         grew = false;
-        for (const TListed& p : Listed) {
+        for (const TListedProcess& p : Listed) {
             auto member = std::find_if(Program.Members.begin(), Program.Members.end(), [&](const TMember& M) {
                 return M.Id == p.Id && (M.Created == 0 || M.Created == p.Created);
             });
@@ -362,7 +292,7 @@ void TLogonCost::FollowTree(TProgram& Program, const std::vector<TListed>& Liste
             if (!ofTree)
                 continue;
             // The parent's id may have come back for a process that is not of the tree.
-            const bool parentTaken = std::any_of(Listed.begin(), Listed.end(), [&](const TListed& Other) {
+            const bool parentTaken = std::any_of(Listed.begin(), Listed.end(), [&](const TListedProcess& Other) {
                 return Other.Id == p.ParentId && Other.Created <= p.Created &&
                        std::none_of(Program.Members.begin(), Program.Members.end(),
                                     [&](const TMember& M) { return M.Id == Other.Id && M.Created == Other.Created; });

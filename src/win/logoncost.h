@@ -20,6 +20,7 @@
 
 #include "core/timeline.h"
 #include "win/handles.h"
+#include "win/processlist.h"
 #include "win/runutils.h"
 
 class TLogonCost : public TProcessStartHook {
@@ -55,14 +56,14 @@ public:
 private:
     struct TMember;
     struct TProgram;
-    struct TListed;
     // The sampler's thread: a tick every kTickMs until every program is measured, or Stop.
     void SampleUntilDone();
     void Sample();
-    void Measure(TProgram& Program, uint32_t Now, const std::vector<TListed>* Listed);
-    void FollowTree(TProgram& Program, const std::vector<TListed>& Listed);
+    void Measure(TProgram& Program, uint32_t Now, const std::vector<TListedProcess>* Listed);
+    void FollowTree(TProgram& Program, const std::vector<TListedProcess>& Listed);
     void UpdateReadiness(TProgram& Program, uint32_t Now, bool MainAlive, bool TreeAlive);
-    bool TakeList(std::vector<TListed>& Listed);
+    // Reads the list of processes into list_; false when the system gives none.
+    bool TakeList();
 
     std::function<uint32_t()> clock_;
     uint32_t measureMs_;
@@ -83,6 +84,6 @@ private:
     bool sealed_ = false;
     UniqueKernelHandle stop_;
     std::thread sampler_;
-    // The process list's buffer, kept between ticks (8-byte elements keep its entries aligned).
-    std::vector<uint64_t> listBuffer_;
+    // The sampler's own: the list of processes of the latest tick.
+    TProcessList list_;
 };

@@ -15,6 +15,7 @@
 #include "core/wholenumber.h"
 #include "win/com.h"
 #include "win/handles.h"
+#include "win/processlist.h"
 #include "win/runutils.h"
 #include "win/systemfunction.h"
 
@@ -23,20 +24,17 @@ namespace {
 // How often a program without windows is looked at while it is waited for (see TQuietSpan).
 constexpr DWORD kQuietPollMs = 50;
 
-// The processor time a process has used, in ms. Windows' list of processes has it for every
-// process; GetProcessTimes, which Windows answers as well, is out of date under Wine for a process
-// other than the caller's own, so it serves only where the list cannot be had.
+// The processor time a process has used, in ms: from the system's list of processes, or from
+// GetProcessTimes where the list cannot be had (out of date under Wine for another process).
 class TCpuMeter {
 public:
-    explicit TCpuMeter(HANDLE Process)
-        : process_(Process),
-          id_(GetProcessId(Process)),
-          query_(SystemFunction<TQuery>("ntdll.dll", "NtQuerySystemInformation")) {}
+    explicit TCpuMeter(HANDLE Process) : process_(Process), id_(GetProcessId(Process)) {}
 
     uint64_t Ms() {
-        uint64_t listed = 0;
-        if (ListedTime(listed))
-            return listed / 10000;
+        if (id_ != 0 && list_.Take())
+            for (const TListedProcess& p : list_.Processes)
+                if (p.Id == id_)
+                    return p.Cpu / 10000;
         FILETIME created, exited, kernel, user;
         if (!GetProcessTimes(process_, &created, &exited, &kernel, &user))
             return 0;
@@ -44,59 +42,13 @@ public:
     }
 
 private:
-    using TQuery = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
-    static constexpr ULONG kSystemProcessInformation = 5;
-    // The start of an entry of that list, as Windows lays it out.
-    struct TProcessEntry {
-        ULONG NextEntryOffset;
-        ULONG NumberOfThreads;
-        LARGE_INTEGER Reserved[3];
-        LARGE_INTEGER CreateTime;
-        LARGE_INTEGER UserTime;
-        LARGE_INTEGER KernelTime;
-        UNICODE_STRING ImageName;
-        LONG BasePriority;
-        HANDLE UniqueProcessId;
-    };
-
     static uint64_t Value(const FILETIME& T) {
         return (static_cast<uint64_t>(T.dwHighDateTime) << 32) | T.dwLowDateTime;
     }
 
-    bool ListedTime(uint64_t& Time) {
-        if (!query_ || id_ == 0)
-            return false;
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            ULONG needed = 0;
-            LONG status = query_(kSystemProcessInformation, buffer_.data(), static_cast<ULONG>(Bytes()), &needed);
-            if (status == 0)
-                break;
-            // STATUS_INFO_LENGTH_MISMATCH: more processes than room; anything else: no list.
-            if (static_cast<ULONG>(status) != 0xC0000004u || attempt == 3)
-                return false;
-            buffer_.resize(std::max<size_t>((needed + 16384) / sizeof(uint64_t), buffer_.size() * 2));
-        }
-        const char* list = reinterpret_cast<const char*>(buffer_.data());
-        for (size_t at = 0; at + sizeof(TProcessEntry) <= Bytes();) {
-            const auto* entry = reinterpret_cast<const TProcessEntry*>(list + at);
-            if (static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(entry->UniqueProcessId)) == id_) {
-                Time = static_cast<uint64_t>(entry->UserTime.QuadPart + entry->KernelTime.QuadPart);
-                return true;
-            }
-            if (entry->NextEntryOffset == 0)
-                break;
-            at += entry->NextEntryOffset;
-        }
-        return false;
-    }
-
-    size_t Bytes() const { return buffer_.size() * sizeof(uint64_t); }
-
     HANDLE process_;
     DWORD id_;
-    TQuery query_ = nullptr;
-    // 8-byte elements keep the entries' 64-bit fields aligned.
-    std::vector<uint64_t> buffer_ = std::vector<uint64_t>(8192);
+    TProcessList list_;
 };
 
 TOutcome WaitForQuietCpu(HANDLE Process, DWORD Longest) {
