@@ -83,37 +83,25 @@ std::string FormatJournal(const TJournal& J) {
     };
     std::string out(owned ? kOwnedHeader : kHeader);
     out += kEol;
-    for (size_t k = 0, n = owned ? kKeys : kKeysOfVersion1; k < n; ++k) {
-        out += kKeyNames[k];
-        out += '=';
-        out += values[k];
-        out += kEol;
-    }
+    for (size_t k = 0, n = owned ? kKeys : kKeysOfVersion1; k < n; ++k)
+        AppendKeyLine(out, kKeyNames[k], values[k]);
     return out;
 }
 
 std::optional<TJournal> ParseJournal(std::string_view Text) {
-    // Splits off the next line; false when there is none ending in CR LF.
-    auto nextLine = [&Text](std::string_view& Line) {
-        const size_t end = Text.find(kEol);
-        if (end == std::string_view::npos)
-            return false;
-        Line = Text.substr(0, end);
-        Text.remove_prefix(end + kEol.size());
-        return true;
-    };
-    std::string_view line;
-    if (!nextLine(line) || (line != kHeader && line != kOwnedHeader))
+    TKeyLines lines(Text);
+    const std::optional<std::string_view> header = lines.Line();
+    if (!header || (*header != kHeader && *header != kOwnedHeader))
         return std::nullopt;
-    const bool owned = line == kOwnedHeader;
+    const bool owned = *header == kOwnedHeader;
     std::array<std::string_view, kKeys> raw;
     for (size_t k = 0, n = owned ? kKeys : kKeysOfVersion1; k < n; ++k) {
-        if (!nextLine(line) || line.size() <= kKeyNames[k].size() ||
-            line.substr(0, kKeyNames[k].size()) != kKeyNames[k] || line[kKeyNames[k].size()] != '=')
+        const std::optional<std::string_view> value = lines.Value(kKeyNames[k]);
+        if (!value)
             return std::nullopt;
-        raw[k] = line.substr(kKeyNames[k].size() + 1);
+        raw[k] = *value;
     }
-    if (!Text.empty())
+    if (!lines.Rest().empty())
         return std::nullopt;
 
     TJournal j;

@@ -5,6 +5,7 @@
 namespace {
 
 const char kHex[] = "0123456789ABCDEF";
+constexpr std::string_view kEol = "\r\n";
 
 int HexDigit(char C) {
     if (C >= '0' && C <= '9')
@@ -94,4 +95,27 @@ std::optional<uint32_t> PlainNumber(std::string_view S, uint32_t Max) {
     if (error != std::errc() || end != S.data() + S.size() || v > Max)
         return std::nullopt;
     return v;
+}
+
+void AppendKeyLine(std::string& Out, std::string_view Key, std::string_view Value) {
+    Out += Key;
+    Out += '=';
+    Out += Value;
+    Out += kEol;
+}
+
+std::optional<std::string_view> TKeyLines::Line() {
+    const size_t end = text_.find(kEol);
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view line = text_.substr(0, end);
+    text_.remove_prefix(end + kEol.size());
+    return line;
+}
+
+std::optional<std::string_view> TKeyLines::Value(std::string_view Key) {
+    const std::optional<std::string_view> line = Line();
+    if (!line || line->size() <= Key.size() || line->substr(0, Key.size()) != Key || (*line)[Key.size()] != '=')
+        return std::nullopt;
+    return line->substr(Key.size() + 1);
 }

@@ -22,3 +22,20 @@ std::optional<std::string> FromHexBytes(std::string_view S);
 
 // A decimal number without sign, blanks or leading zeros that fits Max.
 std::optional<uint32_t> PlainNumber(std::string_view S, uint32_t Max = UINT32_MAX);
+
+// Their lines: a header, then "Key=value" lines, each ending in CR LF.
+void AppendKeyLine(std::string& Out, std::string_view Key, std::string_view Value);
+
+class TKeyLines {
+public:
+    explicit TKeyLines(std::string_view Text) : text_(Text) {}
+    // The next line without its CR LF; nothing when no whole line is left.
+    std::optional<std::string_view> Line();
+    // The value of the next line when that line is "Key=value"; nothing for any other line.
+    std::optional<std::string_view> Value(std::string_view Key);
+    // What is left after the lines read so far.
+    std::string_view Rest() const { return text_; }
+
+private:
+    std::string_view text_;
+};

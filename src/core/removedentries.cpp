@@ -27,36 +27,23 @@ std::string FormatRemovedEntry(const TRemovedEntry& E) {
     values[kWhy] = PercentEscaped(E.Why);
     std::string out(kHeader);
     out += kEol;
-    for (size_t k = 0; k < kKeys; ++k) {
-        out += kKeyNames[k];
-        out += '=';
-        out += values[k];
-        out += kEol;
-    }
+    for (size_t k = 0; k < kKeys; ++k)
+        AppendKeyLine(out, kKeyNames[k], values[k]);
     return out;
 }
 
 std::optional<TRemovedEntry> ParseRemovedEntry(std::string_view Text) {
-    auto nextLine = [&Text](std::string_view& Line) {
-        const size_t end = Text.find(kEol);
-        if (end == std::string_view::npos)
-            return false;
-        Line = Text.substr(0, end);
-        Text.remove_prefix(end + kEol.size());
-        return true;
-    };
-    std::string_view line;
-    if (!nextLine(line) || line != kHeader)
+    TKeyLines lines(Text);
+    if (lines.Line() != kHeader)
         return std::nullopt;
     std::array<std::string_view, kKeys> raw;
     for (size_t k = 0; k < kKeys; ++k) {
-        const std::string_view key = kKeyNames[k];
-        if (!nextLine(line) || line.size() <= key.size() || line.substr(0, key.size()) != key ||
-            line[key.size()] != '=')
+        const std::optional<std::string_view> value = lines.Value(kKeyNames[k]);
+        if (!value)
             return std::nullopt;
-        raw[k] = line.substr(key.size() + 1);
+        raw[k] = *value;
     }
-    if (!Text.empty())
+    if (!lines.Rest().empty())
         return std::nullopt;
     TRemovedEntry e;
     if (raw[kKind] == "run value")

@@ -40,41 +40,24 @@ std::string TakenRunValuesPathOf(const std::string& CommandFilePath) {
 std::string FormatTakenRunValues(const std::vector<TTakenRunValue>& Values) {
     std::string out(kHeader);
     out += kEol;
-    auto line = [&out](std::string_view Key, const std::string& Value) {
-        out += Key;
-        out += '=';
-        out += Value;
-        out += kEol;
-    };
-    line(kCountKey, std::to_string(Values.size()));
+    AppendKeyLine(out, kCountKey, std::to_string(Values.size()));
     for (const TTakenRunValue& v : Values) {
-        line(kKeyNames[kOrigin], std::to_string(v.Origin));
-        line(kKeyNames[kCaption], PercentEscaped(v.Caption));
-        line(kKeyNames[kType], std::to_string(v.Value.Type));
-        line(kKeyNames[kData], PercentEscaped(v.Value.Data));
+        AppendKeyLine(out, kKeyNames[kOrigin], std::to_string(v.Origin));
+        AppendKeyLine(out, kKeyNames[kCaption], PercentEscaped(v.Caption));
+        AppendKeyLine(out, kKeyNames[kType], std::to_string(v.Value.Type));
+        AppendKeyLine(out, kKeyNames[kData], PercentEscaped(v.Value.Data));
     }
     return out;
 }
 
 std::optional<std::vector<TTakenRunValue>> ParseTakenRunValues(std::string_view Text) {
-    // The value of the next line "Key=value" ending in CR LF; nothing when it is another line.
-    auto next = [&Text](std::string_view Key) -> std::optional<std::string_view> {
-        const size_t end = Text.find(kEol);
-        if (end == std::string_view::npos)
-            return std::nullopt;
-        const std::string_view line = Text.substr(0, end);
-        Text.remove_prefix(end + kEol.size());
-        if (line.size() <= Key.size() || line.substr(0, Key.size()) != Key || line[Key.size()] != '=')
-            return std::nullopt;
-        return line.substr(Key.size() + 1);
-    };
-    const size_t headerEnd = Text.find(kEol);
-    if (headerEnd == std::string_view::npos || Text.substr(0, headerEnd) != kHeader)
+    TKeyLines lines(Text);
+    if (lines.Line() != kHeader)
         return std::nullopt;
-    Text.remove_prefix(headerEnd + kEol.size());
-    const auto countText = next(kCountKey);
+    const auto countText = lines.Value(kCountKey);
     // Each entry takes more than 30 bytes: a count the rest of the file cannot hold is no count.
-    const auto count = countText ? PlainNumber(*countText, static_cast<uint32_t>(Text.size() / 30)) : std::nullopt;
+    const auto count =
+        countText ? PlainNumber(*countText, static_cast<uint32_t>(lines.Rest().size() / 30)) : std::nullopt;
     if (!count)
         return std::nullopt;
 
@@ -83,7 +66,7 @@ std::optional<std::vector<TTakenRunValue>> ParseTakenRunValues(std::string_view 
     for (uint32_t n = 0; n < *count; ++n) {
         std::array<std::string_view, kKeys> raw;
         for (size_t k = 0; k < kKeys; ++k) {
-            const auto value = next(kKeyNames[k]);
+            const auto value = lines.Value(kKeyNames[k]);
             if (!value)
                 return std::nullopt;
             raw[k] = *value;
@@ -104,7 +87,7 @@ std::optional<std::vector<TTakenRunValue>> ParseTakenRunValues(std::string_view 
             return std::nullopt;
         values.push_back(std::move(v));
     }
-    if (!Text.empty())
+    if (!lines.Rest().empty())
         return std::nullopt;
     return values;
 }
