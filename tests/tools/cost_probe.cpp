@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "probeparts.h"
+
 namespace {
 
 uint64_t Value(const FILETIME& T) {
@@ -45,39 +47,12 @@ void Mark(const char* Marker, const std::string& Mode, uint64_t Burned) {
     GetSystemTimeAsFileTime(&now);
     const std::string line = Mode + " burned=" + std::to_string(Burned) + " ready=" + std::to_string(Value(now)) +
                              " pid=" + std::to_string(GetCurrentProcessId()) + "\r\n";
-    HANDLE f = CreateFileA(Marker, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
-        return;
-    DWORD written = 0;
-    WriteFile(f, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    CloseHandle(f);
-}
-
-LRESULT CALLBACK Proc(HWND W, UINT Msg, WPARAM wParam, LPARAM lParam) {
-    if (Msg == WM_TIMER || Msg == WM_DESTROY) {
-        PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProcA(W, Msg, wParam, lParam);
+    probe::AppendLine(Marker, line);
 }
 
 int ShowWindowFor(HINSTANCE Inst, DWORD Ms, const char* Marker, uint64_t Burned) {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = Inst;
-    wc.lpszClassName = "VelmCostProbe";
-    RegisterClassA(&wc);
-    HWND w = CreateWindowA("VelmCostProbe", "cost probe", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 160, 80, nullptr,
-                           nullptr, Inst, nullptr);
-    Mark(Marker, "window", Burned);
-    SetTimer(w, 1, Ms, nullptr);
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    return 0;
+    return probe::RunWindowFor(Inst, "VelmCostProbe", "cost probe", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 160, 80, Ms,
+                               [&] { Mark(Marker, "window", Burned); });
 }
 
 }  // namespace
