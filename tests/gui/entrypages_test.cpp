@@ -24,23 +24,6 @@ using namespace wintest;
 
 namespace {
 
-const wchar_t kRunKeyW[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-
-bool RawValue(const wchar_t* Key, const std::string& Name, DWORD& Type, std::string& Bytes) {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, Key, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    const std::wstring name(Name.begin(), Name.end());
-    DWORD size = 0;
-    LONG r = RegQueryValueExW(key, name.c_str(), nullptr, &Type, nullptr, &size);
-    if (r == ERROR_SUCCESS) {
-        Bytes.resize(size);
-        r = RegQueryValueExW(key, name.c_str(), nullptr, &Type, reinterpret_cast<BYTE*>(Bytes.data()), &size);
-    }
-    RegCloseKey(key);
-    return r == ERROR_SUCCESS;
-}
-
 bool WriteValue(const std::string& Key,
                 const std::string& Name,
                 const std::string& Data,
@@ -137,7 +120,7 @@ TEST_F(EntryPages, AValueWhoseProgramIsGoneIsRemovedAndPutBackByteForByte) {
     ASSERT_TRUE(WriteRunValue(HKEY_CURRENT_USER, name, data, REG_EXPAND_SZ));
     DWORD type = 0;
     std::string before;
-    ASSERT_TRUE(RawValue(kRunKeyW, name, type, before));
+    ASSERT_TRUE(RawRunValue(name, type, before));
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(WaitUntil([&] { return Cell(lbRegs, name, kStatus) == "File not found"; }, 20000))
         << Cell(lbRegs, name, kStatus);
@@ -151,7 +134,7 @@ TEST_F(EntryPages, AValueWhoseProgramIsGoneIsRemovedAndPutBackByteForByte) {
     EXPECT_NE(box.Text.find("Program not found:\n" + name), std::string::npos) << box.Text;
     ASSERT_NO_FATAL_FAILURE(Answer(box, "&Yes"));
     std::string after;
-    EXPECT_FALSE(RawValue(kRunKeyW, name, type, after));
+    EXPECT_FALSE(RawRunValue(name, type, after));
     EXPECT_EQ(RowOf(lbRegs, name), -1);
 
     // Put back: the dialog lists it; the value comes back exactly.
@@ -171,7 +154,7 @@ TEST_F(EntryPages, AValueWhoseProgramIsGoneIsRemovedAndPutBackByteForByte) {
     Click(GetDlgItem(dialog, TFPutBack::IDC_BPUTBACK));
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
     Sync();
-    ASSERT_TRUE(RawValue(kRunKeyW, name, type, after));
+    ASSERT_TRUE(RawRunValue(name, type, after));
     EXPECT_EQ(type, static_cast<DWORD>(REG_EXPAND_SZ));
     EXPECT_EQ(after, before) << "name, type and data as they were";
     EXPECT_GE(RowOf(lbRegs, name), 0) << "listed again";
@@ -340,7 +323,7 @@ TEST_F(EntryPages, ADeletedCommandsEntryIsKeptAndItsNameCanBeManagedAgain) {
     PutRunValue(value, data);
     DWORD type = 0;
     std::string before;
-    ASSERT_TRUE(RawValue(kRunKeyW, value, type, before));
+    ASSERT_TRUE(RawRunValue(value, type, before));
     ASSERT_EQ(type, static_cast<DWORD>(REG_SZ));
     PutStartupFile(file);
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -395,7 +378,7 @@ TEST_F(EntryPages, ADeletedCommandsEntryIsKeptAndItsNameCanBeManagedAgain) {
     Sync();
     DWORD typeAfter = 0;
     std::string after;
-    ASSERT_TRUE(RawValue(kRunKeyW, value, typeAfter, after));
+    ASSERT_TRUE(RawRunValue(value, typeAfter, after));
     EXPECT_EQ(typeAfter, type);
     EXPECT_EQ(after, before);
     ASSERT_NO_FATAL_FAILURE(Close());

@@ -44,6 +44,22 @@ void DeleteRunValue(HKEY Root, const std::string& Name, REGSAM View) {
     RegCloseKey(key);
 }
 
+bool RawRunValue(const std::string& Name, DWORD& Type, std::string& Bytes) {
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return false;
+    const std::wstring name(Name.begin(), Name.end());
+    DWORD size = 0;
+    LONG r = RegQueryValueExW(key, name.c_str(), nullptr, &Type, nullptr, &size);
+    if (r == ERROR_SUCCESS) {
+        Bytes.resize(size);
+        r = RegQueryValueExW(key, name.c_str(), nullptr, &Type, reinterpret_cast<BYTE*>(Bytes.data()), &size);
+    }
+    RegCloseKey(key);
+    return r == ERROR_SUCCESS;
+}
+
 std::vector<std::string> RunValueNames(HKEY Root) {
     std::vector<std::string> names;
     HKEY key;

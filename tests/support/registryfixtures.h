@@ -21,6 +21,9 @@ constexpr const char* kOwnRunValue = "Velmora (Do not mange!)";
 bool ReadRunValue(HKEY Root, const std::string& Name, std::string& Data, DWORD* Type = nullptr, REGSAM View = 0);
 bool WriteRunValue(HKEY Root, const std::string& Name, const std::string& Data, DWORD Type = REG_SZ, REGSAM View = 0);
 void DeleteRunValue(HKEY Root, const std::string& Name, REGSAM View = 0);
+// A Run value of HKEY_CURRENT_USER with its type and bytes exactly as Windows holds them (read
+// with the W call: the bytes of a string value are UTF-16).
+bool RawRunValue(const std::string& Name, DWORD& Type, std::string& Bytes);
 // Every value name under the Run key of Root.
 std::vector<std::string> RunValueNames(HKEY Root);
 

@@ -24,23 +24,6 @@ namespace {
 
 const char kValueName[] = "VelmKept";
 const char kFileName[] = "VelmKept.txt";
-const wchar_t kRunKeyW[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-
-// A value's type and bytes exactly as Windows holds them.
-bool RawValue(const std::string& Name, DWORD& Type, std::string& Bytes) {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKeyW, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    const std::wstring name(Name.begin(), Name.end());
-    DWORD size = 0;
-    LONG r = RegQueryValueExW(key, name.c_str(), nullptr, &Type, nullptr, &size);
-    if (r == ERROR_SUCCESS) {
-        Bytes.resize(size);
-        r = RegQueryValueExW(key, name.c_str(), nullptr, &Type, reinterpret_cast<BYTE*>(Bytes.data()), &size);
-    }
-    RegCloseKey(key);
-    return r == ERROR_SUCCESS;
-}
 
 class KeepingTest : public StartupEntriesTest {
 protected:
@@ -112,14 +95,14 @@ TEST_F(KeepingTest, RunValuesArePutBackByteForByte) {
     PutRunValue(HKEY_CURRENT_USER, kValueName, data, REG_EXPAND_SZ);
     DWORD type = 0;
     std::string before;
-    ASSERT_TRUE(RawValue(kValueName, type, before));
+    ASSERT_TRUE(RawRunValue(kValueName, type, before));
     TRegStartItem item;
     item.Name = kValueName;
     item.Data = data;
     item.Root = HKCU_ROOT;
     RemoveRunValue(List(), item, Registry, Places);
     std::string after;
-    EXPECT_FALSE(RawValue(kValueName, type, after)) << "gone from the Run key";
+    EXPECT_FALSE(RawRunValue(kValueName, type, after)) << "gone from the Run key";
     EXPECT_FALSE(JournalThere());
     std::vector<TKeptEntry> kept = KeptEntries(Places);
     ASSERT_EQ(kept.size(), 1u);
@@ -133,7 +116,7 @@ TEST_F(KeepingTest, RunValuesArePutBackByteForByte) {
     DeleteRunValue(HKEY_CURRENT_USER, kValueName);
 
     PutBack(List(), kept[0], Registry, Places);
-    ASSERT_TRUE(RawValue(kValueName, type, after));
+    ASSERT_TRUE(RawRunValue(kValueName, type, after));
     EXPECT_EQ(type, static_cast<DWORD>(REG_EXPAND_SZ));
     EXPECT_EQ(after, before);
     EXPECT_TRUE(KeptEntries(Places).empty());
@@ -235,7 +218,7 @@ TEST_F(KeepingTest, ADeletedRegistryCommandCutInTwoKeepsTheValueAsItWasTaken) {
     PutRunValue(HKEY_CURRENT_USER, kValueName, data, REG_SZ);
     DWORD type = 0;
     std::string before, after;
-    ASSERT_TRUE(RawValue(kValueName, type, before));
+    ASSERT_TRUE(RawRunValue(kValueName, type, before));
     TRegList values;
     LoadRegList(values, Registry);
     TRegStartItem* item = nullptr;
@@ -244,7 +227,7 @@ TEST_F(KeepingTest, ADeletedRegistryCommandCutInTwoKeepsTheValueAsItWasTaken) {
             item = v;
     ASSERT_NE(item, nullptr);
     ManageRegItems(List(), values, Registry, {item});
-    ASSERT_FALSE(RawValue(kValueName, type, after));
+    ASSERT_FALSE(RawRunValue(kValueName, type, after));
     ASSERT_EQ(List().Count(), 1);
     // The delete's journal is written, nothing else is done.
     ASSERT_TRUE(
