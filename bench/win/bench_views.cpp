@@ -127,7 +127,7 @@ public:
         const double T0 = Now();
         if (!CreateProcessA(FExe.c_str(), CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, FDir.c_str(), &Si,
                             &Pi))
-            throw std::runtime_error("cannot start " + FExe);
+            throw std::runtime_error("cannot start " + FExe + " (error " + std::to_string(GetLastError()) + ")");
         CloseHandle(Pi.hThread);
         TStart Times;
         HWND Main = nullptr;
