@@ -365,12 +365,13 @@ void TMainSession::Save(TPart& Part) {
     Part.Store.Save();
 }
 
-bool TMainSession::MoveUp(const std::vector<TCommand*>& Selected) {
+bool TMainSession::MoveInEachList(const std::vector<TCommand*>& Selected,
+                                  bool (*Move)(TCommandList&, const std::vector<TCommand*>&)) {
     if (const std::string why = WhyNot(Selected); !why.empty())
         throw ECommandListReadOnly(why);
     bool moved = false;
     for (TPart* part : {&machine_, &own_}) {
-        if (MoveUpIn(part->Store.List(), Selected)) {
+        if (Move(part->Store.List(), Selected)) {
             Save(*part);
             moved = true;
         }
@@ -378,17 +379,12 @@ bool TMainSession::MoveUp(const std::vector<TCommand*>& Selected) {
     return moved;
 }
 
+bool TMainSession::MoveUp(const std::vector<TCommand*>& Selected) {
+    return MoveInEachList(Selected, MoveUpIn);
+}
+
 bool TMainSession::MoveDown(const std::vector<TCommand*>& Selected) {
-    if (const std::string why = WhyNot(Selected); !why.empty())
-        throw ECommandListReadOnly(why);
-    bool moved = false;
-    for (TPart* part : {&machine_, &own_}) {
-        if (MoveDownIn(part->Store.List(), Selected)) {
-            Save(*part);
-            moved = true;
-        }
-    }
-    return moved;
+    return MoveInEachList(Selected, MoveDownIn);
 }
 
 void TMainSession::Delete(const std::vector<TCommand*>& Selected) {

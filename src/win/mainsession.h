@@ -203,6 +203,9 @@ private:
     void TakeListLocks();
     void SettleStepLeftInFlight(TPart& Part);
     void Save(TPart& Part);
+    // MoveUp and MoveDown: Move moves the selected commands within one list, true when it did.
+    bool MoveInEachList(const std::vector<TCommand*>& Selected,
+                        bool (*Move)(TCommandList&, const std::vector<TCommand*>&));
     template <class F>
     void Told(F&& Step);
 
